@@ -1,0 +1,110 @@
+// Withdrawals: the amount split into social and own part, booked on both sides; the preview.
+#include "store/buch.h"
+#include "store/fehler.h"
+#include "store/teilhabername.h"
+
+namespace qvt {
+
+namespace {
+constexpr const char* AktuelleDaten = "aktuelle Daten";
+}
+
+TBefehlsErgebnis TBuch::BefehlAuszahlen(const std::string& teilhaber,
+                                        const std::string& betragText) {
+    using A = TBefehlsErgebnis::TArt;
+    if (auto fehler = TeilhaberNameFehler(teilhaber)) {
+        ui_.Hinweis(*fehler);
+        return {A::Abgelehnt, *fehler};
+    }
+    if (!TeilhaberExistiert(teilhaber)) {
+        ui_.Hinweis("Dieser Teilhaber existiert nicht.");
+        return {A::Abgelehnt, "Dieser Teilhaber existiert nicht."};
+    }
+    auto betrag = TextZuBetrag(betragText, region_);
+    if (!betrag) return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl."};
+    if (!ui_.Frage("Ist der Eigenanteil auf dem Bankkonto?", "Leistungsbuchung"))
+        return {A::Abgebrochen, {}};
+    if (!TeilhaberAuszahlung(teilhaber, *betrag, ui_.Heute()))
+        return {A::Still, "Die Auszahlung wurde nicht gebucht: Betrag oder Sozialanteil liegen "
+                          "außerhalb der Grenzen der Aufteilung."};
+    return {};
+}
+
+std::pair<std::string, std::string> TBuch::Vorschau(const std::string& betragText) const {
+    std::pair<std::string, std::string> texte{"---", "---"};
+    auto betrag = TextZuBetrag(betragText, region_);
+    if (!betrag) return texte;
+    const Currency anteil =
+        RealZuCurrency(paktIni_->ReadFloat(AktuelleDaten, "SozVerhältnisregler", Fehlwert));
+    Currency soz, eigen;
+    if (BerechneAbsolutanteile(soz, eigen, *betrag, anteil)) {
+        texte.first = RealText(static_cast<double>(CurrencyZuReal(soz)), region_);
+        texte.second = RealText(static_cast<double>(CurrencyZuReal(eigen)), region_);
+    }
+    return texte;
+}
+
+bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, TDateTime Datum) {
+    if (auto fehler = TeilhaberNameFehler(Teilhaber)) throw TQvtFehler(*fehler);
+    const std::string datei = TeilhaberDateiName(Teilhaber);
+    if (!fs_.Existiert(datei)) {
+        ui_.Hinweis("Teilhaberdatei existiert nicht");
+        return false;
+    }
+    auto ini = Oeffne(datei); // released on every path
+    TIniStore& t = *ini;
+    const Currency anteil =
+        RealZuCurrency(paktIni_->ReadFloat(AktuelleDaten, "Sozialanteil", Fehlwert));
+    Currency soz, eigen;
+    bool gebucht = false;
+    if (BerechneAbsolutanteile(soz, eigen, Betrag, anteil)) {
+        Kasse(); // no withdrawal without an open cash file
+        t.WriteFloat("Kopfdaten", "SummeAusz",
+                     UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeAusz", Fehlwert), Betrag));
+        t.WriteFloat("Kopfdaten", "SummeEigen",
+                     UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEigen", Fehlwert), eigen));
+        t.WriteInteger("Kopfdaten", "AnzahlAusz",
+                       Erhoeht(t.ReadInteger("Kopfdaten", "AnzahlAusz", Fehlwert), "AnzahlAusz"));
+        const std::string tag = DatumText(Datum, region_);
+        t.WriteFloat("Eigenanteil", ErsterFreierSchluessel(t, "Eigenanteil", tag),
+                     static_cast<double>(CurrencyZuReal(eigen)));
+        t.WriteFloat("Auszahlungen", ErsterFreierSchluessel(t, "Auszahlungen", tag),
+                     static_cast<double>(CurrencyZuReal(Betrag)));
+        KassenAuszahlung(buchMonat_, Teilhaber, Betrag, eigen, Datum);
+        gebucht = true;
+    }
+    t.UpdateFile(); // saved unchanged after a refused split
+    return gebucht;
+}
+
+void TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilhaber,
+                             Currency Betrag, Currency Eigen, TDateTime Datum) {
+    TIniStore& k = Kasse();
+    const long double summe = k.ReadFloat("Kasse", "Summe", Fehlwert);
+    k.WriteFloat("Kasse", "Summe",
+                 static_cast<double>((summe * 10000.0L - static_cast<long double>(Betrag.raw) +
+                                      static_cast<long double>(Eigen.raw)) /
+                                     10000.0L));
+    k.WriteFloat("Kasse", "Auszahlungen",
+                 UpdateRegelPlus(k.ReadFloat("Kasse", "Auszahlungen", Fehlwert), Betrag));
+    k.WriteFloat("Kasse", "Eigenanteile",
+                 UpdateRegelPlus(k.ReadFloat("Kasse", "Eigenanteile", Fehlwert), Eigen));
+    const std::string monatsZaehler = "Ausgangsbuchungen" + Monat;
+    k.WriteInteger("Kasse", monatsZaehler,
+                   Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler));
+    const std::string tag = DatumText(Datum, region_);
+    const std::string tagesZaehler = "Ausgangsbuchungen" + tag;
+    if (!k.ValueExists("Kasse", tagesZaehler)) k.WriteInteger("Kasse", tagesZaehler, 0);
+    k.WriteInteger("Kasse", tagesZaehler,
+                   Erhoeht(k.ReadInteger("Kasse", tagesZaehler, Fehlwert), tagesZaehler));
+    const std::string eigenSektion = "TeilhaberEigenanteil " + tag;
+    k.WriteFloat(eigenSektion, ErsterFreierSchluessel(k, eigenSektion, Teilhaber),
+                 static_cast<double>(CurrencyZuReal(Eigen)));
+    const std::string auszSektion = "TeilhaberAuszahlungen " + tag;
+    k.WriteFloat(auszSektion, ErsterFreierSchluessel(k, auszSektion, Teilhaber),
+                 static_cast<double>(CurrencyZuReal(Betrag)));
+    k.UpdateFile();
+    Anzeige();
+}
+
+} // namespace qvt

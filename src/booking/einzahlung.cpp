@@ -1,0 +1,84 @@
+// Deposits: the partner side refuses a second deposit in the month, the cash side books it.
+#include "store/buch.h"
+#include "store/fehler.h"
+#include "store/teilhabername.h"
+
+namespace qvt {
+
+namespace {
+constexpr const char* Zweiteinzahlung =
+    "Für diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur benutzen";
+} // namespace
+
+TBefehlsErgebnis TBuch::BefehlEinzahlen(const std::string& teilhaber,
+                                        const std::string& betragText) {
+    using A = TBefehlsErgebnis::TArt;
+    if (ZeichenAnzahl(teilhaber) <= 3)
+        return {A::Still, "Der Teilhabername muss mehr als drei Zeichen haben."};
+    if (auto fehler = TeilhaberNameFehler(teilhaber)) {
+        ui_.Hinweis(*fehler);
+        return {A::Abgelehnt, *fehler};
+    }
+    auto betrag = TextZuBetrag(betragText, region_);
+    if (!betrag) return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl."};
+    if (!TeilhaberEinzahlung(teilhaber, buchMonat_, *betrag, ui_.Heute()))
+        return {A::Abgelehnt, Zweiteinzahlung};
+    return {};
+}
+
+bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string& Monat,
+                                Currency Betrag, TDateTime Datum) {
+    if (auto fehler = TeilhaberNameFehler(Teilhaber)) throw TQvtFehler(*fehler);
+    Kasse(); // no deposit without an open cash file
+
+    const std::string datei = TeilhaberDateiName(Teilhaber);
+    const bool existierte = fs_.Existiert(datei);
+    auto ini = Oeffne(datei); // released on every path
+    TIniStore& t = *ini;
+    if (!existierte) {
+        t.WriteString("Kopfdaten", "Teilhaber", Teilhaber);
+        t.WriteFloat("Kopfdaten", "SummeEinz", 0);
+        t.WriteFloat("Kopfdaten", "SummeEigen", 0);
+        t.WriteFloat("Kopfdaten", "SummeAusz", 0);
+        t.WriteInteger("Kopfdaten", "AnzahlEinz", 0);
+        t.WriteInteger("Kopfdaten", "AnzahlAusz", 0);
+    }
+    bool gebucht = false;
+    if (t.ValueExists("Einzahlungen", Monat + "_1")) {
+        ui_.Hinweis(Zweiteinzahlung);
+    } else {
+        t.WriteFloat("Kopfdaten", "SummeEinz",
+                     UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEinz", Fehlwert), Betrag));
+        t.WriteInteger("Kopfdaten", "AnzahlEinz",
+                       Erhoeht(t.ReadInteger("Kopfdaten", "AnzahlEinz", Fehlwert), "AnzahlEinz"));
+        t.WriteFloat("Einzahlungen", ErsterFreierSchluessel(t, "Einzahlungen", Monat),
+                     static_cast<double>(CurrencyZuReal(Betrag)));
+        KassenEinzahlung(buchMonat_, Teilhaber, Betrag, Datum);
+        gebucht = true;
+    }
+    t.UpdateFile(); // also after the refusal, so a new file keeps its zero block
+    return gebucht;
+}
+
+void TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilhaber,
+                             Currency Betrag, TDateTime Datum) {
+    TIniStore& k = Kasse();
+    k.WriteFloat("Kasse", "Summe", UpdateRegelPlus(k.ReadFloat("Kasse", "Summe", Fehlwert), Betrag));
+    k.WriteFloat("Kasse", "Einzahlungen",
+                 UpdateRegelPlus(k.ReadFloat("Kasse", "Einzahlungen", Fehlwert), Betrag));
+    const std::string monatsZaehler = "Eingangsbuchungen" + Monat;
+    k.WriteInteger("Kasse", monatsZaehler,
+                   Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler));
+    const std::string tag = DatumText(Datum, region_);
+    const std::string tagesZaehler = "Eingangsbuchungen" + tag;
+    if (!k.ValueExists("Kasse", tagesZaehler)) k.WriteInteger("Kasse", tagesZaehler, 0);
+    k.WriteInteger("Kasse", tagesZaehler,
+                   Erhoeht(k.ReadInteger("Kasse", tagesZaehler, Fehlwert), tagesZaehler));
+    const std::string sektion = "TeilhaberEinzahlungen " + tag;
+    k.WriteFloat(sektion, ErsterFreierSchluessel(k, sektion, Teilhaber),
+                 static_cast<double>(CurrencyZuReal(Betrag)));
+    k.UpdateFile();
+    Anzeige();
+}
+
+} // namespace qvt

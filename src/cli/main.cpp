@@ -1,0 +1,235 @@
+// qvt: the book's commands on the command line, with the window's start-up and files.
+#include "closing/monatsabschluss.h"
+#include "store/buch.h"
+#include "store/fehler.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace qvt;
+
+constexpr const char* Hilfe =
+    "Aufruf: qvt [-C VERZEICHNIS] BEFEHL ...\n"
+    "\n"
+    "Führt einen Befehl des Kassenbuchs im Arbeitsverzeichnis (oder in VERZEICHNIS) aus.\n"
+    "\n"
+    "Befehle:\n"
+    "  status                          die sechs Werte der Anzeige\n"
+    "  pakt-anlegen [--ja]             neuen Pakt anlegen\n"
+    "  einzahlen TEILHABER             Beitrag des Teilhabers einzahlen (heute)\n"
+    "  auszahlen TEILHABER BETRAG [--ja]  Auszahlung buchen (heute)\n"
+    "  monat-abschliessen [--ja]       den Buchungsmonat abschließen\n"
+    "  autobuchen DATEI                Buchungsskript abspielen (nur ohne Pakt)\n"
+    "\n"
+    "Optionen:\n"
+    "  -C VERZEICHNIS   im Verzeichnis VERZEICHNIS arbeiten\n"
+    "  --ja             Rückfragen mit Ja beantworten\n"
+    "  --help           diese Hilfe\n"
+    "  --version        Version ausgeben\n"
+    "\n"
+    "Exit-Status: 0 ausgeführt, 1 Fehler, 2 Aufruffehler oder abgelehnt.\n";
+
+class TKonsole : public TOberflaeche {
+public:
+    bool ja = false;
+    TAnzeigeDaten letzte;
+
+    void Anzeige(const TAnzeigeDaten& daten) override {
+        // Like the window's labels: the values stay when the pact is gone.
+        auto alteWerte = letzte.werte;
+        letzte = daten;
+        if (!letzte.werte) letzte.werte = alteWerte;
+    }
+    void Hinweis(const std::string& text) override { std::cerr << "Hinweis: " << text << "\n"; }
+    bool Frage(const std::string& text, const std::string& titel) override {
+        if (ja) return true;
+        if (!::isatty(STDIN_FILENO)) return false;
+        std::cerr << titel << ": " << text << " [j/N] " << std::flush;
+        std::string antwort;
+        if (!std::getline(std::cin, antwort)) return false;
+        return antwort == "j" || antwort == "J" || antwort == "ja" || antwort == "Ja";
+    }
+    TDateTime Heute() override {
+        std::time_t jetzt = std::time(nullptr);
+        std::tm t{};
+        ::localtime_r(&jetzt, &t);
+        return KodiereDatum(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    }
+    void Uebersprungen(std::size_t zeile, const std::string& grund) override {
+        EndeFortschritt();
+        std::cerr << "Übersprungen: Zeile " << zeile << ": " << grund << "\n";
+    }
+    void Fortschritt(std::size_t erledigt, std::size_t gesamt) override {
+        if (!terminal_ || gesamt < 1000) return;
+        if (erledigt != gesamt && erledigt % 500 != 0) return;
+        std::cerr << "\rZeile " << erledigt << " von " << gesamt << std::flush;
+        fortschrittOffen_ = erledigt != gesamt;
+        if (!fortschrittOffen_) std::cerr << "\n";
+    }
+    void EndeFortschritt() {
+        if (fortschrittOffen_) std::cerr << "\n";
+        fortschrittOffen_ = false;
+    }
+
+private:
+    bool terminal_ = ::isatty(STDERR_FILENO);
+    bool fortschrittOffen_ = false;
+};
+
+int Aufruffehler(const std::string& text) {
+    std::cerr << "qvt: " << text << "\n" << "Hilfe: qvt --help\n";
+    return 2;
+}
+
+int Auswerten(const TBefehlsErgebnis& e) {
+    using A = TBefehlsErgebnis::TArt;
+    switch (e.art) {
+    case A::Ausgefuehrt:
+        return 0;
+    case A::Still:
+        std::cerr << "Nicht ausgeführt: " << e.grund << "\n";
+        return 2;
+    case A::Abgelehnt:
+        return 2; // the notice has been printed
+    case A::Abgebrochen:
+        std::cerr << "Nicht ausgeführt: die Rückfrage wurde nicht mit Ja beantwortet.\n";
+        return 2;
+    }
+    return 1;
+}
+
+void DruckeStatus(const TAnzeigeDaten& d) {
+    const std::string strich = "---";
+    const auto& w = d.werte;
+    std::cout << "Buchungsmonat: " << d.buchMonat << "\n"
+              << "Eingangsbuchungen: " << (w ? w->einBuchungen : strich) << "\n"
+              << "Ausgangsbuchungen: " << (w ? w->ausBuchungen : strich) << "\n"
+              << "Kasse: " << (w ? w->kasse : strich) << "\n"
+              << "Sozialanteil: " << (w ? w->sozialanteil : strich) << "\n"
+              << "Eigenanteil: " << (w ? w->eigenanteil : strich) << "\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string verzeichnis;
+    TKonsole konsole;
+
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << Hilfe;
+            return 0;
+        }
+        if (a == "--version") {
+            std::cout << "qvt " << QVT_VERSION << "\n";
+            return 0;
+        }
+        if (a == "-C" && rest.empty()) {
+            if (i + 1 >= args.size()) return Aufruffehler("-C verlangt ein Verzeichnis");
+            verzeichnis = args[++i];
+        } else if (a == "--ja") {
+            konsole.ja = true;
+        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+            return Aufruffehler("unbekannte Option \"" + a + "\"");
+        } else {
+            rest.push_back(a);
+        }
+    }
+    if (rest.empty()) return Aufruffehler("kein Befehl angegeben");
+    const std::string befehl = rest[0];
+    const std::vector<std::string> param(rest.begin() + 1, rest.end());
+    auto anzahl = [&](std::size_t n, const char* form) -> int {
+        if (param.size() != n) return Aufruffehler(std::string("Aufruf: qvt ") + form);
+        return 0;
+    };
+    int rc = 0;
+    if (befehl == "status" || befehl == "pakt-anlegen" || befehl == "monat-abschliessen")
+        rc = anzahl(0, (befehl + (befehl == "status" ? "" : " [--ja]")).c_str());
+    else if (befehl == "einzahlen")
+        rc = anzahl(1, "einzahlen TEILHABER");
+    else if (befehl == "auszahlen")
+        rc = anzahl(2, "auszahlen TEILHABER BETRAG [--ja]");
+    else if (befehl == "autobuchen")
+        rc = anzahl(1, "autobuchen DATEI");
+    else
+        return Aufruffehler("unbekannter Befehl \"" + befehl + "\"");
+    if (rc) return rc;
+
+    if (!verzeichnis.empty() && ::chdir(verzeichnis.c_str()) != 0) {
+        std::cerr << "Fehler: Das Verzeichnis \"" << verzeichnis
+                  << "\" kann nicht geöffnet werden. " << std::strerror(errno) << "\n";
+        return 1;
+    }
+
+    TPosixDateisystem fs(true);
+    TBuch buch(konsole, fs, TRegion::AusLocale());
+    try {
+        RaeumeTempDateienAuf();
+        buch.Start();
+        if (befehl == "status") {
+            DruckeStatus(konsole.letzte);
+            return 0;
+        }
+        if (befehl == "pakt-anlegen") return Auswerten(buch.BefehlPaktAnlegen());
+        if (befehl == "einzahlen") {
+            if (!buch.PaktExistiert()) {
+                std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
+                return 2;
+            }
+            return Auswerten(buch.BefehlEinzahlen(param[0], buch.EinBetragText()));
+        }
+        if (befehl == "auszahlen") {
+            if (!buch.PaktExistiert()) {
+                std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
+                return 2;
+            }
+            return Auswerten(buch.BefehlAuszahlen(param[0], param[1]));
+        }
+        if (befehl == "monat-abschliessen") {
+            if (!buch.PaktExistiert()) {
+                std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
+                return 2;
+            }
+            return Auswerten(buch.BefehlMonatAbschliessen());
+        }
+        if (befehl == "autobuchen") {
+            TAutobuchenBilanz bilanz;
+            fs.SetzeDauerhaft(false); // one flush at the end instead of one per line
+            int ergebnis = 0;
+            try {
+                ergebnis = Auswerten(buch.BefehlAutobuchen(param[0], &bilanz));
+            } catch (...) {
+                konsole.EndeFortschritt();
+                fs.Sichern();
+                throw;
+            }
+            fs.Sichern();
+            if (ergebnis == 0)
+                std::cout << "Zeilen gelesen: " << bilanz.zeilen << ", Buchungen: " << bilanz.buchungen
+                          << ", Abschlüsse: " << bilanz.abschluesse
+                          << ", übersprungen: " << bilanz.uebersprungen << "\n";
+            return ergebnis;
+        }
+    } catch (const TQvtFehler& e) {
+        konsole.EndeFortschritt();
+        std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
+        return 1;
+    }
+    return 0;
+}

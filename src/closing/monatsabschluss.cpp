@@ -1,0 +1,97 @@
+// Month-end closing: fees, share adaptation, the month's result, and the next month opened.
+#include "closing/monatsabschluss.h"
+
+#include "store/buch.h"
+#include "store/fehler.h"
+
+namespace qvt {
+
+namespace {
+
+// The first n characters (not bytes) of a UTF-8 text, from character position 'ab'.
+std::string Zeichen(const std::string& text, std::size_t ab, std::size_t n) {
+    std::size_t pos = 0, zeichen = 0, start = std::string::npos;
+    for (; pos <= text.size(); ++pos) {
+        const bool grenze =
+            pos == text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
+        if (!grenze) continue;
+        if (zeichen == ab) start = pos;
+        if (zeichen == ab + n || pos == text.size()) break;
+        ++zeichen;
+    }
+    if (start == std::string::npos) return {};
+    return text.substr(start, pos - start);
+}
+
+std::int32_t AlsInteger(const std::string& text) {
+    auto wert = TextZuInteger(text);
+    if (!wert) throw TQvtFehler("'" + text + "' ist kein gültiger Integerwert");
+    return *wert;
+}
+
+} // namespace
+
+std::string FolgeMonat(const std::string& Monat) {
+    std::int32_t y = AlsInteger(Zeichen(Monat, 0, 4));
+    std::int32_t m = AlsInteger(Zeichen(Monat, 4, 2));
+    if (m >= 12) {
+        y += 1;
+        m = 1;
+    } else {
+        m += 1;
+    }
+    std::string mm = std::to_string(m);
+    if (mm.size() == 1) mm = "0" + mm;
+    return std::to_string(y) + mm;
+}
+
+TBefehlsErgebnis TBuch::BefehlMonatAbschliessen() {
+    TBefehlsErgebnis ergebnis;
+    if (ui_.Frage("Den Monat " + buchMonat_ + " abschließen?", "Monatsabschluß")) {
+        try {
+            Monatsabschluss(buchMonat_, ui_.Heute());
+        } catch (...) {
+            Anzeige(); // the display shows what was saved before the error
+            throw;
+        }
+    } else {
+        ergebnis.art = TBefehlsErgebnis::TArt::Abgebrochen;
+    }
+    Anzeige();
+    return ergebnis;
+}
+
+void TBuch::Monatsabschluss(const std::string& Abschlussmonat, TDateTime Datum) {
+    Anwaltshonorare(buchMonat_, Datum);
+    SozialanteilAnpassen(Abschlussmonat);
+
+    TIniStore& alt = Kasse();
+    const Currency sn = RealZuCurrency(alt.ReadFloat("Kasse", "Summe", Fehlwert));
+    const double vormonat = alt.ReadFloat("Kasse", "SummeVormonat", Fehlwert);
+    if (vormonat != Fehlwert) {
+        alt.WriteFloat("Kasse", "Kassengewinn",
+                       static_cast<double>((static_cast<long double>(sn.raw) -
+                                            static_cast<long double>(vormonat) * 10000.0L) /
+                                           10000.0L));
+        const double einBuchungen = alt.ReadFloat("Kasse", "Eingangsbuchungen" + buchMonat_, 0);
+        if (einBuchungen > 0)
+            alt.WriteFloat("Kasse", "MittlererKassengewinn",
+                           static_cast<double>(static_cast<long double>(vormonat) /
+                                               static_cast<long double>(einBuchungen)));
+    }
+    alt.UpdateFile();
+
+    buchMonat_ = FolgeMonat(buchMonat_);
+    KassendateiAuf(buchMonat_, ui_.Heute());
+
+    TIniStore& neu = Kasse();
+    const double uebertrag = static_cast<double>(CurrencyZuReal(sn));
+    neu.WriteFloat("Kasse", "SummeVormonat", uebertrag);
+    neu.WriteFloat("Kasse", "Summe", uebertrag);
+    neu.UpdateFile();
+
+    paktIni_->WriteString("aktuelle Daten", "Buchungsmonat", buchMonat_);
+    paktIni_->UpdateFile();
+}
+
+} // namespace qvt

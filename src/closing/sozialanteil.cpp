@@ -1,0 +1,77 @@
+// Social-share adaptation: archive the month, then pull the share towards the month's target.
+#include "closing/sozialanteil.h"
+
+#include "store/buch.h"
+#include "store/fehler.h"
+
+namespace qvt {
+
+namespace {
+
+constexpr const char* AktuelleDaten = "aktuelle Daten";
+
+// Round half to even into a 64-bit integer; a value beyond it is an error, not a wrap.
+std::int64_t Runde(long double v) {
+    const long double r = RundeHalbGerade(v);
+    if (!(r >= -9223372036854775808.0L && r < 9223372036854775808.0L))
+        throw TQvtFehler("Der Sozialanteil kann nicht berechnet werden: Zwischenwert außerhalb "
+                         "des Zahlenbereichs");
+    return static_cast<std::int64_t>(r);
+}
+
+} // namespace
+
+void TBuch::SozialanteilAnpassen(const std::string& Abschlussmonat) {
+    TIniStore& p = *paktIni_;
+    TIniStore& k = Kasse();
+
+    const std::string m = p.ReadString(AktuelleDaten, "Buchungsmonat", "FEHLER");
+    const std::string archiv = "Monat" + m;
+    for (const char* schluessel : {"Beitrag", "HonorarEingangsbuchung", "HonorarAusgangsbuchung",
+                                   "SozVerhältnisregler", "Sozialanteil", "SozWichtung"})
+        p.WriteFloat(archiv, schluessel, p.ReadFloat(AktuelleDaten, schluessel, Fehlwert));
+    p.WriteFloat(archiv, "Eingangsbuchungen",
+                 k.ReadFloat("Kasse", "Eingangsbuchungen" + Abschlussmonat, Fehlwert));
+    p.WriteFloat(archiv, "Summe", k.ReadFloat("Kasse", "Summe", Fehlwert));
+
+    std::int64_t r = SozialanteilOhneWert::R;
+    const long double e = k.ReadFloat("Kasse", "Einzahlungen", Fehlwert);
+    if (e > 0) {
+        const long double a = k.ReadFloat("Kasse", "Auszahlungen", Fehlwert);
+        if (a + e <= 0)
+            throw TQvtFehler("Der Sozialanteil kann nicht berechnet werden: Auszahlungen und "
+                             "Einzahlungen des Monats ergeben zusammen " +
+                             RealText(static_cast<double>(a + e), region_));
+        r = RealZuCurrency(e / (a + e)).raw;
+    }
+
+    std::int64_t x = SozialanteilOhneWert::X;
+    const long double c = p.ReadFloat(archiv, "Eingangsbuchungen", Fehlwert);
+    if (c > 0) {
+        const long double s = p.ReadFloat(archiv, "Summe", Fehlwert);
+        x = RealZuCurrency(s / c / 500.0L).raw;
+    }
+    if (x < 0) x = 0;
+    if (x > 10000) x = 10000;
+
+    const long double xl = static_cast<long double>(x);
+    double w = static_cast<double>(xl * xl * xl / 1000000000000.0L);
+    if (w < 0) w = 0;
+    const long double wl = w;
+    const std::int64_t b =
+        Runde((1.0L - wl) * static_cast<long double>(r) + wl * static_cast<long double>(x));
+
+    const long double wichtung = p.ReadFloat(AktuelleDaten, "SozWichtung", Fehlwert);
+    const long double anteil = p.ReadFloat(AktuelleDaten, "Sozialanteil", Fehlwert);
+    const std::int64_t wq = RealZuCurrency(1.0L - wichtung).raw;
+    const std::int64_t neu =
+        Runde((wichtung * anteil * 100000000.0L +
+               static_cast<long double>(b) * static_cast<long double>(wq)) /
+              10000.0L);
+
+    p.WriteFloat(AktuelleDaten, "Sozialanteil",
+                 static_cast<double>(static_cast<long double>(neu) / 10000.0L));
+    p.UpdateFile();
+}
+
+} // namespace qvt

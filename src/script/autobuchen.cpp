@@ -1,0 +1,163 @@
+// Booking script replay: pact creation, dates, deposits, withdrawals and closings, line by line.
+#include "script/kommatext.h"
+#include "store/buch.h"
+#include "store/cp1252.h"
+#include "store/fehler.h"
+#include "store/teilhabername.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qvt {
+
+namespace {
+
+[[noreturn]] void SkriptFehler(const std::string& name, int fehler) {
+    switch (fehler) {
+    case ENOENT: {
+        // A missing folder on the way is an invalid name, a missing file in it is not found.
+        auto pos = name.rfind('/');
+        struct stat st;
+        if (pos != std::string::npos && pos > 0 &&
+            !(::stat(name.substr(0, pos).c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+            throw TQvtFehler("Ungültiger Dateiname");
+        throw TQvtFehler("Datei nicht gefunden");
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        throw TQvtFehler("Ungültiger Dateiname");
+    case EACCES:
+    case EPERM:
+        throw TQvtFehler("Dateizugriff verweigert");
+    default:
+        throw TQvtFehler("E/A-Fehler " + std::to_string(fehler));
+    }
+}
+
+std::string LiesSkript(const std::string& name) {
+    if (name.empty()) SkriptFehler(name, ENOENT);
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) SkriptFehler(name, errno);
+    std::string inhalt;
+    char puffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, puffer, sizeof puffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int f = errno;
+            ::close(fd);
+            SkriptFehler(name, f);
+        }
+        if (n == 0) break;
+        inhalt.append(puffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return inhalt;
+}
+
+class TZeilenItems {
+public:
+    explicit TZeilenItems(const std::vector<std::string>& items) : items_(items) {}
+    std::size_t Anzahl() const { return items_.size(); }
+    std::string operator[](std::size_t i) const {
+        if (i >= items_.size())
+            throw TQvtFehler("Listenindex überschreitet das Maximum (" + std::to_string(i) + ")");
+        return Cp1252ZuUtf8(items_[i]);
+    }
+
+private:
+    const std::vector<std::string>& items_;
+};
+
+} // namespace
+
+TBefehlsErgebnis TBuch::BefehlAutobuchen(const std::string& dateiname, TAutobuchenBilanz* bilanz) {
+    if (PaktExistiert())
+        return {TBefehlsErgebnis::TArt::Still,
+                "Ein Buchungsskript kann nur ausgeführt werden, solange kein Pakt existiert."};
+    TAutobuchenBilanz b = Autobuchen(dateiname);
+    if (bilanz) *bilanz = b;
+    return {};
+}
+
+TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
+    TAutobuchenBilanz bilanz;
+    TDateTime datum = ui_.Heute();
+    const std::vector<std::string> zeilen = SkriptZeilen(LiesSkript(FileName));
+    bilanz.zeilen = zeilen.size();
+
+    auto zuDatum = [&](const std::string& text) {
+        auto d = TextZuDatumZeit(text, region_, ui_.Heute());
+        if (!d) throw TQvtFehler("'" + text + "' ist keine gültige Datums- und Uhrzeitangabe");
+        return *d;
+    };
+    auto ueberspringen = [&](std::size_t nr, const std::string& grund) {
+        ++bilanz.uebersprungen;
+        ui_.Uebersprungen(nr, grund);
+    };
+
+    for (std::size_t i = 0; i < zeilen.size(); ++i) {
+        ui_.Fortschritt(i, zeilen.size());
+        const std::size_t nr = i + 1;
+        const std::vector<std::string> roh = KommaText(zeilen[i]);
+        if (roh.empty()) continue;
+        const TZeilenItems item(roh);
+        const std::string wort = item[0];
+        if (wort == "NeuPakt") {
+            datum = zuDatum(item[1]);
+            PaktNeu(datum);
+        } else if (wort == "Datum") {
+            datum = zuDatum(item[1]);
+        } else if (wort == "Einzahlg") {
+            const std::string teilhaber = item[1];
+            if (ZeichenAnzahl(teilhaber) <= 3) {
+                ueberspringen(nr, "Teilhabername \"" + teilhaber + "\" hat höchstens drei Zeichen");
+                continue;
+            }
+            const std::string betragText = item[2];
+            auto betrag = TextZuBetrag(betragText, region_);
+            if (!betrag) {
+                ueberspringen(nr, "Betrag \"" + betragText + "\" ist keine gültige Zahl");
+                continue;
+            }
+            if (auto fehler = TeilhaberNameFehler(teilhaber)) {
+                ueberspringen(nr, *fehler);
+                continue;
+            }
+            if (TeilhaberEinzahlung(teilhaber, buchMonat_, *betrag, datum)) ++bilanz.buchungen;
+        } else if (wort == "Auszahlg") {
+            const std::string teilhaber = item[1];
+            if (auto fehler = TeilhaberNameFehler(teilhaber)) {
+                ueberspringen(nr, *fehler);
+                continue;
+            }
+            if (!TeilhaberExistiert(teilhaber)) {
+                ueberspringen(nr, "Teilhaber \"" + teilhaber + "\" hat keine Datei");
+                continue;
+            }
+            const std::string betragText = item[2];
+            auto betrag = TextZuBetrag(betragText, region_);
+            if (!betrag) {
+                ueberspringen(nr, "Betrag \"" + betragText + "\" ist keine gültige Zahl");
+                continue;
+            }
+            if (TeilhaberAuszahlung(teilhaber, *betrag, datum))
+                ++bilanz.buchungen;
+            else
+                ueberspringen(nr, "Aufteilung abgelehnt: Betrag oder Sozialanteil außerhalb der "
+                                  "Grenzen");
+        } else if (wort == "Monatsab") {
+            Monatsabschluss(item[1], datum);
+            ++bilanz.abschluesse;
+        } else {
+            ueberspringen(nr, "unbekanntes Schlüsselwort \"" + wort + "\"");
+        }
+    }
+    ui_.Fortschritt(zeilen.size(), zeilen.size());
+    Anzeige();
+    return bilanz;
+}
+
+} // namespace qvt

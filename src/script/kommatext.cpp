@@ -1,0 +1,91 @@
+#include "kommatext.h"
+
+namespace qvt {
+
+namespace {
+
+constexpr char Dateiende = '\x1A';
+
+bool IstLeerzeichen(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return u >= 1 && u <= 32;
+}
+
+} // namespace
+
+std::vector<std::string> SkriptZeilen(std::string_view bytes) {
+    std::vector<std::string> zeilen;
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n && bytes[i] != Dateiende) {
+        std::string zeile;
+        bool abgeschnitten = false;
+        while (i < n) {
+            char c = bytes[i++];
+            if (c == '\n') break;
+            if (abgeschnitten) continue;
+            if (c == '\r') {
+                if (i < n && bytes[i] == '\n') {
+                    ++i;
+                    break;
+                }
+                continue;
+            }
+            if (c == Dateiende) {
+                abgeschnitten = true;
+                continue;
+            }
+            zeile += c;
+        }
+        zeilen.push_back(std::move(zeile));
+    }
+    return zeilen;
+}
+
+std::vector<std::string> KommaText(std::string_view zeile) {
+    // A NUL ends the text; going on past it would never leave the loop below.
+    zeile = zeile.substr(0, zeile.find('\0'));
+    std::vector<std::string> teile;
+    const std::size_t n = zeile.size();
+    std::size_t i = 0;
+    auto ueberspringe = [&] {
+        while (i < n && IstLeerzeichen(zeile[i]))
+            ++i;
+    };
+    ueberspringe();
+    while (i < n) {
+        std::string teil;
+        if (zeile[i] == '"') {
+            ++i;
+            bool geschlossen = false;
+            while (i < n) {
+                if (zeile[i] == '"') {
+                    if (i + 1 < n && zeile[i + 1] == '"') {
+                        teil += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    geschlossen = true;
+                    break;
+                }
+                teil += zeile[i++];
+            }
+            // An unclosed quote runs to the end of the line and loses its last character.
+            if (!geschlossen && !teil.empty()) teil.pop_back();
+        } else {
+            while (i < n && zeile[i] != ',' && static_cast<unsigned char>(zeile[i]) > 32)
+                teil += zeile[i++];
+        }
+        teile.push_back(std::move(teil));
+        ueberspringe();
+        if (i < n && zeile[i] == ',') {
+            if (i + 1 == n) teile.emplace_back();
+            ++i;
+            ueberspringe();
+        }
+    }
+    return teile;
+}
+
+} // namespace qvt

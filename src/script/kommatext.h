@@ -1,0 +1,16 @@
+#pragma once
+// Splitting a booking script into lines and a line into its comma-separated items.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvt {
+
+// Lines of a single-byte script text: LF or CR LF end a line, a lone CR is dropped,
+// Ctrl-Z at a line start ends the file and inside a line ends that line.
+std::vector<std::string> SkriptZeilen(std::string_view bytes);
+
+// The comma-text split of one line (quoted items, blanks end unquoted items).
+std::vector<std::string> KommaText(std::string_view zeile);
+
+} // namespace qvt

@@ -1,0 +1,159 @@
+// The book's state, start-up, the display, pact creation and the cash file.
+#include "store/buch.h"
+
+#include "store/fehler.h"
+
+#include <limits>
+
+namespace qvt {
+
+namespace {
+constexpr const char* AktuelleDaten = "aktuelle Daten";
+constexpr const char* Startdaten = "Startdaten";
+} // namespace
+
+std::string KassenDateiName(const std::string& monat) { return "A_Kassendaten" + monat + ".qvt"; }
+std::string HonorarDateiName(const std::string& monat) {
+    return "A_Anwaltshonorare" + monat + ".qvt";
+}
+std::string TeilhaberDateiName(const std::string& teilhaber) { return teilhaber + ".qvt"; }
+
+std::int32_t Erhoeht(std::int32_t zaehler, const std::string& schluessel) {
+    if (zaehler == std::numeric_limits<std::int32_t>::max())
+        throw TQvtFehler("Der Zähler \"" + schluessel + "\" hat seinen größten Wert erreicht");
+    return zaehler + 1;
+}
+
+std::string ErsterFreierSchluessel(const TIniStore& ini, std::string_view sektion,
+                                   const std::string& praefix) {
+    std::string schluessel;
+    for (std::uint64_t n = 1;; ++n) {
+        schluessel = praefix + "_" + std::to_string(n);
+        if (!ini.ValueExists(sektion, schluessel)) return schluessel;
+    }
+}
+
+TBuch::TBuch(TOberflaeche& ui, TDateisystem& fs, TRegion region)
+    : ui_(ui), fs_(fs), region_(std::move(region)) {}
+
+TBuch::~TBuch() = default;
+
+std::unique_ptr<TIniStore> TBuch::Oeffne(const std::string& name) const {
+    return std::make_unique<TIniStore>(name, fs_, region_);
+}
+
+TIniStore& TBuch::Kasse() {
+    if (!kassenIni_) throw TQvtFehler("Es ist keine Kassendatei geöffnet");
+    return *kassenIni_;
+}
+
+bool TBuch::TeilhaberExistiert(const std::string& Teilhaber) const {
+    return fs_.Existiert(TeilhaberDateiName(Teilhaber));
+}
+
+void TBuch::Start() {
+    const bool paktDa = fs_.Existiert(PaktDateiName);
+    paktIni_ = Oeffne(PaktDateiName);
+    buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
+    einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);
+    if (paktDa) KassendateiAuf(buchMonat_, ui_.Heute());
+    Anzeige();
+}
+
+TAnzeigeDaten TBuch::AnzeigeDaten() const {
+    TAnzeigeDaten d;
+    d.paktExistiert = fs_.Existiert(PaktDateiName);
+    d.buchMonat = buchMonat_;
+    if (!d.paktExistiert) return d;
+    TAnzeigeDaten::TWerte w;
+    auto kasseInt = [&](const std::string& schluessel) {
+        return kassenIni_ ? kassenIni_->ReadInteger("Kasse", schluessel, Fehlwert) : Fehlwert;
+    };
+    w.einBuchungen = IntegerText(kasseInt("Eingangsbuchungen" + buchMonat_));
+    w.ausBuchungen = IntegerText(kasseInt("Ausgangsbuchungen" + buchMonat_));
+    w.kasse = RealText(kassenIni_ ? kassenIni_->ReadFloat("Kasse", "Summe", Fehlwert) : Fehlwert,
+                       region_);
+    const double anteil = paktIni_ ? paktIni_->ReadFloat(AktuelleDaten, "Sozialanteil", Fehlwert)
+                                   : static_cast<double>(Fehlwert);
+    w.sozialanteil = RealText(anteil, region_);
+    w.eigenanteil = RealText(static_cast<double>(1.0L - anteil), region_);
+    d.werte = std::move(w);
+    return d;
+}
+
+void TBuch::Anzeige() { ui_.Anzeige(AnzeigeDaten()); }
+
+void TBuch::PaktNeu(TDateTime Datum) {
+    int jahr, monat, tag;
+    DekodiereDatum(Datum, jahr, monat, tag);
+    std::string m = std::to_string(monat);
+    if (m.size() == 1) m = "0" + m;
+    buchMonat_ = std::to_string(jahr) + m;
+
+    TIniStore& p = *paktIni_;
+    p.WriteDateTime(Startdaten, "Quorvantel begonnen am", Datum);
+    p.WriteString(Startdaten, "Buchungsmonat", buchMonat_);
+    p.WriteFloat(Startdaten, "Beitrag", 100);
+    p.WriteFloat(Startdaten, "HonorarEingangsbuchung", 0.5);
+    p.WriteFloat(Startdaten, "HonorarAusgangsbuchung", 2);
+    p.WriteFloat(Startdaten, "SozVerhältnisregler", 0.5);
+    p.WriteFloat(Startdaten, "SozWichtung", 0.85);
+
+    p.WriteString(AktuelleDaten, "Buchungsmonat", buchMonat_);
+    p.WriteFloat(AktuelleDaten, "Beitrag", 100);
+    p.WriteFloat(AktuelleDaten, "HonorarEingangsbuchung", 0.5);
+    p.WriteFloat(AktuelleDaten, "HonorarAusgangsbuchung", 2);
+    p.WriteFloat(AktuelleDaten, "SozVerhältnisregler", 0.5);
+    p.WriteFloat(AktuelleDaten, "Sozialanteil", 0.5);
+    p.WriteFloat(AktuelleDaten, "SozWichtung", 0.85);
+
+    p.UpdateFile();
+
+    if (fs_.Existiert(PaktDateiName)) {
+        buchMonat_ = p.ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
+        KassendateiAuf(buchMonat_, ui_.Heute());
+        Anzeige();
+    }
+}
+
+void TBuch::KassendateiAuf(const std::string& Monat, TDateTime Datum) {
+    const std::string name = KassenDateiName(Monat);
+    const bool existierte = fs_.Existiert(name);
+    kassenIni_.reset(); // released without saving: every operation saved its changes
+    kassenIni_ = Oeffne(name);
+    TIniStore& k = *kassenIni_;
+
+    Currency uebertrag{0};
+    bool initialisieren = !existierte;
+    if (k.ValueExists("Kopfdaten", "ABGESCHLOSSEN")) {
+        uebertrag = RealZuCurrency(k.ReadFloat("Kasse", "Summe", 0));
+        initialisieren = true;
+    }
+    if (initialisieren) {
+        const TIniStore& p = *paktIni_;
+        k.WriteDateTime("Kopfdaten", "Kassendatei vom Monat " + Monat + " eröffnet am", Datum);
+        for (const char* schluessel : {"Beitrag", "HonorarEingangsbuchung", "HonorarAusgangsbuchung"})
+            k.WriteFloat("Kopfdaten", schluessel, p.ReadFloat(AktuelleDaten, schluessel, Fehlwert));
+        k.WriteFloat("Kasse", "Summe", static_cast<double>(CurrencyZuReal(uebertrag)));
+        k.WriteFloat("Kasse", "Einzahlungen", 0);
+        k.WriteFloat("Kasse", "Eigenanteile", 0);
+        k.WriteFloat("Kasse", "Auszahlungen", 0);
+        k.WriteInteger("Kasse", "Eingangsbuchungen" + Monat, 0);
+        k.WriteInteger("Kasse", "Ausgangsbuchungen" + Monat, 0);
+    }
+    k.UpdateFile();
+    Anzeige();
+}
+
+} // namespace qvt
+
+namespace qvt {
+
+TBefehlsErgebnis TBuch::BefehlPaktAnlegen() {
+    if (!ui_.Frage("Neue Buchungsdateien anlegen?", "neuer Pakt"))
+        return {TBefehlsErgebnis::TArt::Abgebrochen, {}};
+    PaktNeu(ui_.Heute());
+    return {};
+}
+
+} // namespace qvt

@@ -1,0 +1,110 @@
+#pragma once
+// The book: the state all operations share and the operations themselves.
+// The operations are defined in the folder of their subsystem:
+//   store/    Start, Anzeige, PaktNeu, KassendateiAuf, TeilhaberExistiert
+//   booking/  TeilhaberEinzahlung, KassenEinzahlung, TeilhaberAuszahlung, KassenAuszahlung,
+//             Vorschau
+//   closing/  Monatsabschluss, Anwaltshonorare, SozialanteilAnpassen, FolgeMonat
+//   script/   Autobuchen
+#include "store/dateisystem.h"
+#include "store/ini.h"
+#include "store/oberflaeche.h"
+#include "store/region.h"
+#include "store/werte.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace qvt {
+
+inline constexpr const char* PaktDateiName = "A_Quorvantel.qvt";
+std::string KassenDateiName(const std::string& monat);
+std::string HonorarDateiName(const std::string& monat);
+std::string TeilhaberDateiName(const std::string& teilhaber);
+
+// The outcome of a command the user gave.
+struct TBefehlsErgebnis {
+    enum class TArt {
+        Ausgefuehrt, // ran to its end (a notice may have been shown)
+        Still,       // refused without a word in the window (name too short, amount unreadable)
+        Abgelehnt,   // refused with the reason as a notice
+        Abgebrochen  // the user answered No
+    };
+    TArt art = TArt::Ausgefuehrt;
+    std::string grund;
+};
+
+// Figures of a script replay.
+struct TAutobuchenBilanz {
+    std::size_t zeilen = 0, buchungen = 0, abschluesse = 0, uebersprungen = 0;
+};
+
+class TBuch {
+public:
+    TBuch(TOberflaeche& ui, TDateisystem& fs, TRegion region);
+    ~TBuch();
+
+    // Window creation: opens the pact and, when a pact exists, its month's cash file.
+    void Start();
+    void Anzeige();
+    TAnzeigeDaten AnzeigeDaten() const;
+
+    // The commands of the window and of qvt.
+    TBefehlsErgebnis BefehlPaktAnlegen();
+    TBefehlsErgebnis BefehlEinzahlen(const std::string& teilhaber, const std::string& betragText);
+    TBefehlsErgebnis BefehlAuszahlen(const std::string& teilhaber, const std::string& betragText);
+    TBefehlsErgebnis BefehlMonatAbschliessen();
+    TBefehlsErgebnis BefehlAutobuchen(const std::string& dateiname, TAutobuchenBilanz* bilanz);
+
+    // The payout preview: social and own part texts, "---" where there is none.
+    std::pair<std::string, std::string> Vorschau(const std::string& betragText) const;
+
+    // The operations.
+    void PaktNeu(TDateTime Datum);
+    void KassendateiAuf(const std::string& Monat, TDateTime Datum);
+    bool TeilhaberExistiert(const std::string& Teilhaber) const;
+    bool TeilhaberEinzahlung(const std::string& Teilhaber, const std::string& Monat,
+                             Currency Betrag, TDateTime Datum);
+    void KassenEinzahlung(const std::string& Monat, const std::string& Teilhaber, Currency Betrag,
+                          TDateTime Datum);
+    bool TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, TDateTime Datum);
+    void KassenAuszahlung(const std::string& Monat, const std::string& Teilhaber, Currency Betrag,
+                          Currency Eigen, TDateTime Datum);
+    void Monatsabschluss(const std::string& Abschlussmonat, TDateTime Datum);
+    void Anwaltshonorare(const std::string& Monat, TDateTime Datum);
+    void SozialanteilAnpassen(const std::string& Abschlussmonat);
+    TAutobuchenBilanz Autobuchen(const std::string& FileName);
+
+    // State.
+    const std::string& BuchMonat() const { return buchMonat_; }
+    bool PaktExistiert() const { return fs_.Existiert(PaktDateiName); }
+    TIniStore& PaktIni() { return *paktIni_; }
+    TIniStore* KassenIni() { return kassenIni_.get(); }
+    const TRegion& Region() const { return region_; }
+    TRegion& Region() { return region_; }
+    const std::string& EinBetragText() const { return einBetragText_; }
+    TOberflaeche& Ui() { return ui_; }
+    TDateisystem& Fs() { return fs_; }
+
+private:
+    std::unique_ptr<TIniStore> Oeffne(const std::string& name) const;
+    TIniStore& Kasse(); // the open cash store; an error when none is open
+
+    TOberflaeche& ui_;
+    TDateisystem& fs_;
+    TRegion region_;
+    std::string buchMonat_;
+    std::unique_ptr<TIniStore> paktIni_;
+    std::unique_ptr<TIniStore> kassenIni_;
+    std::string einBetragText_ = "100";
+};
+
+// Counters of the files are 32-bit: one more than the largest is an error, not a wrap.
+std::int32_t Erhoeht(std::int32_t zaehler, const std::string& schluessel);
+
+// The first key prefix + "_" + n (n = 1, 2, ...) not yet present in the section.
+std::string ErsterFreierSchluessel(const TIniStore& ini, std::string_view sektion,
+                                   const std::string& praefix);
+
+} // namespace qvt

@@ -1,0 +1,41 @@
+#pragma once
+// What the book needs from its front end: the display, notices, questions and today's date.
+#include "store/werte.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace qvt {
+
+// The texts the display shows; the value labels only while a pact exists.
+struct TAnzeigeDaten {
+    bool paktExistiert = false;
+    std::string buchMonat;
+    struct TWerte {
+        std::string einBuchungen, ausBuchungen, kasse, sozialanteil, eigenanteil;
+    };
+    std::optional<TWerte> werte; // empty: the labels keep what they show
+};
+
+class TOberflaeche {
+public:
+    virtual ~TOberflaeche() = default;
+    virtual void Anzeige(const TAnzeigeDaten& daten) = 0;
+    virtual void Hinweis(const std::string& text) = 0;
+    // Only a "Ja" counts as consent.
+    virtual bool Frage(const std::string& text, const std::string& titel) = 0;
+    virtual TDateTime Heute() = 0;
+    // A script line that was not carried out, and why.
+    virtual void Uebersprungen(std::size_t zeile, const std::string& grund) {
+        (void)zeile;
+        (void)grund;
+    }
+    // Progress of a long script: lines done of all lines.
+    virtual void Fortschritt(std::size_t erledigt, std::size_t gesamt) {
+        (void)erledigt;
+        (void)gesamt;
+    }
+};
+
+} // namespace qvt

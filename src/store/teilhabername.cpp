@@ -1,0 +1,65 @@
+#include "store/teilhabername.h"
+
+#include "store/cp1252.h"
+
+#include <climits>
+
+namespace qvt {
+
+namespace {
+
+bool BeginntOhneFall(std::string_view text, std::string_view anfang) {
+    if (text.size() < anfang.size()) return false;
+    for (std::size_t i = 0; i < anfang.size(); ++i) {
+        auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(anfang[i]);
+        if ((a >= 'A' && a <= 'Z' ? a + 32 : a) != (b >= 'A' && b <= 'Z' ? b + 32 : b))
+            return false;
+    }
+    return true;
+}
+
+bool IstSteuerzeichen(unsigned char c) { return c < 32 || c == 127; }
+
+} // namespace
+
+std::size_t ZeichenAnzahl(std::string_view utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::optional<std::string> TeilhaberNameFehler(std::string_view name) {
+    const std::string vorn = "Der Teilhabername \"" + std::string(name) + "\" ist nicht zulässig: ";
+    if (name.empty()) return vorn + "er ist leer.";
+    auto bytes = Utf8ZuCp1252(name);
+    if (!bytes) return vorn + "er enthält Zeichen, die die Buchungsdateien nicht aufnehmen können.";
+    for (unsigned char c : *bytes) {
+        // The five unassigned Windows-1252 bytes come back as C1 control characters.
+        if (IstSteuerzeichen(c) || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)
+            return "Der Teilhabername ist nicht zulässig: er enthält Steuerzeichen.";
+    }
+    if (name.find_first_of("/\\") != std::string_view::npos)
+        return vorn + "er darf keinen Schrägstrich \"/\" oder \"\\\" enthalten.";
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
+        return vorn + "er darf nicht mit einer Laufwerksangabe beginnen.";
+    if (name.find_first_of("*?") != std::string_view::npos)
+        return vorn + "er darf die Platzhalter \"*\" und \"?\" nicht enthalten.";
+    if (name == "." || name == "..") return vorn + "\".\" und \"..\" bezeichnen Verzeichnisse.";
+    if (name.find('=') != std::string_view::npos)
+        return vorn + "er darf kein Gleichheitszeichen \"=\" enthalten.";
+    if (name.front() == ';' || name.front() == '[')
+        return vorn + "er darf nicht mit \";\" oder \"[\" beginnen.";
+    if (name.front() == ' ' || name.back() == ' ')
+        return vorn + "er darf nicht mit einem Leerzeichen beginnen oder enden.";
+    if (BeginntOhneFall(name, "A_Quorvantel") && name.size() == std::string_view("A_Quorvantel").size())
+        return vorn + "so heißt die Paktdatei.";
+    if (BeginntOhneFall(name, "A_Kassendaten")) return vorn + "so heißen die Kassendateien.";
+    if (BeginntOhneFall(name, "A_Anwaltshonorare"))
+        return vorn + "so heißen die Honorardateien.";
+    if (name.size() + 4 > NAME_MAX) return vorn + "er ist für einen Dateinamen zu lang.";
+    return std::nullopt;
+}
+
+} // namespace qvt

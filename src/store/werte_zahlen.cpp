@@ -1,0 +1,275 @@
+// Number parts of the value text forms: reals, amounts and integers.
+#include "werte.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+namespace qvt {
+
+namespace {
+
+bool IstZiffer(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Far beyond any exponent that still changes a double or an amount, and safe to add to a length.
+constexpr std::int64_t ExponentGrenze = 1'000'000'000'000;
+
+// The number grammar shared by reals and amounts; the parts are kept as text.
+struct TZahlText {
+    bool negativ = false;
+    std::string_view ganz;     // digits before the separator
+    std::string_view bruch;    // digits after it
+    bool trenner = false;      // the separator was present
+    std::int64_t exponent = 0; // saturated at ExponentGrenze
+};
+
+std::optional<TZahlText> ZerlegeZahl(std::string_view s, char trenner) {
+    TZahlText z;
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n && s[i] == ' ')
+        ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) z.negativ = s[i++] == '-';
+    std::size_t start = i;
+    while (i < n && IstZiffer(s[i]))
+        ++i;
+    z.ganz = s.substr(start, i - start);
+    if (i < n && s[i] == trenner) {
+        z.trenner = true;
+        start = ++i;
+        while (i < n && IstZiffer(s[i]))
+            ++i;
+        z.bruch = s.substr(start, i - start);
+    }
+    if (z.ganz.empty() && z.bruch.empty() && !z.trenner) return std::nullopt;
+    if (i < n && (s[i] == 'E' || s[i] == 'e')) {
+        ++i;
+        bool expNegativ = false;
+        if (i < n && (s[i] == '+' || s[i] == '-')) expNegativ = s[i++] == '-';
+        std::int64_t e = 0;
+        while (i < n && IstZiffer(s[i])) {
+            if (e < ExponentGrenze) e = e * 10 + (s[i] - '0');
+            ++i;
+        }
+        if (e > ExponentGrenze) e = ExponentGrenze;
+        z.exponent = expNegativ ? -e : e;
+    }
+    while (i < n && s[i] == ' ')
+        ++i;
+    if (i != n) return std::nullopt;
+    return z;
+}
+
+locale_t CLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+// Rounds the digit string up by one unit in its last place; true when it overflowed to 1000...
+bool ErhoeheZiffern(std::string& ziffern) {
+    for (std::size_t k = ziffern.size(); k-- > 0;) {
+        if (ziffern[k] != '9') {
+            ++ziffern[k];
+            return false;
+        }
+        ziffern[k] = '0';
+    }
+    ziffern.insert(ziffern.begin(), '1');
+    ziffern.pop_back();
+    return true;
+}
+
+// The digits and decimal exponent of a scientific rendering "d.ddd...e+XX".
+void LiesWissenschaftlich(const char* anfang, const char* ende, std::string& ziffern, int& exp10) {
+    ziffern.clear();
+    const char* p = anfang;
+    for (; p != ende && *p != 'e'; ++p)
+        if (IstZiffer(*p)) ziffern += *p;
+    ++p;
+    std::from_chars(*p == '+' ? p + 1 : p, ende, exp10);
+}
+
+} // namespace
+
+std::string RealText(double v, const TRegion& r) {
+    if (std::isnan(v)) return "NAN";
+    if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
+    if (v == 0.0) return "0";
+    const bool negativ = v < 0;
+    const double betrag = std::fabs(v);
+
+    // 21 correctly rounded digits decide the 15th unless they show an apparent exact half.
+    char puffer[900];
+    std::string ziffern;
+    int exp10 = 0;
+    auto ergebnis =
+        std::to_chars(puffer, puffer + sizeof puffer, betrag, std::chars_format::scientific, 20);
+    LiesWissenschaftlich(puffer, ergebnis.ptr, ziffern, exp10);
+    if (ziffern.compare(15, 6, "500000") == 0) {
+        // Every double has at most 767 significant digits, so this rendering is exact.
+        ergebnis = std::to_chars(puffer, puffer + sizeof puffer, betrag,
+                                 std::chars_format::scientific, 800);
+        LiesWissenschaftlich(puffer, ergebnis.ptr, ziffern, exp10);
+    }
+    const bool aufrunden = ziffern[15] >= '5';
+    ziffern.resize(15);
+    if (aufrunden && ErhoeheZiffern(ziffern)) ++exp10;
+    while (ziffern.size() > 1 && ziffern.back() == '0')
+        ziffern.pop_back();
+
+    std::string text;
+    if (negativ) text += '-';
+    const int n = static_cast<int>(ziffern.size());
+    if (exp10 >= -4 && exp10 <= 14) {
+        if (exp10 >= 0) {
+            if (n <= exp10 + 1) {
+                text += ziffern;
+                text.append(static_cast<std::size_t>(exp10 + 1 - n), '0');
+            } else {
+                text.append(ziffern, 0, static_cast<std::size_t>(exp10 + 1));
+                text += r.DezimalTrenner;
+                text.append(ziffern, static_cast<std::size_t>(exp10 + 1));
+            }
+        } else {
+            text += '0';
+            text += r.DezimalTrenner;
+            text.append(static_cast<std::size_t>(-exp10 - 1), '0');
+            text += ziffern;
+        }
+    } else {
+        text += ziffern[0];
+        if (n > 1) {
+            text += r.DezimalTrenner;
+            text.append(ziffern, 1);
+        }
+        text += 'E';
+        text += std::to_string(exp10);
+    }
+    return text;
+}
+
+std::optional<double> TextZuReal(std::string_view text, const TRegion& r) {
+    const auto z = ZerlegeZahl(text, r.DezimalTrenner);
+    if (!z || (z->ganz.empty() && z->bruch.empty())) return std::nullopt;
+    std::string c;
+    c.reserve(z->ganz.size() + z->bruch.size() + 24);
+    if (z->negativ) c += '-';
+    c += z->ganz.empty() ? std::string_view("0") : z->ganz;
+    c += '.';
+    c += z->bruch;
+    c += 'e';
+    c += std::to_string(z->exponent);
+    const double wert = strtod_l(c.c_str(), nullptr, CLocale());
+    if (std::isinf(wert)) return std::nullopt;
+    return wert;
+}
+
+std::optional<Currency> TextZuBetrag(std::string_view text, const TRegion& r) {
+    const auto z = ZerlegeZahl(text, r.DezimalTrenner);
+    if (!z) return std::nullopt;
+
+    // All digits as one integer D; the raw value is D x 10^skala.
+    std::string ziffern;
+    ziffern.reserve(z->ganz.size() + z->bruch.size());
+    ziffern += z->ganz;
+    ziffern += z->bruch;
+    const std::size_t erste = ziffern.find_first_not_of('0');
+    if (erste == std::string::npos) return Currency{0};
+    const std::string_view d = std::string_view(ziffern).substr(erste);
+    const std::int64_t skala = z->exponent - static_cast<std::int64_t>(z->bruch.size()) + 4;
+    const auto stellen = static_cast<std::int64_t>(d.size());
+
+    // The integer part of the raw value has stellen + skala digits; 19 is the most int64 holds.
+    const std::int64_t ganzStellen = stellen + skala;
+    if (ganzStellen > 19) return std::nullopt;
+    std::uint64_t wert = 0;
+    bool aufrunden = false;
+    if (ganzStellen > 0) {
+        const auto kopf = static_cast<std::size_t>(std::min(ganzStellen, stellen));
+        for (std::size_t k = 0; k < kopf; ++k) {
+            const auto ziffer = static_cast<std::uint64_t>(d[k] - '0');
+            if (wert > (std::numeric_limits<std::uint64_t>::max() - ziffer) / 10)
+                return std::nullopt;
+            wert = wert * 10 + ziffer;
+        }
+        for (std::int64_t k = stellen; k < ganzStellen; ++k) {
+            if (wert > std::numeric_limits<std::uint64_t>::max() / 10) return std::nullopt;
+            wert *= 10;
+        }
+    }
+    if (ganzStellen < stellen) {
+        // Half to even on the digits dropped below the fourth decimal.
+        const std::size_t abschnitt = ganzStellen > 0 ? static_cast<std::size_t>(ganzStellen) : 0;
+        const std::string_view rest = d.substr(abschnitt);
+        // A rest that starts below the first dropped place is less than a half.
+        const bool direkt = ganzStellen >= 0;
+        if (direkt) {
+            const char erster = rest[0];
+            const bool weitere = rest.find_first_not_of('0', 1) != std::string_view::npos;
+            aufrunden = erster > '5' || (erster == '5' && (weitere || (wert & 1) != 0));
+        }
+    }
+    if (aufrunden) ++wert;
+    const auto grenze = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (wert > grenze) return std::nullopt;
+    const auto roh = static_cast<std::int64_t>(wert);
+    return Currency{z->negativ ? -roh : roh};
+}
+
+std::optional<std::int32_t> TextZuInteger(std::string_view text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && text[i] == ' ')
+        ++i;
+    bool negativ = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) negativ = text[i++] == '-';
+    bool hex = false;
+    if (i < n && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < n && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i == n) return std::nullopt;
+    if (hex) {
+        // Up to 32 bits, read as the bit pattern of a 32-bit integer ($FFFFFFFF is -1).
+        std::uint32_t wert = 0;
+        for (; i < n; ++i) {
+            const char c = text[i];
+            std::uint32_t ziffer;
+            if (IstZiffer(c))
+                ziffer = static_cast<std::uint32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                ziffer = static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                ziffer = static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return std::nullopt;
+            if (wert > 0x0FFFFFFFu) return std::nullopt;
+            wert = (wert << 4) | ziffer;
+        }
+        if (negativ) wert = 0u - wert;
+        return static_cast<std::int32_t>(wert);
+    }
+    std::int64_t wert = 0;
+    for (; i < n; ++i) {
+        if (!IstZiffer(text[i])) return std::nullopt;
+        wert = wert * 10 + (text[i] - '0');
+        if (wert > 2147483648LL) return std::nullopt;
+    }
+    if (negativ) wert = -wert;
+    if (wert > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+    return static_cast<std::int32_t>(wert);
+}
+
+std::string IntegerText(std::int64_t v) {
+    return std::to_string(v);
+}
+
+} // namespace qvt

@@ -1,0 +1,306 @@
+// Number text forms, money arithmetic, the share split, the error box text and Windows-1252.
+#include "store/cp1252.h"
+#include "store/currency.h"
+#include "store/fehler.h"
+#include "store/werte.h"
+#include "testhilfen.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace qvt {
+namespace {
+
+using test::HexZuBytes;
+using test::LiesTabelle;
+
+TRegion Komma() {
+    TRegion r;
+    r.DezimalTrenner = ',';
+    return r;
+}
+
+double AusBits(const std::string& hex) {
+    return std::bit_cast<double>(static_cast<std::uint64_t>(std::stoull(hex, nullptr, 16)));
+}
+
+std::string Bits(double v) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx",
+                  static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(v)));
+    return text;
+}
+
+std::string Bits(std::optional<double> v) {
+    return v ? Bits(*v) : "NONE";
+}
+
+std::string Roh(std::optional<Currency> c) {
+    return c ? std::to_string(c->raw) : "NONE";
+}
+
+// Counts the mismatches of one table and shows the first few of them.
+class TAbweichungen {
+public:
+    void Pruefe(const std::string& erwartet, const std::string& erhalten,
+                const std::string& zeile) {
+        ++zeilen_;
+        if (erwartet == erhalten) return;
+        if (++fehler_ <= 10)
+            ADD_FAILURE() << zeile << ": erwartet " << erwartet << ", erhalten " << erhalten;
+    }
+    ~TAbweichungen() {
+        std::printf("%d von %d Zeilen stimmen\n", zeilen_ - fehler_, zeilen_);
+        EXPECT_GT(zeilen_, 0);
+        EXPECT_EQ(fehler_, 0);
+    }
+
+private:
+    int zeilen_ = 0;
+    int fehler_ = 0;
+};
+
+TEST(ZahlVektoren, RealText) {
+    const TRegion r = Komma();
+    TAbweichungen a;
+    for (const auto& z : LiesTabelle("vektoren/real_text.tsv"))
+        a.Pruefe(z.at(1), RealText(AusBits(z.at(0)), r), z.at(0));
+}
+
+TEST(ZahlVektoren, RealLesen) {
+    const TRegion r = Komma();
+    TAbweichungen a;
+    for (const auto& z : LiesTabelle("vektoren/real_parse.tsv"))
+        a.Pruefe(z.at(1), Bits(TextZuReal(Cp1252ZuUtf8(HexZuBytes(z.at(0))), r)), z.at(0));
+}
+
+TEST(ZahlVektoren, BetragLesen) {
+    const TRegion r = Komma();
+    TAbweichungen a;
+    for (const auto& z : LiesTabelle("vektoren/amount_parse.tsv"))
+        a.Pruefe(z.at(1), Roh(TextZuBetrag(Cp1252ZuUtf8(HexZuBytes(z.at(0))), r)), z.at(0));
+}
+
+TEST(ZahlVektoren, RundeAufCent) {
+    TAbweichungen a;
+    for (const auto& z : LiesTabelle("vektoren/round_to_cents.tsv"))
+        a.Pruefe(z.at(1), Bits(RundeAufCent(AusBits(z.at(0)))), z.at(0));
+}
+
+TEST(ZahlVektoren, Absolutanteile) {
+    TAbweichungen a;
+    for (const auto& z : LiesTabelle("vektoren/share_split.tsv")) {
+        Currency soz{-1}, eigen{-1};
+        const bool ok = BerechneAbsolutanteile(soz, eigen, Currency{std::stoll(z.at(0))},
+                                               Currency{std::stoll(z.at(1))});
+        a.Pruefe(z.at(2) + " " + z.at(3) + " " + z.at(4),
+                 std::string(ok ? "true" : "false") + " " + std::to_string(soz.raw) + " " +
+                     std::to_string(eigen.raw),
+                 z.at(0) + " " + z.at(1));
+    }
+}
+
+TEST(ZahlVektoren, UpdateRegel) {
+    TAbweichungen a;
+    for (const auto& z : LiesTabelle("vektoren/update_rule.tsv")) {
+        const double alt = AusBits(z.at(0));
+        const Currency betrag{std::stoll(z.at(1))};
+        a.Pruefe(z.at(2) + " " + z.at(3),
+                 Bits(UpdateRegelPlus(alt, betrag)) + " " + Bits(UpdateRegelMinus(alt, betrag)),
+                 z.at(0) + " " + z.at(1));
+    }
+}
+
+// The examples the book's own description gives, one row each.
+struct TBeispiel {
+    enum TArt { Text, Betrag, Update, Split } art;
+    const char* eingabe; // real text: the value; amount: the text; update: old total
+    double zahl;         // real text: the value; update: raw amount; split: Betrag raw
+    double anteil;       // split: Anteil raw
+    const char* erwartet;
+};
+
+std::string Ergebnis(const TBeispiel& b) {
+    const TRegion r = Komma();
+    switch (b.art) {
+    case TBeispiel::Text:
+        return RealText(b.zahl, r);
+    case TBeispiel::Betrag:
+        return Roh(TextZuBetrag(b.eingabe, r));
+    case TBeispiel::Update: {
+        const double alt = *TextZuReal(b.eingabe, r);
+        const Currency betrag{static_cast<std::int64_t>(b.zahl)};
+        return RealText(UpdateRegelPlus(alt, betrag), r);
+    }
+    case TBeispiel::Split: {
+        Currency soz{-1}, eigen{-1};
+        const bool ok = BerechneAbsolutanteile(soz, eigen, Currency{std::llround(b.zahl)},
+                                               Currency{std::llround(b.anteil)});
+        return std::string(ok ? "true " : "false ") + std::to_string(soz.raw) + " " +
+               std::to_string(eigen.raw);
+    }
+    }
+    return {};
+}
+
+class ZahlBeispiele : public ::testing::TestWithParam<TBeispiel> {};
+
+TEST_P(ZahlBeispiele, Ergebnis) {
+    const TBeispiel& b = GetParam();
+    EXPECT_EQ(Ergebnis(b), b.erwartet) << b.eingabe << " / " << b.zahl;
+}
+
+constexpr auto T = TBeispiel::Text;
+constexpr auto B = TBeispiel::Betrag;
+constexpr auto U = TBeispiel::Update;
+constexpr auto S = TBeispiel::Split;
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabelle, ZahlBeispiele,
+    ::testing::Values(
+        TBeispiel{T, "", 0.0, 0, "0"}, TBeispiel{T, "", -0.0, 0, "0"},
+        TBeispiel{T, "", 12.5, 0, "12,5"}, TBeispiel{T, "", -0.5, 0, "-0,5"},
+        TBeispiel{T, "", 100.0, 0, "100"}, TBeispiel{T, "", 0.0001, 0, "0,0001"},
+        TBeispiel{T, "", 999999999999999.0, 0, "999999999999999"},
+        TBeispiel{T, "", 1.0 / 3.0, 0, "0,333333333333333"},
+        TBeispiel{T, "", 2.0 / 3.0, 0, "0,666666666666667"}, TBeispiel{T, "", 1e15, 0, "1E15"},
+        TBeispiel{T, "", 1e-5, 0, "1E-5"}, TBeispiel{T, "", 1.5e-5, 0, "1,5E-5"},
+        // Exact ties at the 16th digit round up, also after an even 15th digit.
+        TBeispiel{T, "", 0x1p-22, 0, "2,38418579101563E-7"},
+        TBeispiel{T, "", 35184372088832.5, 0, "35184372088832,5"},
+        TBeispiel{T, "", 281474976710656.5, 0, "281474976710657"},
+        TBeispiel{T, "", 281474976710657.5, 0, "281474976710658"},
+        TBeispiel{T, "", std::numeric_limits<double>::quiet_NaN(), 0, "NAN"},
+        TBeispiel{T, "", std::numeric_limits<double>::infinity(), 0, "INF"},
+        TBeispiel{T, "", -std::numeric_limits<double>::infinity(), 0, "-INF"},
+        TBeispiel{B, "0,00015", 0, 0, "2"}, TBeispiel{B, "0,00025", 0, 0, "2"},
+        TBeispiel{B, ",5", 0, 0, "5000"}, TBeispiel{B, ",", 0, 0, "0"},
+        TBeispiel{B, "922337203685477,5807", 0, 0, "9223372036854775807"},
+        TBeispiel{B, "-922337203685477,5807", 0, 0, "-9223372036854775807"},
+        TBeispiel{B, "922337203685477,5808", 0, 0, "NONE"},
+        TBeispiel{B, "-922337203685477,5808", 0, 0, "NONE"},
+        TBeispiel{B, "1E999999999", 0, 0, "NONE"}, TBeispiel{B, "0E999999999", 0, 0, "0"},
+        TBeispiel{B, "1E-999999999999999999999", 0, 0, "0"},
+        TBeispiel{B, "0,00005000000000000000000000000000000001", 0, 0, "1"},
+        TBeispiel{U, "1234,5", 1000, 0, "1234,6"}, TBeispiel{U, "0", 1000000, 0, "100"},
+        TBeispiel{S, "100 / 0,5", 1000000, 5000, "true 500000 500000"},
+        TBeispiel{S, "0,05 / 0,5", 500, 5000, "true 300 200"},
+        TBeispiel{S, "33,33 / 0,5", 333300, 5000, "true 166600 166700"},
+        TBeispiel{S, "0,01 / 0,5", 100, 5000, "true 0 100"},
+        TBeispiel{S, "10,005 / 0,5", 100050, 5000, "true 50000 50000"},
+        TBeispiel{S, "12,3456 / 1", 123456, 10000, "true 123500 0"},
+        TBeispiel{S, "10 / 99,9999", 100000, 999999, "true 10000000 -9900000"},
+        TBeispiel{S, "10 / 100", 100000, 1000000, "false 0 0"},
+        TBeispiel{S, "10 / 0", 100000, 0, "false 0 0"},
+        TBeispiel{S, "0 / 0,5", 0, 5000, "false 0 0"},
+        TBeispiel{S, "-10 / 0,5", -100000, 5000, "false 0 0"},
+        // The product of the raw values leaves int64 and must still come out exact.
+        TBeispiel{S, "900000000000000 / 0,5", 9e18, 5000,
+                  "true 4500000000000000000 "
+                  "4500000000000000000"}));
+
+TEST(ZahlLesen, RealGrammatik) {
+    const TRegion r = Komma();
+    EXPECT_EQ(TextZuReal(" -12,5E1 ", r), -125.0);
+    EXPECT_EQ(TextZuReal(",5", r), 0.5);
+    EXPECT_EQ(TextZuReal("5,", r), 5.0);
+    EXPECT_EQ(TextZuReal("5E", r), 5.0);
+    EXPECT_EQ(TextZuReal("1E-400", r), 0.0);
+    EXPECT_EQ(TextZuReal(",", r), std::nullopt);
+    EXPECT_EQ(TextZuReal("1E400", r), std::nullopt);
+    EXPECT_EQ(TextZuReal("1E99999999999999999999", r), std::nullopt);
+    EXPECT_EQ(TextZuReal("12.5", r), std::nullopt);
+    TRegion punkt;
+    EXPECT_EQ(TextZuReal("12.5", punkt), 12.5);
+    EXPECT_EQ(TextZuReal("12,5", punkt), std::nullopt);
+}
+
+struct TIntegerFall {
+    const char* text;
+    std::optional<std::int32_t> wert;
+};
+
+class ZahlInteger : public ::testing::TestWithParam<TIntegerFall> {};
+
+TEST_P(ZahlInteger, Lesen) {
+    EXPECT_EQ(TextZuInteger(GetParam().text), GetParam().wert);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tabelle, ZahlInteger,
+    ::testing::Values(TIntegerFall{"17", 17}, TIntegerFall{"  -17", -17}, TIntegerFall{"+5", 5},
+                      TIntegerFall{"-2147483648", -2147483647 - 1},
+                      TIntegerFall{"2147483647", 2147483647},
+                      TIntegerFall{"2147483648", std::nullopt},
+                      TIntegerFall{"-2147483649", std::nullopt},
+                      TIntegerFall{"99999999999999999999", std::nullopt}, TIntegerFall{"$1F", 31},
+                      TIntegerFall{"x1f", 31}, TIntegerFall{"0X1F", 31}, TIntegerFall{"-$10", -16},
+                      TIntegerFall{"$FFFFFFFF", -1}, TIntegerFall{"$000000010", 16},
+                      TIntegerFall{"$100000000", std::nullopt}, TIntegerFall{"", std::nullopt},
+                      TIntegerFall{" ", std::nullopt}, TIntegerFall{"-", std::nullopt},
+                      TIntegerFall{"$", std::nullopt}, TIntegerFall{"0x", std::nullopt},
+                      TIntegerFall{"17 ", std::nullopt}, TIntegerFall{"17a", std::nullopt},
+                      TIntegerFall{"$1G", std::nullopt}, TIntegerFall{"1,5", std::nullopt},
+                      TIntegerFall{"- 5", std::nullopt}));
+
+TEST(ZahlText, IntegerText) {
+    EXPECT_EQ(IntegerText(0), "0");
+    EXPECT_EQ(IntegerText(-2147483648LL), "-2147483648");
+    EXPECT_EQ(IntegerText(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+}
+
+TEST(ZahlCurrency, RealZuCurrency) {
+    EXPECT_EQ(RealZuCurrency(0.00005L).raw, 0);
+    EXPECT_EQ(RealZuCurrency(0.00015L).raw, 2);
+    EXPECT_EQ(RealZuCurrency(-1.23456L).raw, -12346);
+    EXPECT_EQ(RealZuCurrency(-922337203685477.5808L).raw, std::numeric_limits<std::int64_t>::min());
+    EXPECT_THROW(RealZuCurrency(922337203685477.5808L), TQvtFehler);
+    EXPECT_THROW(RealZuCurrency(std::numeric_limits<long double>::quiet_NaN()), TQvtFehler);
+    EXPECT_THROW(RealZuCurrency(-std::numeric_limits<long double>::infinity()), TQvtFehler);
+    EXPECT_EQ(RundeHalbGerade(2.5L), 2.0L);
+    EXPECT_EQ(RundeHalbGerade(-3.5L), -4.0L);
+    EXPECT_EQ(RundeHalbGerade(-0.4L), 0.0L);
+}
+
+TEST(ZahlFehlerbox, Punkt) {
+    EXPECT_EQ(FehlerboxText("Datei nicht gefunden"), "Datei nicht gefunden.");
+    EXPECT_EQ(FehlerboxText("Fehler (Code 5)"), "Fehler (Code 5)");
+    EXPECT_EQ(FehlerboxText("Schon gespeichert."), "Schon gespeichert.");
+    EXPECT_EQ(FehlerboxText("Zeile 12"), "Zeile 12.");
+    EXPECT_EQ(FehlerboxText("Größe"), "Größe.");
+    EXPECT_EQ(FehlerboxText("Wirklich?"), "Wirklich?.");
+    EXPECT_EQ(FehlerboxText("Fertig!"), "Fertig!");
+    EXPECT_EQ(FehlerboxText(""), "");
+}
+
+TEST(ZahlCp1252, AlleBytesHinUndZurueck) {
+    std::string alle;
+    for (int b = 0; b < 256; ++b)
+        alle += static_cast<char>(b);
+    const std::string utf8 = Cp1252ZuUtf8(alle);
+    EXPECT_EQ(Utf8ZuCp1252(utf8), alle);
+    EXPECT_EQ(Cp1252ZuUtf8("\x80\xe4\x81\x9f"), "\u20ac\u00e4\u0081\u0178");
+}
+
+TEST(ZahlCp1252, Zurueckweisen) {
+    EXPECT_EQ(Utf8ZuCp1252("SozVerh\u00e4ltnisregler"), "SozVerh\xe4ltnisregler");
+    EXPECT_EQ(Utf8ZuCp1252("\u20ac"), "\x80");
+    EXPECT_EQ(Utf8ZuCp1252("\u0141"), std::nullopt);       // not in Windows-1252
+    EXPECT_EQ(Utf8ZuCp1252("\u0080"), std::nullopt);       // 80 is the euro sign
+    EXPECT_EQ(Utf8ZuCp1252("\U0001F600"), std::nullopt);   // four-byte character
+    EXPECT_EQ(Utf8ZuCp1252("a\xe4"), std::nullopt);        // Windows-1252 byte, not UTF-8
+    EXPECT_EQ(Utf8ZuCp1252("\xc3"), std::nullopt);         // cut-off sequence
+    EXPECT_EQ(Utf8ZuCp1252("\xc0\xa0"), std::nullopt);     // overlong
+    EXPECT_EQ(Utf8ZuCp1252("\xed\xa0\x80"), std::nullopt); // surrogate
+    EXPECT_EQ(Utf8ZuCp1252(""), "");
+}
+
+} // namespace
+} // namespace qvt

@@ -1,0 +1,109 @@
+#include "testhilfen.h"
+
+#include "store/cp1252.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace qvt::test {
+
+TTempVerzeichnis::TTempVerzeichnis() {
+    std::string muster = (std::filesystem::temp_directory_path() / "qvt-test-XXXXXX").string();
+    if (!mkdtemp(muster.data())) throw std::runtime_error("mkdtemp failed");
+    pfad_ = muster;
+}
+
+TTempVerzeichnis::~TTempVerzeichnis() {
+    std::error_code ec;
+    std::filesystem::permissions(pfad_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(pfad_, ec);
+}
+
+TArbeitsverzeichnis::TArbeitsverzeichnis(const std::filesystem::path& p)
+    : alt_(std::filesystem::current_path()) {
+    std::filesystem::current_path(p);
+}
+
+TArbeitsverzeichnis::~TArbeitsverzeichnis() {
+    std::error_code ec;
+    std::filesystem::current_path(alt_, ec);
+}
+
+std::string LiesDatei(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + p.string());
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void SchreibeDatei(const std::filesystem::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string AlsDatei(std::string_view utf8MitLf) {
+    auto bytes = Utf8ZuCp1252(utf8MitLf);
+    if (!bytes) throw std::runtime_error("fixture text not representable in Windows-1252");
+    std::string out;
+    for (char c : *bytes) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string HexZuBytes(std::string_view hex) {
+    if (hex == "-") return {};
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    return out;
+}
+
+std::string BytesZuHex(std::string_view bytes) {
+    static const char* ziffern = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += ziffern[c >> 4];
+        out += ziffern[c & 15];
+    }
+    return out;
+}
+
+std::string Testdaten(const std::string& relativerPfad) {
+    return std::string(QVT_TESTDATEN) + "/" + relativerPfad;
+}
+
+std::vector<std::vector<std::string>> LiesTabelle(const std::string& relativerPfad) {
+    std::ifstream in(Testdaten(relativerPfad), std::ios::binary);
+    if (!in) throw std::runtime_error("missing table " + relativerPfad);
+    std::vector<std::vector<std::string>> zeilen;
+    std::string zeile;
+    bool kopf = true;
+    while (std::getline(in, zeile)) {
+        if (!zeile.empty() && zeile.back() == '\r') zeile.pop_back();
+        if (kopf) {
+            kopf = false;
+            continue;
+        }
+        if (zeile.empty()) continue;
+        std::vector<std::string> felder;
+        std::size_t start = 0;
+        for (;;) {
+            auto tab = zeile.find('\t', start);
+            felder.push_back(zeile.substr(start, tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        zeilen.push_back(std::move(felder));
+    }
+    return zeilen;
+}
+
+} // namespace qvt::test

@@ -1,0 +1,44 @@
+#pragma once
+// Helpers shared by the test programs: scratch directories, file bytes, vector tables.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvt::test {
+
+// A fresh empty directory under the system's temp folder, removed again by the destructor.
+class TTempVerzeichnis {
+public:
+    TTempVerzeichnis();
+    ~TTempVerzeichnis();
+    TTempVerzeichnis(const TTempVerzeichnis&) = delete;
+    TTempVerzeichnis& operator=(const TTempVerzeichnis&) = delete;
+    const std::filesystem::path& Pfad() const { return pfad_; }
+    std::filesystem::path operator/(std::string_view name) const { return pfad_ / name; }
+
+private:
+    std::filesystem::path pfad_;
+};
+
+// Changes the working directory for the lifetime of the object.
+class TArbeitsverzeichnis {
+public:
+    explicit TArbeitsverzeichnis(const std::filesystem::path& p);
+    ~TArbeitsverzeichnis();
+
+private:
+    std::filesystem::path alt_;
+};
+
+std::string LiesDatei(const std::filesystem::path& p);
+void SchreibeDatei(const std::filesystem::path& p, std::string_view bytes);
+// Windows-1252 bytes with CR LF from a UTF-8 text written with plain "\n".
+std::string AlsDatei(std::string_view utf8MitLf);
+std::string HexZuBytes(std::string_view hex);
+std::string BytesZuHex(std::string_view bytes);
+// Rows of a tab-separated table under tests/data (header line skipped).
+std::vector<std::vector<std::string>> LiesTabelle(const std::string& relativerPfad);
+std::string Testdaten(const std::string& relativerPfad);
+
+} // namespace qvt::test
