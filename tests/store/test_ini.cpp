@@ -1,0 +1,176 @@
+// The INI store: load rules, lookups, writes in place, the saved layout.
+#include "store/dateisystem.h"
+#include "store/ini.h"
+#include "store/fehler.h"
+#include "testhilfen.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace qvt::test {
+namespace {
+
+const TRegion Deutsch = TRegion::Deutsch();
+
+struct TLeseFall {
+    const char* name;
+    const char* datei; // UTF-8 with \n, written as Windows-1252 bytes
+    const char* sektion;
+    const char* schluessel;
+    const char* erwartet; // nullptr: key absent
+};
+
+class IniLesen : public ::testing::TestWithParam<TLeseFall> {};
+
+TEST_P(IniLesen, ReadStringAndValueExists) {
+    const TLeseFall& f = GetParam();
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    SchreibeDatei(dir / "x.qvt", f.datei);
+    TPosixDateisystem fs;
+    TIniStore ini("x.qvt", fs, Deutsch);
+    EXPECT_EQ(ini.ValueExists(f.sektion, f.schluessel), f.erwartet != nullptr);
+    EXPECT_EQ(ini.ReadString(f.sektion, f.schluessel, "<fehlt>"), f.erwartet ? f.erwartet : "<fehlt>");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, IniLesen,
+    ::testing::Values(
+        TLeseFall{"einfach", "[Kasse]\r\nSumme=12,5\r\n", "Kasse", "Summe", "12,5"},
+        TLeseFall{"ohneFall", "[kasse]\r\nSUMME = 12,5 \r\n", "KASSE", "summe", "12,5"},
+        TLeseFall{"nurLf", "[a]\nk=1\nl=2", "a", "l", "2"},
+        TLeseFall{"nurCr", "[a]\rk=1\rl=2\r", "a", "l", "2"},
+        TLeseFall{"leerzeichenUmName", "  [ a ]  \r\n\tk\t=\t v w \r\n", "a", "k", "v w"},
+        TLeseFall{"leererWert", "[a]\r\nk=\r\n", "a", "k", ""},
+        TLeseFall{"kommentar", "[a]\r\n;k=1\r\n", "a", ";k", nullptr},
+        TLeseFall{"vorErsterSektion", "k=1\r\n[a]\r\n", "a", "k", nullptr},
+        TLeseFall{"letzteGewinnt", "[a]\r\nk=1\r\nK=2\r\n", "a", "k", "2"},
+        TLeseFall{"doppelteSektion", "[a]\r\nk=1\r\n[b]\r\n[A]\r\nl=2\r\n", "a", "k", nullptr},
+        TLeseFall{"doppelteSektionLetzte", "[a]\r\nk=1\r\n[A]\r\nk=3\r\n", "a", "k", "3"},
+        TLeseFall{"ohneGleich", "[a]\r\nkeinSchluessel\r\n", "a", "keinSchluessel", nullptr},
+        TLeseFall{"ersteGleich", "[a]\r\nk=x=y\r\n", "a", "k", "x=y"},
+        TLeseFall{"nulEndet", "[a]\r\nk=1\r\n\0l=2\r\n", "a", "l", nullptr},
+        TLeseFall{"fehlendeSektion", "[a]\r\nk=1\r\n", "b", "k", nullptr},
+        TLeseFall{"umlautOhneFall", "[aktuelle Daten]\r\nSOZVERH\xC4LTNISREGLER=0,5\r\n",
+                  "aktuelle Daten", "SozVerhältnisregler", "0,5"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Ini, NulInLine) {
+    // A NUL byte ends the text: what follows it is never read.
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    SchreibeDatei(dir / "x.qvt", std::string("[a]\r\nk=1\0\r\nl=2\r\n", 16));
+    TPosixDateisystem fs;
+    TIniStore ini("x.qvt", fs, Deutsch);
+    EXPECT_EQ(ini.ReadString("a", "k", "-"), "1");
+    EXPECT_FALSE(ini.ValueExists("a", "l"));
+}
+
+TEST(Ini, HandEditedFileKeepsHeaderAndLosesBlanks) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    SchreibeDatei(dir / "k.qvt", "; von Hand\r\n[kasse]\r\nSumme  =  12,5\r\nohne Gleich\r\n");
+    TPosixDateisystem fs;
+    TIniStore ini("k.qvt", fs, Deutsch);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("Kasse", "Summe", -1), 12.5);
+    ini.WriteFloat("Kasse", "Einzahlungen", 100);
+    ini.UpdateFile();
+    EXPECT_EQ(LiesDatei(dir / "k.qvt"),
+              "[kasse]\r\nSumme=12,5\r\nohne Gleich\r\nEinzahlungen=100\r\n\r\n");
+}
+
+TEST(Ini, WritesInPlaceAppendAndLayout) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    TPosixDateisystem fs;
+    TIniStore ini("n.qvt", fs, Deutsch);
+    ini.WriteString("Kopfdaten", "Beitrag", "100");
+    ini.WriteString("Kasse", "Summe", "0");
+    ini.WriteString("Kasse", "Einzahlungen", "0");
+    ini.WriteString("kopfdaten", "BEITRAG", "200"); // in place, with the name as now passed
+    ini.WriteInteger("Kasse", "Zähler", -2147483648LL);
+    ini.WriteDateTime("Kopfdaten", "am", KodiereDatum(2006, 3, 15));
+    ini.WriteString("Kasse", "Summe", " roh = ");
+    ini.UpdateFile();
+    EXPECT_EQ(LiesDatei(dir / "n.qvt"), AlsDatei("[Kopfdaten]\nBEITRAG=200\nam=15.03.2006\n\n"
+                                                 "[Kasse]\nSumme= roh = \nEinzahlungen=0\n"
+                                                 "Zähler=-2147483648\n\n"));
+}
+
+TEST(Ini, AbsentFileLeavesNothingEmptyStoreWritesEmptyFile) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    TPosixDateisystem fs;
+    {
+        TIniStore ini("A_Quorvantel.qvt", fs, Deutsch);
+        ini.WriteString("a", "k", "v"); // released without saving
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "A_Quorvantel.qvt"));
+    TIniStore leer("leer.qvt", fs, Deutsch);
+    leer.UpdateFile();
+    EXPECT_EQ(LiesDatei(dir / "leer.qvt"), "");
+}
+
+TEST(Ini, BytesOfAHandEditedFileSurviveASave) {
+    // Every byte, also the ones Windows-1252 leaves unassigned, comes back as it was.
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    std::string alle = "[a]\r\nk=";
+    for (int b = 128; b < 256; ++b) alle += static_cast<char>(b);
+    alle += "\r\n\r\n";
+    SchreibeDatei(dir / "b.qvt", alle);
+    TPosixDateisystem fs;
+    TIniStore ini("b.qvt", fs, Deutsch);
+    ini.UpdateFile();
+    EXPECT_EQ(LiesDatei(dir / "b.qvt"), alle);
+}
+
+TEST(Ini, LenientIntegersAndReals) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    SchreibeDatei(dir / "z.qvt", "[z]\r\nd=17\r\nneg=-5\r\nhex1=$1F\r\nhex2=0x10\r\nhex3=x0A\r\n"
+                                 "text=abc\r\nleer=\r\nreal=12,5\r\npunkt=12.5\r\n");
+    TPosixDateisystem fs;
+    TIniStore ini("z.qvt", fs, Deutsch);
+    const std::pair<const char*, std::int32_t> ganz[] = {
+        {"d", 17}, {"neg", -5}, {"hex1", 31}, {"hex2", 16}, {"hex3", 10},
+        {"text", 99}, {"leer", 99}, {"real", 99}, {"fehlt", 99}};
+    for (auto [k, w] : ganz) EXPECT_EQ(ini.ReadInteger("z", k, 99), w) << k;
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("z", "real", -1), 12.5);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("z", "punkt", -1), -1); // a point is no German separator
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("z", "leer", -1), -1);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("z", "d", -1), 17);
+}
+
+TEST(Ini, ThousandsOfKeysInOneSectionStayCheap) {
+    // Index lookups: 20000 appends and reads would take minutes with linear scans.
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    TPosixDateisystem fs;
+    TIniStore ini("g.qvt", fs, Deutsch);
+    for (int i = 0; i < 20000; ++i) ini.WriteString("s", "k" + std::to_string(i), std::to_string(i));
+    for (int i = 0; i < 20000; ++i) ini.WriteString("S", "K" + std::to_string(i), std::to_string(-i));
+    EXPECT_EQ(ini.ReadString("s", "k19999", ""), "-19999");
+    EXPECT_FALSE(ini.ValueExists("s", "k20000"));
+}
+
+TEST(Ini, UnreadableFileGivesTheOpenMessage) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    SchreibeDatei(dir / "x.qvt", "[a]\r\n");
+    TPosixDateisystem fs;
+    fs.Stoerung = [](TAufruf a, const std::string&) { return a == TAufruf::Oeffnen ? EACCES : 0; };
+    try {
+        TIniStore ini("x.qvt", fs, Deutsch);
+        FAIL() << "no error";
+    } catch (const TQvtFehler& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Datei " + (dir / "x.qvt").string() + " kann nicht geöffnet werden. " +
+                      std::strerror(EACCES));
+    }
+}
+
+} // namespace
+} // namespace qvt::test
