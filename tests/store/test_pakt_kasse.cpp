@@ -1,0 +1,179 @@
+// Start-up, pact creation and the cash file of a month.
+#include "store/fehler.h"
+#include "testbuch.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace qvt::test {
+namespace {
+
+std::string PaktText(const std::string& tag, const std::string& monat) {
+    return AlsDatei("[Startdaten]\nQuorvantel begonnen am=" + tag + "\nBuchungsmonat=" + monat +
+                    "\nBeitrag=100\nHonorarEingangsbuchung=0,5\nHonorarAusgangsbuchung=2\n"
+                    "SozVerhältnisregler=0,5\nSozWichtung=0,85\n\n"
+                    "[aktuelle Daten]\nBuchungsmonat=" + monat +
+                    "\nBeitrag=100\nHonorarEingangsbuchung=0,5\nHonorarAusgangsbuchung=2\n"
+                    "SozVerhältnisregler=0,5\nSozialanteil=0,5\nSozWichtung=0,85\n\n");
+}
+
+std::string NeueKasse(const std::string& monat, const std::string& summe = "0") {
+    return AlsDatei("[Kopfdaten]\nKassendatei vom Monat " + monat +
+                    " eröffnet am=15.03.2006\nBeitrag=100\nHonorarEingangsbuchung=0,5\n"
+                    "HonorarAusgangsbuchung=2\n\n[Kasse]\nSumme=" + summe +
+                    "\nEinzahlungen=0\nEigenanteile=0\nAuszahlungen=0\nEingangsbuchungen" + monat +
+                    "=0\nAusgangsbuchungen" + monat + "=0\n\n");
+}
+
+TEST(Start, EmptyDirectoryWritesNothing) {
+    TTestBuch t;
+    t.buch.Start();
+    EXPECT_TRUE(std::filesystem::is_empty(t.dir.Pfad()));
+    EXPECT_EQ(t.buch.EinBetragText(), "100");
+    ASSERT_EQ(t.ui.anzeigen.size(), 1u);
+    EXPECT_FALSE(t.ui.anzeigen[0].paktExistiert);
+    EXPECT_EQ(t.ui.anzeigen[0].buchMonat, "");
+    EXPECT_FALSE(t.ui.anzeigen[0].werte);
+}
+
+TEST(Start, WithPactCreatesTheMissingCashFileAndShowsIt) {
+    TTestBuch t;
+    SchreibeDatei(t.dir / "A_Quorvantel.qvt",
+                  AlsDatei("[aktuelle Daten]\nBuchungsmonat=200603\nBeitrag=80\n"
+                           "HonorarEingangsbuchung=0,5\nHonorarAusgangsbuchung=2\n"
+                           "Sozialanteil=0,5418\n\n"));
+    t.buch.Start();
+    EXPECT_EQ(t.buch.EinBetragText(), "80");
+    EXPECT_TRUE(t.Da("A_Kassendaten200603.qvt"));
+    const TAnzeigeDaten& d = t.ui.anzeigen.back();
+    EXPECT_TRUE(d.paktExistiert);
+    EXPECT_EQ(d.buchMonat, "200603");
+    ASSERT_TRUE(d.werte);
+    EXPECT_EQ(d.werte->einBuchungen, "0");
+    EXPECT_EQ(d.werte->ausBuchungen, "0");
+    EXPECT_EQ(d.werte->kasse, "0");
+    EXPECT_EQ(d.werte->sozialanteil, "0,5418");
+    EXPECT_EQ(d.werte->eigenanteil, "0,4582");
+}
+
+TEST(PaktNeu, WritesThePactByteForByte) {
+    const struct {
+        int jahr, monat, tag;
+        const char* text;
+        const char* buchMonat;
+    } faelle[] = {{2006, 3, 1, "01.03.2006", "200603"},
+                  {2006, 12, 24, "24.12.2006", "200612"},
+                  {2007, 1, 2, "02.01.2007", "200701"}};
+    for (const auto& f : faelle) {
+        TTestBuch t;
+        t.MitPakt(KodiereDatum(f.jahr, f.monat, f.tag));
+        EXPECT_EQ(t.Datei("A_Quorvantel.qvt"), PaktText(f.text, f.buchMonat)) << f.text;
+        EXPECT_EQ(t.buch.BuchMonat(), f.buchMonat);
+        EXPECT_EQ(t.Datei("A_Kassendaten" + std::string(f.buchMonat) + ".qvt"),
+                  NeueKasse(f.buchMonat));
+        EXPECT_TRUE(t.ui.anzeigen.back().paktExistiert);
+    }
+}
+
+TEST(PaktNeu, CommandAnsweredNoChangesNothing) {
+    TTestBuch t;
+    t.buch.Start();
+    auto e = t.buch.BefehlPaktAnlegen();
+    EXPECT_EQ(e.art, TBefehlsErgebnis::TArt::Abgebrochen);
+    EXPECT_EQ(t.ui.fragen, std::vector<std::string>{"neuer Pakt: Neue Buchungsdateien anlegen?"});
+    EXPECT_TRUE(std::filesystem::is_empty(t.dir.Pfad()));
+    t.ui.antworten = {true};
+    t.buch.BefehlPaktAnlegen();
+    EXPECT_EQ(t.Datei("A_Quorvantel.qvt"), PaktText("15.03.2006", "200603"));
+}
+
+TEST(KassendateiAuf, NewOpenAndClosedMonth) {
+    TTestBuch t;
+    t.MitPakt();
+    // Open month: nothing changes, but it is saved (a hand edit's blanks go).
+    const std::string offen =
+        AlsDatei("[Kopfdaten]\nKassendatei vom Monat 200603 eröffnet am=01.03.2006\n\n"
+                 "[Kasse]\nSumme=17\nEingangsbuchungen200603=3\n\n");
+    SchreibeDatei(t.dir / "A_Kassendaten200603.qvt", offen);
+    t.buch.KassendateiAuf("200603", KodiereDatum(2006, 3, 20));
+    EXPECT_EQ(t.Datei("A_Kassendaten200603.qvt"), offen);
+
+    // Closed month: header and counters re-initialised, balance and the rest kept.
+    SchreibeDatei(t.dir / "A_Kassendaten200603.qvt",
+                  AlsDatei("[Kopfdaten]\nKassendatei vom Monat 200603 eröffnet am=01.03.2006\n"
+                           "Beitrag=50\nABGESCHLOSSEN=31.03.2006\n\n[Kasse]\nSumme=1234,56\n"
+                           "Einzahlungen=400\nEigenanteile=1\nAuszahlungen=108\n"
+                           "Eingangsbuchungen200603=4\nAusgangsbuchungen200603=3\n"
+                           "Eingangsbuchungen01.03.2006=4\nSummeVormonat=500\n\n"
+                           "[TeilhaberEinzahlungen 01.03.2006]\nElvorn_1=100\n\n"));
+    t.buch.KassendateiAuf("200603", KodiereDatum(2006, 3, 15));
+    EXPECT_EQ(t.Datei("A_Kassendaten200603.qvt"),
+              AlsDatei("[Kopfdaten]\nKassendatei vom Monat 200603 eröffnet am=15.03.2006\n"
+                       "Beitrag=100\nABGESCHLOSSEN=31.03.2006\nHonorarEingangsbuchung=0,5\n"
+                       "HonorarAusgangsbuchung=2\n\n[Kasse]\nSumme=1234,56\n"
+                       "Einzahlungen=0\nEigenanteile=0\nAuszahlungen=0\n"
+                       "Eingangsbuchungen200603=0\nAusgangsbuchungen200603=0\n"
+                       "Eingangsbuchungen01.03.2006=4\nSummeVormonat=500\n\n"
+                       "[TeilhaberEinzahlungen 01.03.2006]\nElvorn_1=100\n\n"));
+
+    // New month.
+    t.buch.KassendateiAuf("200604", KodiereDatum(2006, 3, 15));
+    EXPECT_EQ(t.Datei("A_Kassendaten200604.qvt"), NeueKasse("200604"));
+}
+
+TEST(KassendateiAuf, MissingPactValuesAreWrittenAsTheSentinel) {
+    TTestBuch t;
+    t.buch.Start();
+    t.buch.KassendateiAuf("200603", KodiereDatum(2006, 3, 15));
+    EXPECT_NE(t.Datei("A_Kassendaten200603.qvt").find("Beitrag=-2147483648\r\n"), std::string::npos);
+}
+
+TEST(Speichern, FailedSaveKeepsTheOldFileAndReportsTheCreationMessage) {
+    TTestBuch t;
+    t.MitPakt();
+    const std::string vorher = t.Datei("A_Quorvantel.qvt");
+    for (TAufruf fehlerBei : {TAufruf::Oeffnen, TAufruf::Schreiben, TAufruf::Umbenennen}) {
+        t.fs.Stoerung = [&](TAufruf a, const std::string&) { return a == fehlerBei ? ENOSPC : 0; };
+        try {
+            t.buch.PaktNeu(KodiereDatum(2007, 5, 5));
+            ADD_FAILURE() << "no error";
+        } catch (const TQvtFehler& e) {
+            EXPECT_EQ(std::string(e.what()), "Datei \"" + (t.dir / "A_Quorvantel.qvt").string() +
+                                                 "\" kann nicht erstellt werden. " +
+                                                 std::strerror(ENOSPC));
+        }
+        t.fs.Stoerung = nullptr;
+        EXPECT_EQ(t.Datei("A_Quorvantel.qvt"), vorher);
+        for (const auto& e : std::filesystem::directory_iterator(t.dir.Pfad()))
+            EXPECT_EQ(e.path().extension(), ".qvt") << "left behind: " << e.path();
+    }
+}
+
+TEST(Speichern, DirectoryWhereTheFileShouldBe) {
+    TTestBuch t;
+    t.buch.Start();
+    std::filesystem::create_directory(t.dir / "A_Quorvantel.qvt");
+    EXPECT_THROW(t.buch.PaktNeu(KodiereDatum(2006, 3, 1)), TQvtFehler);
+    EXPECT_TRUE(std::filesystem::is_directory(t.dir / "A_Quorvantel.qvt"));
+    EXPECT_FALSE(t.Da("A_Kassendaten200603.qvt"));
+}
+
+TEST(Speichern, KeepsThePermissionBitsOfTheReplacedFile) {
+    TTestBuch t;
+    t.MitPakt();
+    std::filesystem::permissions(t.dir / "A_Quorvantel.qvt", std::filesystem::perms(0640));
+    t.buch.PaktNeu(KodiereDatum(2006, 4, 1));
+    EXPECT_EQ(std::filesystem::status(t.dir / "A_Quorvantel.qvt").permissions(),
+              std::filesystem::perms(0640));
+}
+
+TEST(Fehlerbox, AppendsAPeriodAboveThePeriod) {
+    EXPECT_EQ(FehlerboxText("Datei nicht gefunden"), "Datei nicht gefunden.");
+    EXPECT_EQ(FehlerboxText("Listenindex überschreitet das Maximum (2)"),
+              "Listenindex überschreitet das Maximum (2)");
+}
+
+} // namespace
+} // namespace qvt::test
