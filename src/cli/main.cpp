@@ -2,6 +2,7 @@
 #include "closing/monatsabschluss.h"
 #include "store/buch.h"
 #include "store/fehler.h"
+#include "store/sperre.h"
 
 #include <cerrno>
 #include <clocale>
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
     TPosixDateisystem fs(true);
     TBuch buch(konsole, fs, TRegion::AusLocale());
     try {
+        TVerzeichnisSperre sperre; // before anything is read
         RaeumeTempDateienAuf();
         buch.Start();
         if (befehl == "status") {

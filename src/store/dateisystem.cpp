@@ -162,7 +162,7 @@ void TPosixDateisystem::Schreibe(const std::string& name, std::string_view bytes
     if (::rename(temp.c_str(), name.c_str()) != 0) scheitern(errno);
     temp.clear();
     if (dauerhaft_) {
-        if (int f = Gestoert(TAufruf::Flush, verzeichnis)) ErstellenFehler(name, f);
+        if (int f = Gestoert(TAufruf::Flush, name)) ErstellenFehler(name, f);
         if (int f = SyncVerzeichnis(verzeichnis)) ErstellenFehler(name, f);
     } else {
         ungesichert_ = true;

@@ -1,0 +1,170 @@
+// Fault injection: every failing system call of every command's saves, one at a time.
+#include "store/fehler.h"
+#include "testbuch.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+
+namespace qvt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::string> Dateien(const fs::path& dir) {
+    std::map<std::string, std::string> inhalt;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) inhalt[e.path().filename().string()] = LiesDatei(e.path());
+    return inhalt;
+}
+
+// A data file is complete when it is empty or ends with the layout every save writes.
+bool Vollstaendig(const std::string& text) {
+    return text.empty() || (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0);
+}
+
+struct TBefehl {
+    const char* name;
+    std::function<void(TBuch&, TAufzeichnendeOberflaeche&)> vorbereiten;
+    std::function<void(TBuch&, TAufzeichnendeOberflaeche&)> ausfuehren;
+};
+
+const std::vector<TBefehl>& Befehle() {
+    static const std::vector<TBefehl> befehle = {
+        {"PaktAnlegen", [](TBuch&, TAufzeichnendeOberflaeche& ui) { ui.antworten = {true}; },
+         [](TBuch& b, TAufzeichnendeOberflaeche&) { b.BefehlPaktAnlegen(); }},
+        {"Einzahlen", [](TBuch& b, TAufzeichnendeOberflaeche&) { b.PaktNeu(KodiereDatum(2006, 3, 1)); },
+         [](TBuch& b, TAufzeichnendeOberflaeche&) { b.BefehlEinzahlen("Elvorn", "100"); }},
+        {"Auszahlen",
+         [](TBuch& b, TAufzeichnendeOberflaeche& ui) {
+             b.PaktNeu(KodiereDatum(2006, 3, 1));
+             b.BefehlEinzahlen("Elvorn", "100");
+             ui.antworten = {true};
+         },
+         [](TBuch& b, TAufzeichnendeOberflaeche&) { b.BefehlAuszahlen("Elvorn", "80"); }},
+        {"MonatAbschliessen",
+         [](TBuch& b, TAufzeichnendeOberflaeche& ui) {
+             b.PaktNeu(KodiereDatum(2006, 3, 1));
+             b.BefehlEinzahlen("Elvorn", "100");
+             ui.antworten = {true};
+         },
+         [](TBuch& b, TAufzeichnendeOberflaeche&) { b.BefehlMonatAbschliessen(); }},
+        {"Autobuchen",
+         [](TBuch&, TAufzeichnendeOberflaeche&) {
+             SchreibeDatei("../skript.txt", "NeuPakt,01.03.2006\r\nEinzahlg,Elvorn,100\r\n"
+                                           "Auszahlg,Elvorn,80\r\nMonatsab,200603\r\n");
+         },
+         [](TBuch& b, TAufzeichnendeOberflaeche&) { b.Autobuchen("../skript.txt"); }},
+    };
+    return befehle;
+}
+
+struct TLauf {
+    TTempVerzeichnis aussen;
+    fs::path dir = aussen / "buch";
+    TAufzeichnendeOberflaeche ui;
+    TPosixDateisystem datei{true};
+    std::unique_ptr<TArbeitsverzeichnis> imDir;
+    std::unique_ptr<TBuch> buch;
+
+    explicit TLauf(const TBefehl& b) {
+        fs::create_directory(dir);
+        imDir = std::make_unique<TArbeitsverzeichnis>(dir);
+        buch = std::make_unique<TBuch>(ui, datei, TRegion::Deutsch());
+        buch->Start();
+        b.vorbereiten(*buch, ui);
+    }
+};
+
+TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
+    const std::pair<TAufruf, const char*> arten[] = {{TAufruf::Oeffnen, "Oeffnen"},
+                                                     {TAufruf::Schreiben, "Schreiben"},
+                                                     {TAufruf::Flush, "Flush"},
+                                                     {TAufruf::Umbenennen, "Umbenennen"}};
+    const int fehlerArten[] = {ENOSPC, EACCES, EISDIR};
+    int faelle = 0;
+    for (const TBefehl& befehl : Befehle()) {
+        for (auto [art, artName] : arten) {
+            // How many calls of this kind the command makes when nothing fails.
+            int aufrufe = 0;
+            {
+                TLauf lauf(befehl);
+                lauf.datei.Stoerung = [&](TAufruf a, const std::string&) {
+                    aufrufe += a == art;
+                    return 0;
+                };
+                befehl.ausfuehren(*lauf.buch, lauf.ui);
+            }
+            ASSERT_GT(aufrufe, 0) << befehl.name << " " << artName;
+            for (int n = 1; n <= aufrufe; ++n) {
+                const int fehler = fehlerArten[n % 3];
+                SCOPED_TRACE(std::string(befehl.name) + " " + artName + " #" + std::to_string(n) +
+                             " " + std::strerror(fehler));
+                TLauf lauf(befehl);
+                const auto davor = Dateien(lauf.dir);
+                int zaehler = 0;
+                std::string getroffen;
+                std::set<std::string> gespeichert;
+                lauf.datei.Stoerung = [&](TAufruf a, const std::string& name) {
+                    if (a == art && ++zaehler == n) {
+                        getroffen = name;
+                        return fehler;
+                    }
+                    if (a == TAufruf::Umbenennen && getroffen.empty()) gespeichert.insert(name);
+                    return 0;
+                };
+                std::string meldung;
+                try {
+                    befehl.ausfuehren(*lauf.buch, lauf.ui);
+                } catch (const TQvtFehler& e) {
+                    meldung = e.what();
+                }
+                ++faelle;
+                ASSERT_FALSE(getroffen.empty());
+                const std::string voll = VollerName(getroffen);
+                const bool erstellen = meldung == "Datei \"" + voll + "\" kann nicht erstellt werden. " +
+                                                      std::strerror(fehler);
+                const bool oeffnen = meldung == "Datei " + voll + " kann nicht geöffnet werden. " +
+                                                    std::strerror(fehler);
+                EXPECT_TRUE(erstellen || oeffnen) << meldung;
+
+                lauf.datei.Stoerung = nullptr;
+                const auto danach = Dateien(lauf.dir);
+                for (const auto& [name, text] : danach) {
+                    EXPECT_FALSE(IstTempDatei(name)) << name;
+                    EXPECT_TRUE(Vollstaendig(text)) << name;
+                    // Only files whose save went through may differ from before.
+                    if (!gespeichert.count(name)) {
+                        auto alt = davor.find(name);
+                        EXPECT_TRUE(alt != davor.end() && alt->second == text) << name;
+                    }
+                }
+                // A failed save leaves the file as it was; only the directory flush comes
+                // after the rename, and then the new text is already in place.
+                if (!gespeichert.count(getroffen)) {
+                    auto alt = davor.find(getroffen), neu = danach.find(getroffen);
+                    if (alt == davor.end())
+                        EXPECT_TRUE(neu == danach.end()) << getroffen;
+                    else
+                        EXPECT_EQ(neu->second, alt->second) << getroffen;
+                }
+
+                // Once the fault is gone the book works: a fresh start books again.
+                TBuch neuStart(lauf.ui, lauf.datei, TRegion::Deutsch());
+                neuStart.Start();
+                if (!neuStart.PaktExistiert()) neuStart.PaktNeu(KodiereDatum(2006, 3, 1));
+                EXPECT_EQ(neuStart.BefehlEinzahlen("Nachher", "100").art,
+                          TBefehlsErgebnis::TArt::Ausgefuehrt);
+            }
+        }
+    }
+    RecordProperty("Faelle", faelle);
+    std::printf("%d Fehlerfälle geprüft\n", faelle);
+}
+
+} // namespace
+} // namespace qvt::test
