@@ -72,11 +72,9 @@ qvt_einrichten() {
     qvt_laufzeitordner
 }
 
-# Configures build/ once (Ninja, RelWithDebInfo) and builds the given targets (all without any).
+# Configures build/ (Ninja, RelWithDebInfo) and builds the given targets (all without any).
 qvt_bauen() {
-    if [[ ! -f "$QVT_BUILD/build.ninja" ]]; then
-        cmake -S "$QVT_REPO" -B "$QVT_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    fi
+    cmake -S "$QVT_REPO" -B "$QVT_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     local ziele=()
     (($# > 0)) && ziele=(--target "$@")
     cmake --build "$QVT_BUILD" --parallel "$(nproc)" "${ziele[@]}"

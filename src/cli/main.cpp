@@ -170,8 +170,10 @@ int main(int argc, char** argv) {
     if (rc) return rc;
 
     if (!verzeichnis.empty() && ::chdir(verzeichnis.c_str()) != 0) {
-        std::cerr << "Fehler: Das Verzeichnis \"" << verzeichnis
-                  << "\" kann nicht geöffnet werden. " << std::strerror(errno) << "\n";
+        std::cerr << "Fehler: "
+                  << FehlerboxText("Das Verzeichnis \"" + verzeichnis +
+                                   "\" kann nicht geöffnet werden. " + std::strerror(errno))
+                  << "\n";
         return 1;
     }
 
@@ -185,7 +187,14 @@ int main(int argc, char** argv) {
             DruckeStatus(konsole.letzte);
             return 0;
         }
-        if (befehl == "pakt-anlegen") return Auswerten(buch.BefehlPaktAnlegen());
+        if (befehl == "pakt-anlegen") {
+            // As in the window, whose button is disabled while a pact exists.
+            if (buch.PaktExistiert()) {
+                std::cerr << "Nicht ausgeführt: es existiert bereits ein Pakt.\n";
+                return 2;
+            }
+            return Auswerten(buch.BefehlPaktAnlegen());
+        }
         if (befehl == "einzahlen") {
             if (!buch.PaktExistiert()) {
                 std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";

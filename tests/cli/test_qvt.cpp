@@ -1,0 +1,356 @@
+// qvt end to end: the real program in a scratch directory under German settings.
+#include "testhilfen.h"
+
+#include <clocale>
+#include <ctime>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace qvt::test {
+namespace {
+
+struct TLauf {
+    int status = -1; // exit status, or -1 when the program did not exit normally
+    std::string aus, err;
+};
+
+bool HatDeutschesLocale() {
+    locale_t l = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0));
+    if (l == locale_t(0)) return false;
+    ::freelocale(l);
+    return true;
+}
+
+// Runs qvt with the arguments as given, stdin from /dev/null (so never a terminal).
+TLauf Qvt(const std::vector<std::string>& argumente) {
+    TTempVerzeichnis ausgabe;
+    const std::string ausDatei = (ausgabe / "stdout").string();
+    const std::string errDatei = (ausgabe / "stderr").string();
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) env.push_back(*e);
+    env.push_back("LC_ALL=de_DE.UTF-8");
+    std::vector<char*> envp, argv;
+    for (auto& s : env)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string programm = QVT_PROGRAMM;
+    std::vector<std::string> args = argumente;
+    argv.push_back(programm.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int ein = ::open("/dev/null", O_RDONLY);
+        int aus = ::open(ausDatei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open(errDatei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (ein < 0 || aus < 0 || err < 0) ::_exit(126);
+        ::dup2(ein, 0);
+        ::dup2(aus, 1);
+        ::dup2(err, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    TLauf lauf;
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return lauf;
+    if (WIFEXITED(status)) lauf.status = WEXITSTATUS(status);
+    lauf.aus = LiesDatei(ausDatei);
+    lauf.err = LiesDatei(errDatei);
+    return lauf;
+}
+
+std::string Monat(int jahr, int monat) {
+    return std::to_string(jahr) + (monat < 10 ? "0" : "") + std::to_string(monat);
+}
+
+// The booking month of a pact created today, and the one after it.
+std::pair<std::string, std::string> DieserUndNaechsterMonat() {
+    std::time_t jetzt = std::time(nullptr);
+    std::tm t{};
+    ::localtime_r(&jetzt, &t);
+    const int j = t.tm_year + 1900, m = t.tm_mon + 1;
+    return {Monat(j, m), m == 12 ? Monat(j + 1, 1) : Monat(j, m + 1)};
+}
+
+std::string Status(const std::string& monat, const std::string& ein, const std::string& aus,
+                   const std::string& kasse, const std::string& soz, const std::string& eigen) {
+    return "Buchungsmonat: " + monat + "\nEingangsbuchungen: " + ein +
+           "\nAusgangsbuchungen: " + aus + "\nKasse: " + kasse + "\nSozialanteil: " + soz +
+           "\nEigenanteil: " + eigen + "\n";
+}
+
+class QvtTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
+    }
+
+    // qvt -C <scratch directory> ARGS
+    TLauf Im(std::vector<std::string> argumente) {
+        argumente.insert(argumente.begin(), {"-C", dir_.Pfad().string()});
+        return Qvt(argumente);
+    }
+
+    std::set<std::string> Dateien() const {
+        std::set<std::string> namen;
+        for (const auto& e : std::filesystem::directory_iterator(dir_.Pfad()))
+            namen.insert(e.path().filename().string());
+        return namen;
+    }
+
+    void PaktAnlegen() {
+        const TLauf l = Im({"pakt-anlegen", "--ja"});
+        ASSERT_EQ(l.status, 0) << l.err;
+    }
+
+    TTempVerzeichnis dir_;
+};
+
+TEST_F(QvtTest, StatusOhnePaktZeigtStricheUndSchreibtNichts) {
+    const TLauf l = Im({"status"});
+    EXPECT_EQ(l.status, 0);
+    EXPECT_EQ(l.aus, Status("", "---", "---", "---", "---", "---"));
+    EXPECT_EQ(l.err, "");
+    EXPECT_TRUE(Dateien().empty());
+}
+
+TEST_F(QvtTest, PaktAnlegenFragtUndSchreibtDiePaktdatei) {
+    const TLauf nein = Im({"pakt-anlegen"});
+    EXPECT_EQ(nein.status, 2);
+    EXPECT_TRUE(Dateien().empty());
+
+    const TLauf ja = Im({"pakt-anlegen", "--ja"});
+    ASSERT_EQ(ja.status, 0) << ja.err;
+    const auto [monat, _] = DieserUndNaechsterMonat();
+    EXPECT_EQ(Dateien(),
+              (std::set<std::string>{"A_Quorvantel.qvt", "A_Kassendaten" + monat + ".qvt"}));
+    const std::string pakt = LiesDatei(dir_ / "A_Quorvantel.qvt");
+    EXPECT_NE(pakt.find("HonorarEingangsbuchung=0,5\r\n"), std::string::npos);
+    EXPECT_NE(pakt.find("SozVerh\xE4ltnisregler=0,5\r\n"), std::string::npos);
+    EXPECT_EQ(Im({"status"}).aus, Status(monat, "0", "0", "0", "0,5", "0,5"));
+}
+
+// One month of the book through the commands, each step checked by its exit status, its
+// messages and the six values afterwards.
+struct TSchritt {
+    std::vector<std::string> argumente;
+    int status;
+    const char* err; // exact standard error; nullptr: some explanation, not checked word for word
+    const char *ein, *aus, *kasse, *soz;
+    bool naechsterMonat = false;
+};
+
+TEST_F(QvtTest, EinMonatMitEinzahlungAuszahlungUndAbschluss) {
+    PaktAnlegen();
+    const auto [monat, naechster] = DieserUndNaechsterMonat();
+    const std::string zweite =
+        "Hinweis: F\xC3\xBCr diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur "
+        "benutzen\n";
+    const std::vector<TSchritt> schritte = {
+        {{"einzahlen", "Elvorn"}, 0, "", "1", "0", "100", "0,5"},
+        {{"einzahlen", "Elvorn"}, 2, zweite.c_str(), "1", "0", "100", "0,5"},
+        {{"einzahlen", "Bob"}, 2, nullptr, "1", "0", "100", "0,5"},
+        {{"auszahlen", "Elvorn", "80"}, 2, nullptr, "1", "0", "100", "0,5"},
+        // The box pays 80 and gets the own part 40 back: its balance falls by the social part.
+        {{"auszahlen", "Elvorn", "80", "--ja"}, 0, "", "1", "1", "60", "0,5"},
+        {{"auszahlen", "Niemand", "5", "--ja"},
+         2,
+         "Hinweis: Dieser Teilhaber existiert nicht.\n",
+         "1",
+         "1",
+         "60",
+         "0,5"},
+        {{"auszahlen", "Elvorn", "12.5", "--ja"}, 2, nullptr, "1", "1", "60", "0,5"},
+        {{"auszahlen", "Elvorn", "0", "--ja"}, 2, nullptr, "1", "1", "60", "0,5"},
+        {{"monat-abschliessen"}, 2, nullptr, "1", "1", "60", "0,5"},
+        {{"autobuchen", "skript.txt"}, 2, nullptr, "1", "1", "60", "0,5"},
+        // Fees 0,5 + 2; the share: R = 100/182,5, X = 57,5/500, 15 % of the way from 0,5.
+        {{"monat-abschliessen", "--ja"}, 0, "", "0", "0", "57,5", "0,5071", true},
+        {{"einzahlen", "Elvorn"}, 0, "", "1", "0", "157,5", "0,5071", true},
+    };
+    SchreibeDatei(dir_ / "skript.txt", AlsDatei("NeuPakt,01.03.2006\n"));
+    for (const TSchritt& s : schritte) {
+        std::string befehl;
+        for (const auto& a : s.argumente)
+            befehl += " " + a;
+        SCOPED_TRACE("qvt" + befehl);
+        const TLauf l = Im(s.argumente);
+        EXPECT_EQ(l.status, s.status);
+        EXPECT_EQ(l.aus, "");
+        if (s.err)
+            EXPECT_EQ(l.err, s.err);
+        else
+            EXPECT_FALSE(l.err.empty());
+        const std::string soz = s.soz;
+        const std::string eigen = soz == "0,5" ? "0,5" : "0,4929";
+        EXPECT_EQ(Im({"status"}).aus,
+                  Status(s.naechsterMonat ? naechster : monat, s.ein, s.aus, s.kasse, soz, eigen));
+    }
+    const std::string elvorn = LiesDatei(dir_ / "Elvorn.qvt");
+    EXPECT_NE(elvorn.find("[Einzahlungen]\r\n" + monat + "_1=100\r\n" + naechster + "_1=100\r\n"),
+              std::string::npos);
+    EXPECT_NE(elvorn.find("SummeEinz=200\r\nSummeEigen=40\r\nSummeAusz=80\r\n"), std::string::npos);
+}
+
+TEST_F(QvtTest, MonatOhneEinzahlungenNimmtQuoteUndReserveAlsNull) {
+    PaktAnlegen();
+    const auto [_, naechster] = DieserUndNaechsterMonat();
+    const TLauf l = Im({"monat-abschliessen", "--ja"});
+    EXPECT_EQ(l.status, 0) << l.err;
+    // R = X = 0, so the target is 0 and the share moves 15 % of the way there.
+    EXPECT_EQ(Im({"status"}).aus, Status(naechster, "0", "0", "0", "0,425", "0,575"));
+}
+
+TEST_F(QvtTest, NichtPositiveSummeAusEinUndAuszahlungenStopptDenAbschluss) {
+    PaktAnlegen();
+    const auto [monat, _] = DieserUndNaechsterMonat();
+    ASSERT_EQ(Im({"einzahlen", "Elvorn"}).status, 0);
+    const auto kasse = dir_ / ("A_Kassendaten" + monat + ".qvt");
+    std::string text = LiesDatei(kasse);
+    const std::string alt = "\r\nAuszahlungen=0\r\n";
+    ASSERT_NE(text.find(alt), std::string::npos);
+    text.replace(text.find(alt), alt.size(), "\r\nAuszahlungen=-500\r\n");
+    SchreibeDatei(kasse, text);
+
+    const TLauf l = Im({"monat-abschliessen", "--ja"});
+    EXPECT_EQ(l.status, 1);
+    EXPECT_EQ(l.err, "Fehler: Der Sozialanteil kann nicht berechnet werden: Auszahlungen und "
+                     "Einzahlungen des Monats ergeben zusammen -399,5.\n");
+    const std::string status = Im({"status"}).aus;
+    EXPECT_EQ(status.rfind("Buchungsmonat: " + monat + "\n", 0), 0u) << status;
+    EXPECT_NE(status.find("Sozialanteil: 0,5\n"), std::string::npos) << status;
+}
+
+// Names that would leave the working directory, hit other files or cannot be stored.
+class QvtName : public QvtTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QvtName, WirdAbgelehntUndLegtKeineDateiAn) {
+    PaktAnlegen();
+    const std::set<std::string> vorher = Dateien();
+    for (const std::vector<std::string>& befehl :
+         {std::vector<std::string>{"einzahlen", GetParam()},
+          std::vector<std::string>{"auszahlen", GetParam(), "5", "--ja"}}) {
+        SCOPED_TRACE(befehl[0]);
+        const TLauf l = Im(befehl);
+        EXPECT_EQ(l.status, 2);
+        EXPECT_FALSE(l.err.empty());
+        EXPECT_EQ(Dateien(), vorher);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.Pfad().parent_path() / "boese.qvt"));
+    EXPECT_NE(Im({"status"}).aus.find("Eingangsbuchungen: 0\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Namen, QvtName,
+                         ::testing::Values("Bob", "../boese", "unter/boese", "*.qvt", "Elv?rn",
+                                           "A_Quorvantel", "A_Kassendaten209901", "Na=me",
+                                           "Zeichen\xE2\x82\xAC\xE2\x98\x83", "Tab\tName"));
+
+TEST_F(QvtTest, AutobuchenSpieltEinSkriptAbUndNenntUebersprungeneZeilen) {
+    SchreibeDatei(dir_ / "skript.txt", AlsDatei("NeuPakt,01.03.2006\n"
+                                                "Einzahlg,Elvorn,100\n"
+                                                "Einzahlg,Bob,100\n"
+                                                "\n"
+                                                "Datum,15.03.2006\n"
+                                                "Auszahlg,Elvorn,\"40,50\"\n"
+                                                "Monatsab,200603"));
+    const TLauf l = Im({"autobuchen", "skript.txt"});
+    EXPECT_EQ(l.status, 0) << l.err;
+    EXPECT_EQ(l.aus, "Zeilen gelesen: 7, Buchungen: 2, Abschl\xC3\xBCsse: 1, \xC3\xBC"
+                     "bersprungen: 1\n");
+    EXPECT_EQ(l.err.rfind("\xC3\x9C"
+                          "bersprungen: Zeile 3: ",
+                          0),
+              0u)
+        << l.err;
+    EXPECT_NE(l.err.find("Bob"), std::string::npos);
+    EXPECT_EQ(std::count(l.err.begin(), l.err.end(), '\n'), 1);
+    // 100 in, 40,50 out at 0,5 (social part 20,25), fees 2,50.
+    EXPECT_EQ(Im({"status"}).aus, Status("200604", "0", "0", "77,25", "0,5296", "0,4704"));
+    EXPECT_TRUE(Dateien().count("A_Anwaltshonorare200603.qvt"));
+    EXPECT_NE(LiesDatei(dir_ / "Elvorn.qvt").find("[Auszahlungen]\r\n15.03.2006_1=40,5\r\n"),
+              std::string::npos);
+}
+
+struct TSkriptFehler {
+    const char* name;
+    const char* skript; // nullptr: no script file
+    const char* err;
+    bool paktBleibt; // the pact of the first line stays when a later line fails
+};
+
+class QvtSkriptFehler : public QvtTest, public ::testing::WithParamInterface<TSkriptFehler> {};
+
+TEST_P(QvtSkriptFehler, EndetMitFehlerboxTextUndStatus1) {
+    const TSkriptFehler& f = GetParam();
+    if (f.skript) SchreibeDatei(dir_ / "skript.txt", AlsDatei(f.skript));
+    const TLauf l = Im({"autobuchen", "skript.txt"});
+    EXPECT_EQ(l.status, 1);
+    EXPECT_EQ(l.err, f.err);
+    EXPECT_EQ(l.aus, "");
+    EXPECT_EQ(Dateien().count("A_Quorvantel.qvt"), f.paktBleibt ? 1u : 0u);
+    EXPECT_EQ(Dateien().count("Elvorn.qvt"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faelle, QvtSkriptFehler,
+    ::testing::Values(
+        TSkriptFehler{
+            "UngueltigesDatum", "NeuPakt,01.03.2006\nDatum,32.13.2006\nEinzahlg,Elvorn,100\n",
+            "Fehler: '32.13.2006' ist keine g\xC3\xBCltige Datums- und Uhrzeitangabe.\n", true},
+        TSkriptFehler{"DateiFehlt", nullptr, "Fehler: Datei nicht gefunden.\n", false},
+        // A message ending in ")" gets no period.
+        TSkriptFehler{"BetragFehlt", "NeuPakt,01.03.2006\nEinzahlg,Elvorn\n",
+                      "Fehler: Listenindex \xC3\xBC"
+                      "berschreitet das Maximum (2)\n",
+                      true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class QvtAufruf : public QvtTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(QvtAufruf, FehlerEndetMitStatus2OhneEtwasZuTun) {
+    const TLauf l = Im(GetParam());
+    EXPECT_EQ(l.status, 2);
+    EXPECT_EQ(l.aus, "");
+    EXPECT_FALSE(l.err.empty());
+    EXPECT_TRUE(Dateien().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Aufrufe, QvtAufruf,
+    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"buchen"},
+                      std::vector<std::string>{"status", "mehr"},
+                      std::vector<std::string>{"einzahlen"},
+                      std::vector<std::string>{"einzahlen", "Elvorn"},
+                      std::vector<std::string>{"auszahlen", "Elvorn"},
+                      std::vector<std::string>{"auszahlen", "Elvorn", "5", "--ja"},
+                      std::vector<std::string>{"monat-abschliessen", "--ja"},
+                      std::vector<std::string>{"autobuchen"},
+                      std::vector<std::string>{"--unbekannt", "status"},
+                      std::vector<std::string>{"-C"}));
+
+TEST_F(QvtTest, VerzeichnisDasFehltIstEinFehler) {
+    const TLauf l = Qvt({"-C", (dir_ / "fehlt").string(), "status"});
+    EXPECT_EQ(l.status, 1);
+    EXPECT_EQ(l.err.rfind("Fehler: ", 0), 0u) << l.err;
+    EXPECT_EQ(l.aus, "");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "fehlt"));
+}
+
+} // namespace
+} // namespace qvt::test
