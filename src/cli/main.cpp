@@ -218,16 +218,7 @@ int main(int argc, char** argv) {
         }
         if (befehl == "autobuchen") {
             TAutobuchenBilanz bilanz;
-            fs.SetzeDauerhaft(false); // one flush at the end instead of one per line
-            int ergebnis = 0;
-            try {
-                ergebnis = Auswerten(buch.BefehlAutobuchen(param[0], &bilanz));
-            } catch (...) {
-                konsole.EndeFortschritt();
-                fs.Sichern();
-                throw;
-            }
-            fs.Sichern();
+            const int ergebnis = Auswerten(buch.BefehlAutobuchen(param[0], &bilanz));
             if (ergebnis == 0)
                 std::cout << "Zeilen gelesen: " << bilanz.zeilen << ", Buchungen: " << bilanz.buchungen
                           << ", Abschlüsse: " << bilanz.abschluesse

@@ -6,6 +6,7 @@
 #include "store/teilhabername.h"
 
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,28 @@ TBefehlsErgebnis TBuch::BefehlAutobuchen(const std::string& dateiname, TAutobuch
 }
 
 TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
+    // Every line saves as usual, but into memory; each changed file is written once at the
+    // end, also after an error, with exactly the bytes its last save gave it.
+    fs_.PufferBeginnen();
+    if (paktIni_) fs_.Aufnehmen(*paktIni_);
+    if (kassenIni_) fs_.Aufnehmen(*kassenIni_);
+    anzeigeAus_ = true;
+    TAutobuchenBilanz bilanz;
+    try {
+        bilanz = AutobuchenZeilen(FileName);
+    } catch (...) {
+        anzeigeAus_ = false;
+        auto fehler = std::current_exception();
+        fs_.PufferBeenden(); // a failed write wins: then the book's files are not on disk
+        std::rethrow_exception(fehler);
+    }
+    anzeigeAus_ = false;
+    fs_.PufferBeenden();
+    Anzeige();
+    return bilanz;
+}
+
+TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::string& FileName) {
     TAutobuchenBilanz bilanz;
     TDateTime datum = ui_.Heute();
     const std::vector<std::string> zeilen = SkriptZeilen(LiesSkript(FileName));
@@ -156,7 +179,6 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
         }
     }
     ui_.Fortschritt(zeilen.size(), zeilen.size());
-    Anzeige();
     return bilanz;
 }
 

@@ -81,7 +81,9 @@ TAnzeigeDaten TBuch::AnzeigeDaten() const {
     return d;
 }
 
-void TBuch::Anzeige() { ui_.Anzeige(AnzeigeDaten()); }
+void TBuch::Anzeige() {
+    if (!anzeigeAus_) ui_.Anzeige(AnzeigeDaten());
+}
 
 void TBuch::PaktNeu(TDateTime Datum) {
     int jahr, monat, tag;

@@ -89,6 +89,7 @@ public:
 
 private:
     std::unique_ptr<TIniStore> Oeffne(const std::string& name) const;
+    TAutobuchenBilanz AutobuchenZeilen(const std::string& FileName);
     TIniStore& Kasse(); // the open cash store; an error when none is open
 
     TOberflaeche& ui_;
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<TIniStore> paktIni_;
     std::unique_ptr<TIniStore> kassenIni_;
     std::string einBetragText_ = "100";
+    bool anzeigeAus_ = false; // a script refreshes the display once, at its end
 };
 
 // Counters of the files are 32-bit: one more than the largest is an error, not a wrap.

@@ -1,15 +1,16 @@
 #include "store/dateisystem.h"
 
 #include "store/fehler.h"
+#include "store/ini.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace qvt {
 
@@ -18,16 +19,14 @@ namespace {
 constexpr std::string_view TempMarke = ".tmp-";
 constexpr std::size_t TempZufallsLaenge = 6; // the XXXXXX of mkstemp
 
-std::string Systemtext(int fehler) { return std::strerror(fehler); }
-
 [[noreturn]] void OeffnenFehler(const std::string& name, int fehler) {
     throw TQvtFehler("Datei " + VollerName(name) + " kann nicht geöffnet werden. " +
-                     Systemtext(fehler));
+                     std::strerror(fehler));
 }
 
 [[noreturn]] void ErstellenFehler(const std::string& name, int fehler) {
     throw TQvtFehler("Datei \"" + VollerName(name) + "\" kann nicht erstellt werden. " +
-                     Systemtext(fehler));
+                     std::strerror(fehler));
 }
 
 std::string Verzeichnis(const std::string& name) {
@@ -40,10 +39,12 @@ std::string Basisname(const std::string& name) {
     return pos == std::string::npos ? name : name.substr(pos + 1);
 }
 
-int SyncVerzeichnis(const std::string& verzeichnis) {
+int FlushVerzeichnis(const std::string& verzeichnis, bool ganzesDateisystem) {
     int fd = ::open(verzeichnis.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno;
-    int rc = ::fsync(fd) == 0 ? 0 : errno;
+    int rc = 0;
+    if (ganzesDateisystem && ::syncfs(fd) != 0) rc = errno;
+    if (rc == 0 && ::fsync(fd) != 0) rc = errno;
     ::close(fd);
     return rc;
 }
@@ -66,21 +67,31 @@ void RaeumeTempDateienAuf() {
     DIR* d = ::opendir(".");
     if (!d) return;
     while (dirent* e = ::readdir(d)) {
-        std::string_view n = e->d_name;
         struct stat st;
-        if (IstTempDatei(n) && ::lstat(e->d_name, &st) == 0 && S_ISREG(st.st_mode))
+        if (IstTempDatei(e->d_name) && ::lstat(e->d_name, &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(e->d_name);
     }
     ::closedir(d);
 }
 
+TPosixDateisystem::TPosixDateisystem(bool dauerhaft) : dauerhaft_(dauerhaft) {}
+
+TPosixDateisystem::~TPosixDateisystem() {
+    for (auto& [name, e] : puffer_)
+        if (e.offen) e.offen->Loesen();
+}
+
 bool TPosixDateisystem::Existiert(const std::string& name) {
+    if (puffern_) {
+        if (auto it = puffer_.find(name); it != puffer_.end()) return it->second.existiert;
+    }
     struct stat st;
     return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<std::string> TPosixDateisystem::Lies(const std::string& name) {
-    if (!Existiert(name)) return std::nullopt;
+std::optional<std::string> TPosixDateisystem::LiesVonPlatte(const std::string& name) {
+    struct stat st;
+    if (!(::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))) return std::nullopt;
     if (int f = Gestoert(TAufruf::Oeffnen, name)) OeffnenFehler(name, f);
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -88,7 +99,6 @@ std::optional<std::string> TPosixDateisystem::Lies(const std::string& name) {
         OeffnenFehler(name, errno);
     }
     std::string inhalt;
-    struct stat st;
     if (::fstat(fd, &st) == 0 && st.st_size > 0) inhalt.reserve(static_cast<std::size_t>(st.st_size));
     char puffer[65536];
     for (;;) {
@@ -106,27 +116,36 @@ std::optional<std::string> TPosixDateisystem::Lies(const std::string& name) {
     return inhalt;
 }
 
-void TPosixDateisystem::Schreibe(const std::string& name, std::string_view bytes) {
+std::string TPosixDateisystem::GespeicherterText(const std::string& name,
+                                                 const TPufferEintrag& e) const {
+    if (e.bytes) return *e.bytes;
+    if (e.offen) return e.offen->GespeicherterText();
+    return e.inhalt->Text(name);
+}
+
+std::optional<std::string> TPosixDateisystem::Lies(const std::string& name) {
+    if (puffern_) {
+        if (auto it = puffer_.find(name); it != puffer_.end()) {
+            if (!it->second.existiert) return std::nullopt;
+            return GespeicherterText(name, it->second);
+        }
+    }
+    return LiesVonPlatte(name);
+}
+
+std::string TPosixDateisystem::SchreibeTemp(const std::string& name, std::string_view bytes,
+                                            bool flush) {
     const std::string verzeichnis = Verzeichnis(name);
     std::string temp = (verzeichnis == "." ? std::string() : verzeichnis) + "." + Basisname(name) +
                        std::string(TempMarke) + std::string(TempZufallsLaenge, 'X');
-    int fd = -1;
+    if (int f = Gestoert(TAufruf::Oeffnen, name)) ErstellenFehler(name, f);
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) ErstellenFehler(name, errno);
     auto scheitern = [&](int fehler) {
         if (fd >= 0) ::close(fd);
-        if (!temp.empty()) ::unlink(temp.c_str());
+        ::unlink(temp.c_str());
         ErstellenFehler(name, fehler);
     };
-
-    if (int f = Gestoert(TAufruf::Oeffnen, name)) {
-        temp.clear();
-        scheitern(f);
-    }
-    fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        int f = errno;
-        temp.clear();
-        scheitern(f);
-    }
     // The new file keeps the permission bits of the one it replaces.
     struct stat st;
     mode_t modus;
@@ -137,7 +156,7 @@ void TPosixDateisystem::Schreibe(const std::string& name, std::string_view bytes
         ::umask(maske);
         modus = 0666 & ~maske;
     }
-    ::fchmod(fd, modus);
+    if (::fchmod(fd, modus) != 0) scheitern(errno);
 
     std::size_t geschrieben = 0;
     while (geschrieben < bytes.size()) {
@@ -149,35 +168,140 @@ void TPosixDateisystem::Schreibe(const std::string& name, std::string_view bytes
         }
         geschrieben += static_cast<std::size_t>(n);
     }
-    if (dauerhaft_) {
+    if (flush) {
         if (int f = Gestoert(TAufruf::Flush, name)) scheitern(f);
         if (::fsync(fd) != 0) scheitern(errno);
     }
-    if (::close(fd) != 0) {
-        fd = -1;
-        scheitern(errno);
-    }
+    int rc = ::close(fd);
     fd = -1;
-    if (int f = Gestoert(TAufruf::Umbenennen, name)) scheitern(f);
-    if (::rename(temp.c_str(), name.c_str()) != 0) scheitern(errno);
-    temp.clear();
-    if (dauerhaft_) {
-        if (int f = Gestoert(TAufruf::Flush, name)) ErstellenFehler(name, f);
-        if (int f = SyncVerzeichnis(verzeichnis)) ErstellenFehler(name, f);
-    } else {
-        ungesichert_ = true;
+    if (rc != 0) scheitern(errno);
+    return temp;
+}
+
+void TPosixDateisystem::Ersetze(const std::string& temp, const std::string& name) {
+    int f = Gestoert(TAufruf::Umbenennen, name);
+    if (f == 0 && ::rename(temp.c_str(), name.c_str()) != 0) f = errno;
+    if (f) {
+        ::unlink(temp.c_str());
+        ErstellenFehler(name, f);
     }
 }
 
+void TPosixDateisystem::SyncVerzeichnis(const std::string& name) {
+    int f = Gestoert(TAufruf::Flush, name);
+    if (f == 0) f = FlushVerzeichnis(Verzeichnis(name), false);
+    if (f) ErstellenFehler(name, f);
+}
+
+void TPosixDateisystem::Schreibe(const std::string& name, std::string_view bytes) {
+    if (puffern_) {
+        TPufferEintrag& e = puffer_[name];
+        e.bytes = std::string(bytes);
+        e.inhalt.reset();
+        e.existiert = e.geaendert = true;
+        return;
+    }
+    Ersetze(SchreibeTemp(name, bytes, dauerhaft_), name);
+    if (dauerhaft_)
+        SyncVerzeichnis(name);
+    else
+        ungesichert_ = true;
+}
+
+bool TPosixDateisystem::Ausleihen(TIniStore& store) {
+    if (!puffern_) return false;
+    const std::string& name = store.Dateiname();
+    auto it = puffer_.find(name);
+    if (it == puffer_.end()) {
+        TPufferEintrag e;
+        auto bytes = LiesVonPlatte(name);
+        e.existiert = bytes.has_value();
+        e.inhalt = std::make_shared<TIniInhalt>(bytes ? TIniInhalt::AusBytes(*bytes) : TIniInhalt());
+        it = puffer_.emplace(name, std::move(e)).first;
+    }
+    TPufferEintrag& e = it->second;
+    if (e.offen)
+        throw TQvtFehler("Die Datei \"" + VollerName(name) + "\" ist bereits geöffnet");
+    if (!e.inhalt) {
+        e.inhalt = std::make_shared<TIniInhalt>(TIniInhalt::AusBytes(e.bytes ? *e.bytes : ""));
+        e.bytes.reset();
+    }
+    e.offen = &store;
+    store.Teilen(e.inhalt);
+    return true;
+}
+
+void TPosixDateisystem::Zurueckgeben(TIniStore& store) {
+    if (auto it = puffer_.find(store.Dateiname()); it != puffer_.end() && it->second.offen == &store)
+        it->second.offen = nullptr;
+}
+
+void TPosixDateisystem::Uebernehmen(TIniStore& store) {
+    TPufferEintrag& e = puffer_.at(store.Dateiname());
+    e.existiert = e.geaendert = true;
+}
+
+void TPosixDateisystem::PufferBeginnen() { puffern_ = true; }
+
+void TPosixDateisystem::Aufnehmen(TIniStore& store) {
+    // A store with unsaved changes does not hold the saved state; it keeps saving as text.
+    if (!puffern_ || store.HatUngespeicherteAenderungen()) return;
+    const std::string& name = store.Dateiname();
+    if (puffer_.count(name)) return;
+    TPufferEintrag e;
+    struct stat st;
+    e.existiert = ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    e.inhalt = store.GemeinsamerInhalt();
+    e.offen = &store;
+    puffer_.emplace(name, std::move(e));
+    store.Teilen(store.GemeinsamerInhalt());
+}
+
+void TPosixDateisystem::PufferBeenden() {
+    auto beenden = [&] {
+        for (auto& [name, e] : puffer_)
+            if (e.offen) e.offen->Loesen();
+        puffer_.clear();
+        puffern_ = false;
+    };
+    try {
+        Sichern();
+    } catch (...) {
+        // Later commands must save to disk again, not into a buffer nobody writes.
+        beenden();
+        throw;
+    }
+    beenden();
+}
+
 void TPosixDateisystem::Sichern() {
+    if (puffern_) {
+        // Every changed file once: all temporary files first, one flush, then the renames.
+        std::vector<std::pair<std::string, std::string>> temps; // name, temporary file
+        try {
+            for (auto& [name, e] : puffer_)
+                if (e.geaendert) temps.emplace_back(name, SchreibeTemp(name, GespeicherterText(name, e), false));
+            if (!temps.empty()) {
+                int f = Gestoert(TAufruf::Flush, temps.front().first);
+                if (f == 0) f = FlushVerzeichnis(".", true);
+                if (f) ErstellenFehler(temps.front().first, f);
+            }
+            for (std::size_t i = 0; i < temps.size(); ++i) {
+                Ersetze(temps[i].second, temps[i].first);
+                puffer_[temps[i].first].geaendert = false;
+                temps[i].second.clear();
+            }
+        } catch (...) {
+            for (const auto& t : temps)
+                if (!t.second.empty()) ::unlink(t.second.c_str());
+            throw;
+        }
+        if (!temps.empty()) SyncVerzeichnis(temps.front().first);
+        return;
+    }
     if (!ungesichert_) return;
     // syncfs covers the files renamed without a flush since the last one.
-    int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::syncfs(fd);
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (int f = FlushVerzeichnis(".", true)) ErstellenFehler(".", f);
     ungesichert_ = false;
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 // The file layer under every store: whole-file reads and atomic replacing writes.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace qvt {
+
+class TIniStore;
+class TIniInhalt;
 
 class TDateisystem {
 public:
@@ -20,6 +25,17 @@ public:
     virtual void Schreibe(const std::string& name, std::string_view bytes) = 0;
     // Makes every write so far durable.
     virtual void Sichern() = 0;
+
+    // A layer that keeps saved files in memory shares their parsed state with the store that
+    // opens them (true), takes it back on release, and is told of each save.
+    virtual bool Ausleihen(TIniStore&) { return false; }
+    // A script replay saves into memory and writes each changed file once at its end.
+    virtual void PufferBeginnen() {}
+    // A store opened before the buffering began shares its state with it from now on.
+    virtual void Aufnehmen(TIniStore&) {}
+    virtual void PufferBeenden() { Sichern(); }
+    virtual void Zurueckgeben(TIniStore&) {}
+    virtual void Uebernehmen(TIniStore&) {}
 };
 
 // The system calls the POSIX layer can be told to fail, for tests of the save paths.
@@ -29,12 +45,26 @@ enum class TAufruf { Oeffnen, Schreiben, Flush, Umbenennen };
 class TPosixDateisystem : public TDateisystem {
 public:
     // dauerhaft: each write is flushed to disk (file before the rename, directory after).
-    explicit TPosixDateisystem(bool dauerhaft = true) : dauerhaft_(dauerhaft) {}
+    explicit TPosixDateisystem(bool dauerhaft = true);
+    ~TPosixDateisystem() override;
 
     std::optional<std::string> Lies(const std::string& name) override;
     bool Existiert(const std::string& name) override;
     void Schreibe(const std::string& name, std::string_view bytes) override;
     void Sichern() override;
+
+    // While buffering, saves stay in memory and everything reads the saved state from there;
+    // Sichern writes each changed file once (temporary files written and flushed, then
+    // renamed, then the directory flushed). Nothing else may use the directory meanwhile.
+    void PufferBeginnen() override;
+    void Aufnehmen(TIniStore& store) override;
+    // Sichern, then back to saving at once (also when Sichern fails).
+    void PufferBeenden() override;
+    bool Puffert() const { return puffern_; }
+
+    bool Ausleihen(TIniStore& store) override;
+    void Zurueckgeben(TIniStore& store) override;
+    void Uebernehmen(TIniStore& store) override;
 
     void SetzeDauerhaft(bool dauerhaft) { dauerhaft_ = dauerhaft; }
 
@@ -42,9 +72,25 @@ public:
     std::function<int(TAufruf, const std::string& name)> Stoerung;
 
 private:
+    struct TPufferEintrag {
+        std::shared_ptr<TIniInhalt> inhalt;  // the saved state, parsed
+        std::optional<std::string> bytes;    // or as text, from a store that did not share it
+        TIniStore* offen = nullptr;          // the store sharing it now
+        bool existiert = false;
+        bool geaendert = false;
+    };
+
+    std::optional<std::string> LiesVonPlatte(const std::string& name);
+    std::string SchreibeTemp(const std::string& name, std::string_view bytes, bool flush);
+    void Ersetze(const std::string& temp, const std::string& name);
+    void SyncVerzeichnis(const std::string& name);
+    std::string GespeicherterText(const std::string& name, const TPufferEintrag& e) const;
     int Gestoert(TAufruf a, const std::string& name) const { return Stoerung ? Stoerung(a, name) : 0; }
+
     bool dauerhaft_;
     bool ungesichert_ = false;
+    bool puffern_ = false;
+    std::unordered_map<std::string, TPufferEintrag> puffer_;
 };
 
 // The full name of a file of the working directory, as the messages show it.

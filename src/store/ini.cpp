@@ -4,6 +4,8 @@
 #include "store/dateisystem.h"
 #include "store/fehler.h"
 
+#include <array>
+
 namespace qvt {
 
 namespace {
@@ -35,30 +37,35 @@ std::string FalteNamen(std::string_view name) {
     return out;
 }
 
-std::size_t TIniStore::THashOhneFall::operator()(std::string_view s) const noexcept {
+// Coarser than the comparison, which is all a hash needs: ASCII letters folded, and every byte
+// from 80 up with its 20 bit set, which covers the Latin-1 capitals after C3.
+constexpr auto HashFaltung = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c >= 0x80 ? c | 0x20 : c);
+    return t;
+}();
+
+std::size_t TIniInhalt::THashOhneFall::operator()(std::string_view s) const {
     std::size_t h = 14695981039346656037ull;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        h ^= Klein(s, i);
+    for (unsigned char c : s) {
+        h ^= HashFaltung[c];
         h *= 1099511628211ull;
     }
     return h;
 }
 
-bool TIniStore::TGleichOhneFall::operator()(std::string_view a, std::string_view b) const noexcept {
+bool TIniInhalt::TGleichOhneFall::operator()(std::string_view a,
+                                             std::string_view b) const noexcept {
     if (a.size() != b.size()) return false;
+    if (a == b) return true; // the usual case: the name as it was written
     for (std::size_t i = 0; i < a.size(); ++i)
         if (Klein(a, i) != Klein(b, i)) return false;
     return true;
 }
 
-TIniStore::TIniStore(std::string dateiname, TDateisystem& fs, const TRegion& region)
-    : dateiname_(std::move(dateiname)), fs_(fs), region_(region) {
-    if (auto bytes = fs_.Lies(dateiname_)) LadeText(*bytes);
-}
-
-void TIniStore::LadeText(std::string_view bytes) {
-    sektionen_.clear();
-    sektionsIndex_.clear();
+TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
+    TIniInhalt ini;
     if (auto nul = bytes.find('\0'); nul != std::string_view::npos) bytes = bytes.substr(0, nul);
     const std::string text = Cp1252ZuUtf8(bytes);
     std::string_view rest = text;
@@ -75,10 +82,10 @@ void TIniStore::LadeText(std::string_view bytes) {
         }
         std::string_view zeile = Trimme(roh);
         if (zeile.empty() || zeile.front() == ';') continue;
-        if (zeile.front() == '[' && zeile.back() == ']' && zeile.size() >= 2) {
-            sektionen_.push_back({std::string(Trimme(zeile.substr(1, zeile.size() - 2))), {}, {}});
-            aktuell = &sektionen_.back();
-            sektionsIndex_.insert_or_assign(aktuell->name, sektionen_.size() - 1);
+        if (zeile.size() >= 2 && zeile.front() == '[' && zeile.back() == ']') {
+            ini.sektionen_.push_back({std::string(Trimme(zeile.substr(1, zeile.size() - 2))), {}, {}});
+            aktuell = &ini.sektionen_.back();
+            ini.sektionsIndex_.insert_or_assign(aktuell->name, ini.sektionen_.size() - 1);
             continue;
         }
         if (!aktuell) continue; // lines before the first section are dropped
@@ -87,92 +94,14 @@ void TIniStore::LadeText(std::string_view bytes) {
             aktuell->zeilen.push_back({std::string(zeile), {}, false});
             continue;
         }
-        TZeile z{std::string(Trimme(zeile.substr(0, gleich))),
-                 std::string(Trimme(zeile.substr(gleich + 1))), true};
-        aktuell->zeilen.push_back(std::move(z));
+        aktuell->zeilen.push_back({std::string(Trimme(zeile.substr(0, gleich))),
+                                   std::string(Trimme(zeile.substr(gleich + 1))), true});
         aktuell->index.insert_or_assign(aktuell->zeilen.back().name, aktuell->zeilen.size() - 1);
     }
+    return ini;
 }
 
-const TIniStore::TSektion* TIniStore::FindeSektion(std::string_view name) const {
-    auto it = sektionsIndex_.find(name);
-    return it == sektionsIndex_.end() ? nullptr : &sektionen_[it->second];
-}
-
-const TIniStore::TZeile* TIniStore::FindeZeile(std::string_view sektion,
-                                                std::string_view name) const {
-    const TSektion* s = FindeSektion(sektion);
-    if (!s) return nullptr;
-    auto it = s->index.find(name);
-    return it == s->index.end() ? nullptr : &s->zeilen[it->second];
-}
-
-std::string TIniStore::ReadString(std::string_view sektion, std::string_view name,
-                                  std::string_view vorgabe) const {
-    const TZeile* z = FindeZeile(sektion, name);
-    return z ? z->wert : std::string(vorgabe);
-}
-
-void TIniStore::WriteString(std::string_view sektion, std::string_view name,
-                            std::string_view wert) {
-    auto sit = sektionsIndex_.find(sektion);
-    if (sit == sektionsIndex_.end()) {
-        sektionen_.push_back({std::string(sektion), {}, {}});
-        sit = sektionsIndex_.emplace(sektionen_.back().name, sektionen_.size() - 1).first;
-    }
-    TSektion& s = sektionen_[sit->second];
-    auto it = s.index.find(name);
-    if (it != s.index.end()) {
-        TZeile& z = s.zeilen[it->second];
-        if (z.name != name) {
-            // The line takes the name as now passed; the index key must follow it.
-            std::size_t pos = it->second;
-            s.index.erase(it);
-            z.name = std::string(name);
-            s.index.emplace(z.name, pos);
-        }
-        z.wert.assign(wert);
-        return;
-    }
-    s.zeilen.push_back({std::string(name), std::string(wert), true});
-    s.index.emplace(s.zeilen.back().name, s.zeilen.size() - 1);
-}
-
-bool TIniStore::ValueExists(std::string_view sektion, std::string_view name) const {
-    return FindeZeile(sektion, name) != nullptr;
-}
-
-bool TIniStore::SectionExists(std::string_view sektion) const {
-    return FindeSektion(sektion) != nullptr;
-}
-
-std::int32_t TIniStore::ReadInteger(std::string_view sektion, std::string_view name,
-                                    std::int32_t vorgabe) const {
-    const TZeile* z = FindeZeile(sektion, name);
-    if (!z) return vorgabe;
-    return TextZuInteger(z->wert).value_or(vorgabe);
-}
-
-void TIniStore::WriteInteger(std::string_view sektion, std::string_view name, std::int64_t wert) {
-    WriteString(sektion, name, IntegerText(wert));
-}
-
-double TIniStore::ReadFloat(std::string_view sektion, std::string_view name,
-                            double vorgabe) const {
-    const TZeile* z = FindeZeile(sektion, name);
-    if (!z) return vorgabe;
-    return TextZuReal(z->wert, region_).value_or(vorgabe);
-}
-
-void TIniStore::WriteFloat(std::string_view sektion, std::string_view name, double wert) {
-    WriteString(sektion, name, RealText(wert, region_));
-}
-
-void TIniStore::WriteDateTime(std::string_view sektion, std::string_view name, TDateTime wert) {
-    WriteString(sektion, name, DatumZeitText(wert, region_));
-}
-
-std::string TIniStore::Text() const {
+std::string TIniInhalt::Text(const std::string& dateiname) const {
     std::string text;
     for (const TSektion& s : sektionen_) {
         text += '[';
@@ -190,12 +119,177 @@ std::string TIniStore::Text() const {
     }
     auto bytes = Utf8ZuCp1252(text);
     if (!bytes)
-        throw TQvtFehler("Datei \"" + VollerName(dateiname_) +
+        throw TQvtFehler("Datei \"" + VollerName(dateiname) +
                          "\" kann nicht erstellt werden. Der Text enthält Zeichen, die die "
                          "Datei nicht aufnehmen kann");
     return std::move(*bytes);
 }
 
-void TIniStore::UpdateFile() { fs_.Schreibe(dateiname_, Text()); }
+const TIniInhalt::TZeile* TIniInhalt::Finde(std::string_view sektion,
+                                            std::string_view name) const {
+    auto sit = sektionsIndex_.find(sektion);
+    if (sit == sektionsIndex_.end()) return nullptr;
+    const TSektion& s = sektionen_[sit->second];
+    auto it = s.index.find(name);
+    return it == s.index.end() ? nullptr : &s.zeilen[it->second];
+}
+
+bool TIniInhalt::HatSektion(std::string_view sektion) const {
+    return sektionsIndex_.find(sektion) != sektionsIndex_.end();
+}
+
+TIniInhalt::TAenderung TIniInhalt::Schreibe(std::string_view sektion, std::string_view name,
+                                            std::string_view wert) {
+    auto sit = sektionsIndex_.find(sektion);
+    if (sit == sektionsIndex_.end()) {
+        sektionen_.push_back({std::string(sektion), {}, {}});
+        sektionsIndex_.emplace(sektionen_.back().name, sektionen_.size() - 1);
+        TSektion& s = sektionen_.back();
+        s.zeilen.push_back({std::string(name), std::string(wert), true});
+        s.index.emplace(s.zeilen.back().name, 0);
+        return {TAenderung::TArt::NeueSektion, sektionen_.size() - 1, 0, {}, {}};
+    }
+    TSektion& s = sektionen_[sit->second];
+    auto it = s.index.find(name);
+    if (it == s.index.end()) {
+        s.zeilen.push_back({std::string(name), std::string(wert), true});
+        s.index.emplace(s.zeilen.back().name, s.zeilen.size() - 1);
+        return {TAenderung::TArt::NeueZeile, sit->second, s.zeilen.size() - 1, {}, {}};
+    }
+    const std::size_t pos = it->second;
+    TZeile& z = s.zeilen[pos];
+    TAenderung a{TAenderung::TArt::Ersetzt, sit->second, pos, {}, std::move(z.wert)};
+    if (z.name != name) {
+        // The line takes the name as now passed; the index key follows it.
+        s.index.erase(it);
+        a.alterName = std::move(z.name);
+        z.name = std::string(name);
+        s.index.emplace(z.name, pos);
+    }
+    z.wert.assign(wert);
+    return a;
+}
+
+void TIniInhalt::Zuruecknehmen(TAenderung& a) {
+    switch (a.art) {
+    case TAenderung::TArt::NeueSektion:
+        sektionsIndex_.erase(sektionen_.back().name);
+        sektionen_.pop_back();
+        break;
+    case TAenderung::TArt::NeueZeile: {
+        TSektion& s = sektionen_[a.sektion];
+        s.index.erase(s.zeilen.back().name);
+        s.zeilen.pop_back();
+        break;
+    }
+    case TAenderung::TArt::Ersetzt: {
+        TSektion& s = sektionen_[a.sektion];
+        TZeile& z = s.zeilen[a.zeile];
+        if (!a.alterName.empty()) {
+            s.index.erase(z.name);
+            z.name = std::move(a.alterName);
+            s.index.emplace(z.name, a.zeile);
+        }
+        z.wert = std::move(a.alterWert);
+        break;
+    }
+    }
+}
+
+TIniStore::TIniStore(std::string dateiname, TDateisystem& fs, const TRegion& region)
+    : dateiname_(std::move(dateiname)), fs_(fs), region_(region) {
+    if (fs_.Ausleihen(*this)) return;
+    auto bytes = fs_.Lies(dateiname_);
+    inhalt_ = std::make_shared<TIniInhalt>(bytes ? TIniInhalt::AusBytes(*bytes) : TIniInhalt());
+}
+
+TIniStore::~TIniStore() {
+    if (!geteilt_) return;
+    // The shared state goes back to what was last saved.
+    for (auto it = protokoll_.rbegin(); it != protokoll_.rend(); ++it) inhalt_->Zuruecknehmen(*it);
+    fs_.Zurueckgeben(*this);
+}
+
+void TIniStore::Teilen(std::shared_ptr<TIniInhalt> gespeichert) {
+    inhalt_ = std::move(gespeichert);
+    geteilt_ = true;
+    ungespeichert_ = false;
+    protokoll_.clear();
+}
+
+void TIniStore::Loesen() {
+    // Unsaved changes stay in memory, as in a store that was never shared.
+    if (!geteilt_) return;
+    geteilt_ = false;
+    protokoll_.clear();
+    if (inhalt_.use_count() > 1) inhalt_ = std::make_shared<TIniInhalt>(*inhalt_);
+}
+
+std::string TIniStore::ReadString(std::string_view sektion, std::string_view name,
+                                  std::string_view vorgabe) const {
+    const auto* z = inhalt_->Finde(sektion, name);
+    return z ? z->wert : std::string(vorgabe);
+}
+
+void TIniStore::WriteString(std::string_view sektion, std::string_view name,
+                            std::string_view wert) {
+    auto a = inhalt_->Schreibe(sektion, name, wert);
+    if (geteilt_) protokoll_.push_back(std::move(a));
+    ungespeichert_ = true;
+}
+
+bool TIniStore::ValueExists(std::string_view sektion, std::string_view name) const {
+    return inhalt_->Finde(sektion, name) != nullptr;
+}
+
+bool TIniStore::SectionExists(std::string_view sektion) const {
+    return inhalt_->HatSektion(sektion);
+}
+
+std::int32_t TIniStore::ReadInteger(std::string_view sektion, std::string_view name,
+                                    std::int32_t vorgabe) const {
+    const auto* z = inhalt_->Finde(sektion, name);
+    if (!z) return vorgabe;
+    return TextZuInteger(z->wert).value_or(vorgabe);
+}
+
+void TIniStore::WriteInteger(std::string_view sektion, std::string_view name, std::int64_t wert) {
+    WriteString(sektion, name, IntegerText(wert));
+}
+
+double TIniStore::ReadFloat(std::string_view sektion, std::string_view name,
+                            double vorgabe) const {
+    const auto* z = inhalt_->Finde(sektion, name);
+    if (!z) return vorgabe;
+    return TextZuReal(z->wert, region_).value_or(vorgabe);
+}
+
+void TIniStore::WriteFloat(std::string_view sektion, std::string_view name, double wert) {
+    WriteString(sektion, name, RealText(wert, region_));
+}
+
+void TIniStore::WriteDateTime(std::string_view sektion, std::string_view name, TDateTime wert) {
+    WriteString(sektion, name, DatumZeitText(wert, region_));
+}
+
+std::string TIniStore::Text() const { return inhalt_->Text(dateiname_); }
+
+std::string TIniStore::GespeicherterText() const {
+    if (protokoll_.empty()) return Text();
+    TIniInhalt kopie = *inhalt_;
+    auto protokoll = protokoll_;
+    for (auto it = protokoll.rbegin(); it != protokoll.rend(); ++it) kopie.Zuruecknehmen(*it);
+    return kopie.Text(dateiname_);
+}
+
+void TIniStore::UpdateFile() {
+    if (geteilt_) {
+        fs_.Uebernehmen(*this);
+        protokoll_.clear();
+    } else {
+        fs_.Schreibe(dateiname_, Text());
+    }
+    ungespeichert_ = false;
+}
 
 } // namespace qvt

@@ -4,6 +4,7 @@
 #include "store/werte.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,10 +14,61 @@ namespace qvt {
 
 class TDateisystem;
 
+// The parsed text of one data file: ordered sections of ordered lines, with lookup indexes.
+class TIniInhalt {
+public:
+    struct TZeile {
+        std::string name; // the whole line when it has no "="
+        std::string wert;
+        bool mitGleich = true;
+    };
+    // Lookups fold letter case on the fly, so reads and writes allocate nothing. Not noexcept
+    // on purpose: then the table caches each key's hash instead of hashing again while it
+    // walks a bucket.
+    struct THashOhneFall {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const;
+    };
+    struct TGleichOhneFall {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept;
+    };
+    using TIndex = std::unordered_map<std::string, std::size_t, THashOhneFall, TGleichOhneFall>;
+    struct TSektion {
+        std::string name;
+        std::vector<TZeile> zeilen;
+        TIndex index; // name -> its last line
+    };
+    // What one write changed, so that it can be taken back.
+    struct TAenderung {
+        enum class TArt { NeueSektion, NeueZeile, Ersetzt } art;
+        std::size_t sektion, zeile;
+        std::string alterName, alterWert;
+    };
+
+    // The load rule: bytes of a file (Windows-1252) into sections and lines.
+    static TIniInhalt AusBytes(std::string_view bytes);
+    // The file's bytes as a save writes them: Windows-1252, CR LF, an empty line per section.
+    // Throws TQvtFehler naming the file when a character cannot be written.
+    std::string Text(const std::string& dateiname) const;
+
+    const TZeile* Finde(std::string_view sektion, std::string_view name) const;
+    bool HatSektion(std::string_view sektion) const;
+    // Writes a line; returns what it changed.
+    TAenderung Schreibe(std::string_view sektion, std::string_view name, std::string_view wert);
+    void Zuruecknehmen(TAenderung& a);
+
+private:
+    std::vector<TSektion> sektionen_;
+    TIndex sektionsIndex_; // name -> its last section
+};
+
 class TIniStore {
 public:
     // Loads the file when it exists; a missing file gives an empty store and creates nothing.
     TIniStore(std::string dateiname, TDateisystem& fs, const TRegion& region);
+    // Released without saving: unsaved changes are discarded.
+    ~TIniStore();
     TIniStore(const TIniStore&) = delete;
     TIniStore& operator=(const TIniStore&) = delete;
 
@@ -35,44 +87,29 @@ public:
     void WriteFloat(std::string_view sektion, std::string_view name, double wert);
     void WriteDateTime(std::string_view sektion, std::string_view name, TDateTime wert);
 
-    // Rewrites the whole file from memory (atomically, through the file layer).
+    // Saves the whole store through the file layer.
     void UpdateFile();
 
-    // The file's bytes as UpdateFile writes them: Windows-1252, CR LF.
+    // The bytes UpdateFile writes, with the changes made since the last save.
     std::string Text() const;
-    // Replaces the contents by those of a file text (the load rule).
-    void LadeText(std::string_view bytes);
+    // The bytes of the state last saved (or loaded).
+    std::string GespeicherterText() const;
+    bool HatUngespeicherteAenderungen() const { return ungespeichert_; }
+
+    // For a file layer that keeps saved files in memory: the store then shares the saved
+    // state with it and records its changes since the last save, to take them back on release.
+    void Teilen(std::shared_ptr<TIniInhalt> gespeichert);
+    std::shared_ptr<TIniInhalt> GemeinsamerInhalt() const { return inhalt_; }
+    void Loesen();
 
 private:
-    struct TZeile {
-        std::string name; // the whole line when it has no "="
-        std::string wert;
-        bool mitGleich = true;
-    };
-    // Lookups fold letter case on the fly, so reads and writes allocate nothing.
-    struct THashOhneFall {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept;
-    };
-    struct TGleichOhneFall {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const noexcept;
-    };
-    using TIndex = std::unordered_map<std::string, std::size_t, THashOhneFall, TGleichOhneFall>;
-    struct TSektion {
-        std::string name;
-        std::vector<TZeile> zeilen;
-        TIndex index; // name -> its last line
-    };
-
-    const TSektion* FindeSektion(std::string_view name) const;
-    const TZeile* FindeZeile(std::string_view sektion, std::string_view name) const;
-
     std::string dateiname_;
     TDateisystem& fs_;
     const TRegion& region_;
-    std::vector<TSektion> sektionen_;
-    TIndex sektionsIndex_; // name -> its last section
+    std::shared_ptr<TIniInhalt> inhalt_;
+    bool geteilt_ = false;
+    bool ungespeichert_ = false;
+    std::vector<TIniInhalt::TAenderung> protokoll_; // only while shared
 };
 
 // Names compare without letter case (ASCII and the Latin-1 letters).

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
@@ -103,6 +104,28 @@ std::string RealText(double v, const TRegion& r) {
     const bool negativ = v < 0;
     const double betrag = std::fabs(v);
 
+    // Most values of the book are the double nearest to a decimal with at most four places
+    // and 15 digits; their 15-digit rounding is that decimal, so no digit search is needed.
+    if (betrag >= 0.0001 && betrag < 1e11) {
+        const double skaliert = std::nearbyint(betrag * 10000.0);
+        if (skaliert / 10000.0 == betrag) {
+            const auto roh = static_cast<std::uint64_t>(skaliert);
+            std::string text = negativ ? "-" : "";
+            text += std::to_string(roh / 10000);
+            if (auto bruch = static_cast<unsigned>(roh % 10000)) {
+                char stellen[5] = {static_cast<char>('0' + bruch / 1000),
+                                   static_cast<char>('0' + bruch / 100 % 10),
+                                   static_cast<char>('0' + bruch / 10 % 10),
+                                   static_cast<char>('0' + bruch % 10), 0};
+                int n = 4;
+                while (stellen[n - 1] == '0') --n;
+                text += r.DezimalTrenner;
+                text.append(stellen, static_cast<std::size_t>(n));
+            }
+            return text;
+        }
+    }
+
     // 21 correctly rounded digits decide the 15th unless they show an apparent exact half.
     char puffer[900];
     std::string ziffern;
@@ -156,6 +179,17 @@ std::string RealText(double v, const TRegion& r) {
 std::optional<double> TextZuReal(std::string_view text, const TRegion& r) {
     const auto z = ZerlegeZahl(text, r.DezimalTrenner);
     if (!z || (z->ganz.empty() && z->bruch.empty())) return std::nullopt;
+    if (z->exponent == 0 && z->ganz.size() + z->bruch.size() <= 15) {
+        // Digits below 2^53 over an exact power of ten: one correctly rounded division gives
+        // the double strtod would.
+        static constexpr double Zehner[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        std::uint64_t m = 0;
+        for (char c : z->ganz) m = m * 10 + static_cast<std::uint64_t>(c - '0');
+        for (char c : z->bruch) m = m * 10 + static_cast<std::uint64_t>(c - '0');
+        const double wert = static_cast<double>(m) / Zehner[z->bruch.size()];
+        return z->negativ ? -wert : wert;
+    }
     std::string c;
     c.reserve(z->ganz.size() + z->bruch.size() + 24);
     if (z->negativ) c += '-';

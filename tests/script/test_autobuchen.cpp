@@ -136,7 +136,7 @@ std::vector<TZeilenfall> Zeilenfaelle() {
          "'32.13.2006' ist keine gültige Datums- und Uhrzeitangabe.", {}, [](TTestBuch& t) {
              EXPECT_TRUE(t.Da("Elvorn.qvt"));
              EXPECT_FALSE(t.Da("Ruun.qvt"));
-             EXPECT_EQ(t.ui.anzeigen.size(), 4u); // no refresh after the error
+             EXPECT_EQ(t.ui.anzeigen.size(), 1u); // only the start-up: none after the error
          }},
         {"datumMitZeit", "NeuPakt,\"01.03.2006 12:30\"\r\n", "", {}, [](TTestBuch& t) {
              EXPECT_EQ(Hat(t, "A_Quorvantel.qvt", "Quorvantel begonnen am=01.03.2006 12:30:00"),

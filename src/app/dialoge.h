@@ -1,0 +1,38 @@
+#pragma once
+// The window's dialogs behind one seam: the Qt boxes for the user, a recording double for tests.
+#include <QString>
+
+class QWidget;
+
+namespace qvt {
+
+class TDialoge {
+public:
+    virtual ~TDialoge() = default;
+    // Modal, captioned with the application's title, no icon, one "OK" for Enter and Esc.
+    virtual void Hinweis(QWidget* fenster, const QString& text) = 0;
+    // "Ja" and "Nein", no icon; only "Ja" counts as consent.
+    virtual bool Frage(QWidget* fenster, const QString& text, const QString& titel) = 0;
+    // The error box: stop icon, the application's title, one "OK".
+    virtual void Fehler(QWidget* fenster, const QString& text) = 0;
+    // The file-open dialog without a filter; empty when the user cancels.
+    virtual QString DateiWaehlen(QWidget* fenster) = 0;
+};
+
+// The program file's name without its extension, first character unchanged, the rest lower case.
+QString AnwendungsTitel(const QString& programmDatei);
+
+class TQtDialoge : public TDialoge {
+public:
+    explicit TQtDialoge(QString titel) : titel_(std::move(titel)) {}
+
+    void Hinweis(QWidget* fenster, const QString& text) override;
+    bool Frage(QWidget* fenster, const QString& text, const QString& titel) override;
+    void Fehler(QWidget* fenster, const QString& text) override;
+    QString DateiWaehlen(QWidget* fenster) override;
+
+private:
+    QString titel_;
+};
+
+} // namespace qvt

@@ -1,0 +1,124 @@
+// quorvantel: the window of the cash book, on the working directory (or on -C VERZEICHNIS).
+#include "app/dialoge.h"
+#include "app/qvtbuchung.h"
+#include "store/dateisystem.h"
+#include "store/fehler.h"
+#include "store/region.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTranslator>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace qvt;
+
+constexpr const char* Hilfe =
+    "Aufruf: quorvantel [-C VERZEICHNIS] [--bildschirmfoto DATEI.png [--seite 1|2|3]]\n"
+    "\n"
+    "Öffnet das Kassenbuch im Arbeitsverzeichnis (oder in VERZEICHNIS).\n"
+    "\n"
+    "Optionen:\n"
+    "  -C VERZEICHNIS            im Verzeichnis VERZEICHNIS arbeiten\n"
+    "  --bildschirmfoto DATEI    das Fenster als PNG-Bild speichern, statt es zu öffnen\n"
+    "  --seite N                 die Seite N (1 bis 3) für das Bild\n"
+    "  --help                    diese Hilfe\n"
+    "  --version                 Version ausgeben\n";
+
+// For the picture nobody is there to answer: questions count as No, notices go to stderr.
+class TKonsolenDialoge : public TDialoge {
+public:
+    void Hinweis(QWidget*, const QString& text) override {
+        std::cerr << "Hinweis: " << text.toStdString() << "\n";
+    }
+    bool Frage(QWidget*, const QString&, const QString&) override { return false; }
+    void Fehler(QWidget*, const QString& text) override {
+        std::cerr << "Fehler: " << text.toStdString() << "\n";
+    }
+    QString DateiWaehlen(QWidget*) override { return {}; }
+};
+
+int Aufruffehler(const std::string& text) {
+    std::cerr << "quorvantel: " << text << "\n"
+              << "Hilfe: quorvantel --help\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    std::string verzeichnis, bild;
+    int seite = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << Hilfe;
+            return 0;
+        }
+        if (a == "--version") {
+            std::cout << "quorvantel " << QVT_VERSION << "\n";
+            return 0;
+        }
+        if (a == "-C" || a == "--bildschirmfoto" || a == "--seite") {
+            if (i + 1 >= argc) return Aufruffehler(a + " verlangt einen Wert");
+            const std::string wert = argv[++i];
+            if (a == "-C") verzeichnis = wert;
+            if (a == "--bildschirmfoto") bild = wert;
+            if (a == "--seite") {
+                if (wert != "1" && wert != "2" && wert != "3")
+                    return Aufruffehler("--seite verlangt 1, 2 oder 3");
+                seite = std::stoi(wert);
+            }
+        } else {
+            return Aufruffehler("unbekanntes Argument \"" + a + "\"");
+        }
+    }
+    if (!verzeichnis.empty() && ::chdir(verzeichnis.c_str()) != 0) {
+        std::cerr << "Fehler: Das Verzeichnis \"" << verzeichnis
+                  << "\" kann nicht geöffnet werden. " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    if (!bild.empty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(AnwendungsTitel(QCoreApplication::applicationFilePath()));
+    QTranslator qtDeutsch;
+    if (qtDeutsch.load(QStringLiteral("qtbase_de"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtDeutsch);
+
+    TQtDialoge qtDialoge(QApplication::applicationName());
+    TKonsolenDialoge konsolenDialoge;
+    TDialoge& dialoge = bild.empty() ? static_cast<TDialoge&>(qtDialoge) : konsolenDialoge;
+
+    TPosixDateisystem fs(true);
+    try {
+        RaeumeTempDateienAuf();
+    } catch (const std::exception& e) {
+        dialoge.Fehler(nullptr, QString::fromStdString(FehlerboxText(e.what())));
+    }
+    TQvtBuchungForm form(fs, TRegion::AusLocale(), dialoge, &TQvtBuchungForm::LokalesHeute);
+    if (!bild.empty()) {
+        form.PageControl1->setCurrentIndex(seite - 1);
+        form.show();
+        QCoreApplication::processEvents();
+        if (!form.grab().save(QString::fromLocal8Bit(bild.c_str()), "PNG")) {
+            std::cerr << "Fehler: Das Bild \"" << bild << "\" kann nicht gespeichert werden.\n";
+            return 1;
+        }
+        return 0;
+    }
+    form.show();
+    return app.exec();
+}

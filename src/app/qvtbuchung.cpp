@@ -1,0 +1,384 @@
+#include "app/qvtbuchung.h"
+
+#include "store/fehler.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDate>
+#include <QFile>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace qvt {
+
+namespace {
+
+const QStringList Teilhaber{"Elvorn", "Tamberlind", "Ruun", "Yselde"};
+
+// Page buttons 195 pixels wide: 185 of text area, 3 of padding and 2 of border on each side.
+const char* const SeitenKnoepfe =
+    "QTabWidget::pane { border: none; }"
+    "QTabBar::tab { width: 185px; height: 17px; padding: 2px 3px; margin: 0px 0px 2px 0px;"
+    " border: 2px outset palette(button); background: palette(button); }"
+    "QTabBar::tab:selected { border-style: inset; background: palette(midlight); }";
+
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// A progress dialog the user cannot close: the script runs to its end or to its error.
+class TFortschrittsDialog : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+
+protected:
+    void keyPressEvent(QKeyEvent* taste) override {
+        if (taste->key() == Qt::Key_Escape) return;
+        QProgressDialog::keyPressEvent(taste);
+    }
+    void closeEvent(QCloseEvent* ereignis) override { ereignis->ignore(); }
+    void reject() override {}
+};
+
+QFrame* Tafel(QWidget* eltern, const char* name, QRect platz, int randBreite) {
+    auto* f = new QFrame(eltern);
+    f->setObjectName(name);
+    f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    f->setLineWidth(randBreite);
+    f->setGeometry(platz);
+    return f;
+}
+
+QLabel* Beschriftung(QWidget* eltern, const char* name, const QString& text, int x, int y) {
+    auto* l = new QLabel(text, eltern);
+    l->setObjectName(name);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+QPushButton* Knopf(QWidget* eltern, const char* name, const QString& text, QRect platz) {
+    auto* b = new QPushButton(text, eltern);
+    b->setObjectName(name);
+    b->setGeometry(platz);
+    return b;
+}
+
+QLineEdit* Feld(QWidget* eltern, const char* name, QRect platz, bool nurLesen) {
+    auto* e = new QLineEdit(eltern);
+    e->setObjectName(name);
+    e->setGeometry(platz);
+    if (nurLesen) {
+        e->setReadOnly(true);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::ToolTipBase));
+        p.setColor(QPalette::Text, p.color(QPalette::ToolTipText));
+        e->setPalette(p);
+    }
+    return e;
+}
+
+QComboBox* Auswahl(QWidget* eltern, const char* name, QRect platz) {
+    auto* c = new QComboBox(eltern);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->addItems(Teilhaber);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCurrentIndex(-1);
+    c->setEditText(QString());
+    auto* ergaenzung = new QCompleter(c->model(), c);
+    ergaenzung->setCompletionMode(QCompleter::InlineCompletion);
+    ergaenzung->setCaseSensitivity(Qt::CaseInsensitive);
+    c->setCompleter(ergaenzung);
+    c->setGeometry(platz);
+    return c;
+}
+
+void SetzeWert(QLabel* l, const std::string& text) {
+    l->setText(Q(text));
+    l->adjustSize();
+}
+
+} // namespace
+
+TQvtBuchungForm::TQvtBuchungForm(TDateisystem& fs, TRegion region, TDialoge& dialoge, THeute heute,
+                                 QWidget* parent)
+    : QWidget(parent), dialoge_(dialoge), heute_(std::move(heute)),
+      buch_(*this, fs, std::move(region)) {
+    FormCreate();
+    qApp->installEventFilter(this);
+}
+
+TQvtBuchungForm::~TQvtBuchungForm() {
+    qApp->removeEventFilter(this);
+}
+
+TDateTime TQvtBuchungForm::LokalesHeute() {
+    const QDate d = QDate::currentDate();
+    return KodiereDatum(d.year(), d.month(), d.day());
+}
+
+void TQvtBuchungForm::FormCreate() {
+    ErzeugeSteuerelemente();
+    const bool paktDa = buch_.PaktExistiert();
+    BtnNeu->setEnabled(!paktDa);
+    try {
+        buch_.Start();
+    } catch (const std::exception& e) {
+        startFehler_ = e.what();
+        dialoge_.Fehler(this, Q(FehlerboxText(e.what())));
+        TAnzeigeDaten d;
+        d.paktExistiert = buch_.PaktExistiert();
+        d.buchMonat = buch_.BuchMonat();
+        Anzeige(d);
+        BtnNeu->setEnabled(!paktDa);
+        BtnAuto->setEnabled(!paktDa);
+    }
+    EdEinBetrag->setText(Q(buch_.EinBetragText()));
+}
+
+void TQvtBuchungForm::ErzeugeSteuerelemente() {
+    setObjectName("QvtBuchungForm");
+    setWindowTitle(QString::fromUtf8(Titelzeile));
+    setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+    setFixedSize(617, 449);
+
+    Panel = new QFrame(this);
+    Panel->setObjectName("Panel");
+    Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel->setGeometry(0, 0, 617, 449);
+
+    PageControl1 = new QTabWidget(Panel);
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->setGeometry(8, 8, 601, 329);
+    PageControl1->setStyleSheet(SeitenKnoepfe);
+    PageControl1->setUsesScrollButtons(false);
+    PageControl1->tabBar()->setExpanding(false);
+    PageControl1->tabBar()->setDrawBase(false);
+
+    auto seite = [&](const char* name, const char* text) {
+        auto* s = new QWidget;
+        s->setObjectName(name);
+        PageControl1->addTab(s, QString::fromUtf8(text));
+        return s;
+    };
+    TabSheet1 = seite("TabSheet1", "Einzahlungen");
+    TabSheet2 = seite("TabSheet2", "Monatsabschluß");
+    TabSheet3 = seite("TabSheet3", "Auszahlungen");
+
+    Panel1 = Tafel(TabSheet1, "Panel1", {0, 0, 593, 289}, 3);
+    Panel2 = Tafel(TabSheet2, "Panel2", {0, 0, 593, 289}, 3);
+    Panel3 = Tafel(TabSheet3, "Panel3", {0, 0, 593, 289}, 3);
+    Panel4 = Tafel(Panel, "Panel4", {8, 336, 601, 105}, 3);
+
+    // Einzahlungen
+    Beschriftung(Panel1, "Label1", "Teilhaber", 64, 48);
+    Beschriftung(Panel1, "Label2", "Betrag", 272, 48);
+    CBEinTeilhaber = Auswahl(Panel1, "CBEinTeilhaber", {64, 72, 169, 21});
+    EdEinBetrag = Feld(Panel1, "EdEinBetrag", {272, 72, 81, 21}, true);
+    BtnEinzahlen = Knopf(Panel1, "BtnEinzahlen", "Einzahlen [RETURN]", {392, 72, 147, 25});
+
+    // Monatsabschluß
+    Button2 = Knopf(Panel2, "Button2", QString::fromUtf8("Monat abschließen"), {120, 32, 337, 25});
+
+    // Auszahlungen
+    Beschriftung(Panel3, "Label5", "Sozialanteil %", 80, 40);
+    Beschriftung(Panel3, "Label6", "Eigenanteil %", 272, 40);
+    LabSozialanteil = Beschriftung(Panel3, "LabSozialanteil", "---", 184, 40);
+    LabEigenanteil = Beschriftung(Panel3, "LabEigenanteil", "---", 376, 40);
+    Beschriftung(Panel3, "Label3", "Teilhaber", 64, 96);
+    Beschriftung(Panel3, "Label4", "Betrag", 264, 96);
+    CBAusTeilhaber = Auswahl(Panel3, "CBAusTeilhaber", {64, 120, 140, 21});
+    EdAusBetrag = Feld(Panel3, "EdAusBetrag", {264, 120, 100, 21}, false);
+    BtnAuszahlen = Knopf(Panel3, "BtnAuszahlen", "Auszahlen", {416, 120, 115, 25});
+    Beschriftung(Panel3, "Label7", "Sozialanteil", 80, 168);
+    Beschriftung(Panel3, "Label8", "Eigenanteil", 272, 168);
+    LabSozialanteilAbs = Beschriftung(Panel3, "LabSozialanteilAbs", "---", 184, 168);
+    LabEigenanteilAbs = Beschriftung(Panel3, "LabEigenanteilAbs", "---", 376, 168);
+
+    // Status and program commands
+    Beschriftung(Panel4, "Label9", "Buchungsmonat", 48, 8);
+    EdBuchMonat = Feld(Panel4, "EdBuchMonat", {48, 32, 105, 21}, true);
+    Beschriftung(Panel4, "Label10", "Eingangsbuchungen", 208, 10);
+    Beschriftung(Panel4, "Label11", "Ausgangsbuchungen", 208, 34);
+    Beschriftung(Panel4, "Label12", "Kasse", 432, 10);
+    LabEinBuchungen = Beschriftung(Panel4, "LabEinBuchungen", "---", 344, 10);
+    LabAusBuchungen = Beschriftung(Panel4, "LabAusBuchungen", "---", 344, 34);
+    LabKassenbestand = Beschriftung(Panel4, "LabKassenbestand", "---", 528, 10);
+    BtnNeu = Knopf(Panel4, "BtnNeu", "Pakt anlegen", {48, 64, 105, 25});
+    Button3 = Knopf(Panel4, "Button3", "Programmende [Ctrl][Q]", {192, 64, 225, 25});
+    BtnAuto = Knopf(Panel4, "BtnAuto", "Autobuchen", {456, 64, 105, 25});
+
+    setTabOrder(PageControl1, CBEinTeilhaber);
+    setTabOrder(CBEinTeilhaber, EdEinBetrag);
+    setTabOrder(EdEinBetrag, BtnEinzahlen);
+    setTabOrder(BtnEinzahlen, Button2);
+    setTabOrder(Button2, BtnAuszahlen);
+    setTabOrder(BtnAuszahlen, CBAusTeilhaber);
+    setTabOrder(CBAusTeilhaber, EdAusBetrag);
+    setTabOrder(EdAusBetrag, Button3);
+    setTabOrder(Button3, EdBuchMonat);
+    setTabOrder(EdBuchMonat, BtnAuto);
+    setTabOrder(BtnAuto, BtnNeu);
+
+    connect(BtnNeu, &QPushButton::clicked, this, &TQvtBuchungForm::BtnNeuClick);
+    connect(BtnEinzahlen, &QPushButton::clicked, this, &TQvtBuchungForm::BtnEinzahlenClick);
+    connect(Button2, &QPushButton::clicked, this, &TQvtBuchungForm::BtnMonatsendeClick);
+    connect(EdAusBetrag, &QLineEdit::textChanged, this, &TQvtBuchungForm::EdAusBetragChange);
+    connect(BtnAuszahlen, &QPushButton::clicked, this, &TQvtBuchungForm::BtnAuszahlenClick);
+    connect(BtnAuto, &QPushButton::clicked, this, &TQvtBuchungForm::BtnAutoClick);
+    connect(Button3, &QPushButton::clicked, this, &TQvtBuchungForm::BtnCloseClick);
+
+    PageControl1->setCurrentWidget(TabSheet1);
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+bool TQvtBuchungForm::eventFilter(QObject* objekt, QEvent* ereignis) {
+    if (ereignis->type() != QEvent::KeyPress || !objekt->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(objekt);
+    // Only the first receiver: a key the focused control ignores travels on to its parents.
+    QWidget* erster = focusWidget() ? focusWidget() : this;
+    if (w != erster || w->window() != this) return false;
+    FormKeyDown(static_cast<QKeyEvent*>(ereignis));
+    return false;
+}
+
+void TQvtBuchungForm::FormKeyDown(QKeyEvent* taste) {
+    if (skriptLaeuft_) return;
+    const bool enter = taste->key() == Qt::Key_Return || taste->key() == Qt::Key_Enter;
+    if (enter && PageControl1->currentWidget() == TabSheet1 && BtnEinzahlen->isEnabled())
+        BtnEinzahlenClick();
+    if (taste->key() == Qt::Key_Q && (taste->modifiers() & Qt::ControlModifier)) close();
+}
+
+void TQvtBuchungForm::Befehl(const std::function<void()>& befehl) {
+    try {
+        befehl();
+    } catch (const std::exception& e) {
+        dialoge_.Fehler(this, Q(FehlerboxText(e.what())));
+    }
+}
+
+bool TQvtBuchungForm::StartFehlerGemeldet() {
+    if (!startFehler_ || buch_.KassenIni()) return false;
+    dialoge_.Fehler(this, Q(FehlerboxText(*startFehler_)));
+    return true;
+}
+
+void TQvtBuchungForm::BtnNeuClick() {
+    Befehl([&] { buch_.BefehlPaktAnlegen(); });
+    BtnNeu->setEnabled(!buch_.PaktExistiert());
+}
+
+void TQvtBuchungForm::BtnEinzahlenClick() {
+    if (StartFehlerGemeldet()) return;
+    Befehl([&] {
+        buch_.BefehlEinzahlen(CBEinTeilhaber->currentText().toStdString(),
+                              EdEinBetrag->text().toStdString());
+    });
+}
+
+void TQvtBuchungForm::BtnMonatsendeClick() {
+    if (StartFehlerGemeldet()) return;
+    Befehl([&] { buch_.BefehlMonatAbschliessen(); });
+}
+
+void TQvtBuchungForm::EdAusBetragChange() {
+    SetzeWert(LabSozialanteilAbs, "---");
+    SetzeWert(LabEigenanteilAbs, "---");
+    if (startFehler_ && !buch_.KassenIni()) return;
+    Befehl([&] {
+        const auto [soz, eigen] = buch_.Vorschau(EdAusBetrag->text().toStdString());
+        SetzeWert(LabSozialanteilAbs, soz);
+        SetzeWert(LabEigenanteilAbs, eigen);
+    });
+}
+
+void TQvtBuchungForm::BtnAuszahlenClick() {
+    if (StartFehlerGemeldet()) return;
+    Befehl([&] {
+        buch_.BefehlAuszahlen(CBAusTeilhaber->currentText().toStdString(),
+                              EdAusBetrag->text().toStdString());
+    });
+}
+
+void TQvtBuchungForm::BtnAutoClick() {
+    const QString datei = dialoge_.DateiWaehlen(this);
+    if (datei.isEmpty()) return;
+    Befehl([&] {
+        struct TLauf {
+            TQvtBuchungForm& f;
+            ~TLauf() {
+                f.skriptLaeuft_ = false;
+                f.fortschritt_.reset();
+            }
+        } lauf{*this};
+        skriptLaeuft_ = true;
+        buch_.BefehlAutobuchen(QFile::encodeName(datei).toStdString(), nullptr);
+    });
+}
+
+void TQvtBuchungForm::BtnCloseClick() {
+    close();
+}
+
+void TQvtBuchungForm::Anzeige(const TAnzeigeDaten& daten) {
+    BtnEinzahlen->setEnabled(daten.paktExistiert);
+    Button2->setEnabled(daten.paktExistiert);
+    BtnAuszahlen->setEnabled(daten.paktExistiert);
+    EdBuchMonat->setText(Q(daten.buchMonat));
+    BtnNeu->setEnabled(!daten.paktExistiert);
+    BtnAuto->setEnabled(BtnNeu->isEnabled());
+    if (!daten.werte) return;
+    const TAnzeigeDaten::TWerte& w = *daten.werte;
+    SetzeWert(LabEinBuchungen, w.einBuchungen);
+    SetzeWert(LabAusBuchungen, w.ausBuchungen);
+    SetzeWert(LabKassenbestand, w.kasse);
+    SetzeWert(LabSozialanteil, w.sozialanteil);
+    SetzeWert(LabEigenanteil, w.eigenanteil);
+}
+
+void TQvtBuchungForm::Hinweis(const std::string& text) {
+    dialoge_.Hinweis(this, Q(text));
+}
+
+bool TQvtBuchungForm::Frage(const std::string& text, const std::string& titel) {
+    return dialoge_.Frage(this, Q(text), Q(titel));
+}
+
+TDateTime TQvtBuchungForm::Heute() {
+    return heute_();
+}
+
+void TQvtBuchungForm::Fortschritt(std::size_t erledigt, std::size_t gesamt) {
+    if (!skriptLaeuft_) return;
+    if (!fortschritt_) {
+        if (gesamt < FortschrittAbZeilen) return;
+        fortschritt_ = std::make_unique<TFortschrittsDialog>(this);
+        fortschritt_->setWindowTitle(windowTitle());
+        fortschritt_->setLabelText(QString::fromUtf8("Das Buchungsskript wird ausgeführt …"));
+        fortschritt_->setCancelButton(nullptr);
+        fortschritt_->setWindowModality(Qt::ApplicationModal);
+        fortschritt_->setAutoClose(false);
+        fortschritt_->setAutoReset(false);
+        fortschritt_->setMinimumDuration(0);
+        fortschritt_->setRange(0, static_cast<int>(std::min<std::size_t>(gesamt, INT_MAX)));
+        fortschritt_->show();
+    } else if (erledigt != gesamt && takt_.isValid() && takt_.elapsed() < 50) {
+        return;
+    }
+    fortschritt_->setValue(static_cast<int>(std::min<std::size_t>(erledigt, INT_MAX)));
+    // Input to the window is blocked by the modal dialog; this only lets it paint.
+    QCoreApplication::processEvents();
+    takt_.start();
+}
+
+} // namespace qvt
