@@ -35,7 +35,7 @@ std::pair<std::string, std::string> TBuch::Vorschau(const std::string& betragTex
     auto betrag = TextZuBetrag(betragText, region_);
     if (!betrag) return texte;
     const Currency anteil =
-        RealZuCurrency(paktIni_->ReadFloat(AktuelleDaten, "SozVerhältnisregler", Fehlwert));
+        RealZuCurrency(Pakt().ReadFloat(AktuelleDaten, "SozVerhältnisregler", Fehlwert));
     Currency soz, eigen;
     if (BerechneAbsolutanteile(soz, eigen, *betrag, anteil)) {
         texte.first = RealText(static_cast<double>(CurrencyZuReal(soz)), region_);
@@ -54,7 +54,7 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
     auto ini = Oeffne(datei); // released on every path
     TIniStore& t = *ini;
     const Currency anteil =
-        RealZuCurrency(paktIni_->ReadFloat(AktuelleDaten, "Sozialanteil", Fehlwert));
+        RealZuCurrency(Pakt().ReadFloat(AktuelleDaten, "Sozialanteil", Fehlwert));
     Currency soz, eigen;
     bool gebucht = false;
     if (BerechneAbsolutanteile(soz, eigen, Betrag, anteil)) {

@@ -90,8 +90,8 @@ void TBuch::Monatsabschluss(const std::string& Abschlussmonat, TDateTime Datum) 
     neu.WriteFloat("Kasse", "Summe", uebertrag);
     neu.UpdateFile();
 
-    paktIni_->WriteString("aktuelle Daten", "Buchungsmonat", buchMonat_);
-    paktIni_->UpdateFile();
+    Pakt().WriteString("aktuelle Daten", "Buchungsmonat", buchMonat_);
+    Pakt().UpdateFile();
 }
 
 } // namespace qvt

@@ -22,7 +22,7 @@ std::int64_t Runde(long double v) {
 } // namespace
 
 void TBuch::SozialanteilAnpassen(const std::string& Abschlussmonat) {
-    TIniStore& p = *paktIni_;
+    TIniStore& p = Pakt();
     TIniStore& k = Kasse();
 
     const std::string m = p.ReadString(AktuelleDaten, "Buchungsmonat", "FEHLER");

@@ -47,6 +47,11 @@ TIniStore& TBuch::Kasse() {
     return *kassenIni_;
 }
 
+TIniStore& TBuch::Pakt() const {
+    if (!paktIni_) throw TQvtFehler("Die Paktdatei \"" + VollerName(PaktDateiName) + "\" ist nicht geöffnet");
+    return *paktIni_;
+}
+
 bool TBuch::TeilhaberExistiert(const std::string& Teilhaber) const {
     return fs_.Existiert(TeilhaberDateiName(Teilhaber));
 }
@@ -92,7 +97,7 @@ void TBuch::PaktNeu(TDateTime Datum) {
     if (m.size() == 1) m = "0" + m;
     buchMonat_ = std::to_string(jahr) + m;
 
-    TIniStore& p = *paktIni_;
+    TIniStore& p = Pakt();
     p.WriteDateTime(Startdaten, "Quorvantel begonnen am", Datum);
     p.WriteString(Startdaten, "Buchungsmonat", buchMonat_);
     p.WriteFloat(Startdaten, "Beitrag", 100);
@@ -132,7 +137,7 @@ void TBuch::KassendateiAuf(const std::string& Monat, TDateTime Datum) {
         initialisieren = true;
     }
     if (initialisieren) {
-        const TIniStore& p = *paktIni_;
+        const TIniStore& p = Pakt();
         k.WriteDateTime("Kopfdaten", "Kassendatei vom Monat " + Monat + " eröffnet am", Datum);
         for (const char* schluessel : {"Beitrag", "HonorarEingangsbuchung", "HonorarAusgangsbuchung"})
             k.WriteFloat("Kopfdaten", schluessel, p.ReadFloat(AktuelleDaten, schluessel, Fehlwert));

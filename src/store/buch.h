@@ -79,7 +79,7 @@ public:
     // State.
     const std::string& BuchMonat() const { return buchMonat_; }
     bool PaktExistiert() const { return fs_.Existiert(PaktDateiName); }
-    TIniStore& PaktIni() { return *paktIni_; }
+    TIniStore& PaktIni() { return Pakt(); }
     TIniStore* KassenIni() { return kassenIni_.get(); }
     const TRegion& Region() const { return region_; }
     TRegion& Region() { return region_; }
@@ -91,6 +91,8 @@ private:
     std::unique_ptr<TIniStore> Oeffne(const std::string& name) const;
     TAutobuchenBilanz AutobuchenZeilen(const std::string& FileName);
     TIniStore& Kasse(); // the open cash store; an error when none is open
+    // The pact store; an error when the start-up could not open it.
+    TIniStore& Pakt() const;
 
     TOberflaeche& ui_;
     TDateisystem& fs_;

@@ -14,17 +14,18 @@ constexpr std::int64_t MsProTag = 86400000;
 constexpr int KleinstesJahr = 1;
 constexpr int GroesstesJahr = 9999;
 
-bool IstSchaltjahr(int jahr) {
+constexpr bool IstSchaltjahr(int jahr) {
     return jahr % 4 == 0 && (jahr % 100 != 0 || jahr % 400 == 0);
 }
 
-int TageImMonat(int jahr, int monat) {
-    static constexpr int tage[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return monat == 2 && IstSchaltjahr(jahr) ? 29 : tage[monat - 1];
+constexpr int TagesZahlen[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+constexpr int TageImMonat(int jahr, int monat) {
+    return monat == 2 && IstSchaltjahr(jahr) ? 29 : TagesZahlen[monat - 1];
 }
 
 // Days from 1 January of year 1 (day 0) in the proleptic Gregorian calendar.
-std::int64_t TageSeitJahrEins(int jahr, int monat, int tag) {
+constexpr std::int64_t TageSeitJahrEins(int jahr, int monat, int tag) {
     std::int64_t y = jahr - 1;
     std::int64_t n = y * 365 + y / 4 - y / 100 + y / 400;
     for (int m = 1; m < monat; ++m)
@@ -32,7 +33,8 @@ std::int64_t TageSeitJahrEins(int jahr, int monat, int tag) {
     return n + tag - 1;
 }
 
-const std::int64_t Nulltag = TageSeitJahrEins(1899, 12, 30);
+// Compile-time, so dates computed during static initialisation elsewhere are right too.
+constexpr std::int64_t Nulltag = TageSeitJahrEins(1899, 12, 30);
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
