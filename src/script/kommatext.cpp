@@ -18,6 +18,17 @@ std::vector<std::string> SkriptZeilen(std::string_view bytes) {
     std::size_t i = 0;
     const std::size_t n = bytes.size();
     while (i < n && bytes[i] != Dateiende) {
+        // The usual line, without a lone CR or a Ctrl-Z, is taken in one piece.
+        std::size_t lf = bytes.find('\n', i);
+        const std::size_t ende = lf == std::string_view::npos ? n : lf;
+        std::size_t inhalt = ende;
+        if (inhalt > i && bytes[inhalt - 1] == '\r') --inhalt;
+        const std::string_view kern = bytes.substr(i, inhalt - i);
+        if (kern.find_first_of(std::string_view("\r\x1a", 2)) == std::string_view::npos) {
+            zeilen.emplace_back(kern);
+            i = ende == n ? n : ende + 1;
+            continue;
+        }
         std::string zeile;
         bool abgeschnitten = false;
         while (i < n) {
@@ -74,8 +85,10 @@ std::vector<std::string> KommaText(std::string_view zeile) {
             // An unclosed quote runs to the end of the line and loses its last character.
             if (!geschlossen && !teil.empty()) teil.pop_back();
         } else {
+            const std::size_t anfang = i;
             while (i < n && zeile[i] != ',' && static_cast<unsigned char>(zeile[i]) > 32)
-                teil += zeile[i++];
+                ++i;
+            teil.assign(zeile.substr(anfang, i - anfang));
         }
         teile.push_back(std::move(teil));
         ueberspringe();

@@ -37,6 +37,8 @@ std::string FalteNamen(std::string_view name) {
     return out;
 }
 
+namespace {
+
 // Coarser than the comparison, which is all a hash needs: ASCII letters folded, and every byte
 // from 80 up with its 20 bit set, which covers the Latin-1 capitals after C3.
 constexpr auto HashFaltung = [] {
@@ -46,23 +48,92 @@ constexpr auto HashFaltung = [] {
     return t;
 }();
 
-std::size_t TIniInhalt::THashOhneFall::operator()(std::string_view s) const {
-    std::size_t h = 14695981039346656037ull;
+std::uint32_t HashOhneFall(std::string_view s) {
+    std::uint64_t h = 14695981039346656037ull;
     for (unsigned char c : s) {
         h ^= HashFaltung[c];
         h *= 1099511628211ull;
     }
-    return h;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-bool TIniInhalt::TGleichOhneFall::operator()(std::string_view a,
-                                             std::string_view b) const noexcept {
+bool GleichOhneFall(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     if (a == b) return true; // the usual case: the name as it was written
     for (std::size_t i = 0; i < a.size(); ++i)
         if (Klein(a, i) != Klein(b, i)) return false;
     return true;
 }
+
+} // namespace
+
+template <class TNameVon>
+std::size_t TIniInhalt::TNamensIndex::Slot(std::string_view name, std::uint32_t h,
+                                           TNameVon nameVon) const {
+    const std::size_t maske = plaetze_.size() - 1;
+    for (std::size_t i = h & maske;; i = (i + 1) & maske) {
+        const TPlatz& p = plaetze_[i];
+        if (p.pos1 == 0 || (p.hash == h && GleichOhneFall(nameVon(p.pos1 - 1), name))) return i;
+    }
+}
+
+template <class TNameVon>
+std::size_t TIniInhalt::TNamensIndex::Finde(std::string_view name, TNameVon nameVon) const {
+    if (plaetze_.empty()) return Keine;
+    const TPlatz& p = plaetze_[Slot(name, HashOhneFall(name), nameVon)];
+    return p.pos1 == 0 ? Keine : p.pos1 - 1;
+}
+
+void TIniInhalt::TNamensIndex::Wachse() {
+    std::vector<TPlatz> alt = std::move(plaetze_);
+    plaetze_.assign(alt.empty() ? 8 : alt.size() * 2, TPlatz{});
+    const std::size_t maske = plaetze_.size() - 1;
+    for (const TPlatz& p : alt) {
+        if (p.pos1 == 0) continue;
+        std::size_t i = p.hash & maske;
+        while (plaetze_[i].pos1 != 0) i = (i + 1) & maske;
+        plaetze_[i] = p;
+    }
+}
+
+template <class TNameVon>
+void TIniInhalt::TNamensIndex::Setze(std::string_view name, std::size_t pos, TNameVon nameVon) {
+    if ((anzahl_ + 1) * 2 > plaetze_.size()) Wachse();
+    const std::uint32_t h = HashOhneFall(name);
+    TPlatz& p = plaetze_[Slot(name, h, nameVon)];
+    if (p.pos1 == 0) ++anzahl_;
+    p = {h, static_cast<std::uint32_t>(pos + 1)};
+}
+
+template <class TNameVon>
+void TIniInhalt::TNamensIndex::Entferne(std::string_view name, TNameVon nameVon) {
+    if (plaetze_.empty()) return;
+    const std::size_t maske = plaetze_.size() - 1;
+    std::size_t i = Slot(name, HashOhneFall(name), nameVon);
+    if (plaetze_[i].pos1 == 0) return;
+    // Backward shift: later entries of the same run move up, so no slot stays marked dead.
+    for (std::size_t j = (i + 1) & maske; plaetze_[j].pos1 != 0; j = (j + 1) & maske) {
+        const std::size_t heim = plaetze_[j].hash & maske;
+        if (((j - heim) & maske) >= ((j - i) & maske)) {
+            plaetze_[i] = plaetze_[j];
+            i = j;
+        }
+    }
+    plaetze_[i] = TPlatz{};
+    --anzahl_;
+}
+
+namespace {
+
+auto SektionsNamen(const std::vector<TIniInhalt::TSektion>& sektionen) {
+    return [&sektionen](std::size_t i) -> std::string_view { return sektionen[i].name; };
+}
+
+auto ZeilenNamen(const TIniInhalt::TSektion& s) {
+    return [&s](std::size_t i) -> std::string_view { return s.zeilen[i].name; };
+}
+
+} // namespace
 
 TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
     TIniInhalt ini;
@@ -85,7 +156,8 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
         if (zeile.size() >= 2 && zeile.front() == '[' && zeile.back() == ']') {
             ini.sektionen_.push_back({std::string(Trimme(zeile.substr(1, zeile.size() - 2))), {}, {}});
             aktuell = &ini.sektionen_.back();
-            ini.sektionsIndex_.insert_or_assign(aktuell->name, ini.sektionen_.size() - 1);
+            ini.sektionsIndex_.Setze(aktuell->name, ini.sektionen_.size() - 1,
+                                     SektionsNamen(ini.sektionen_));
             continue;
         }
         if (!aktuell) continue; // lines before the first section are dropped
@@ -96,7 +168,8 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
         }
         aktuell->zeilen.push_back({std::string(Trimme(zeile.substr(0, gleich))),
                                    std::string(Trimme(zeile.substr(gleich + 1))), true});
-        aktuell->index.insert_or_assign(aktuell->zeilen.back().name, aktuell->zeilen.size() - 1);
+        aktuell->index.Setze(aktuell->zeilen.back().name, aktuell->zeilen.size() - 1,
+                             ZeilenNamen(*aktuell));
     }
     return ini;
 }
@@ -125,46 +198,55 @@ std::string TIniInhalt::Text(const std::string& dateiname) const {
     return std::move(*bytes);
 }
 
+std::size_t TIniInhalt::FindeSektion(std::string_view sektion) const {
+    // Exactly the same name finds the same section: sections are only appended, and a taken
+    // back one clears this.
+    if (letzterIndex_ != Keine && sektion == letzteSektion_) return letzterIndex_;
+    const std::size_t si = sektionsIndex_.Finde(sektion, SektionsNamen(sektionen_));
+    if (si == Keine) return Keine;
+    letzteSektion_.assign(sektion);
+    letzterIndex_ = si;
+    return si;
+}
+
 const TIniInhalt::TZeile* TIniInhalt::Finde(std::string_view sektion,
                                             std::string_view name) const {
-    auto sit = sektionsIndex_.find(sektion);
-    if (sit == sektionsIndex_.end()) return nullptr;
-    const TSektion& s = sektionen_[sit->second];
-    auto it = s.index.find(name);
-    return it == s.index.end() ? nullptr : &s.zeilen[it->second];
+    const std::size_t si = FindeSektion(sektion);
+    if (si == Keine) return nullptr;
+    const TSektion& s = sektionen_[si];
+    const std::size_t zi = s.index.Finde(name, ZeilenNamen(s));
+    return zi == Keine ? nullptr : &s.zeilen[zi];
 }
 
 bool TIniInhalt::HatSektion(std::string_view sektion) const {
-    return sektionsIndex_.find(sektion) != sektionsIndex_.end();
+    return FindeSektion(sektion) != Keine;
 }
 
 TIniInhalt::TAenderung TIniInhalt::Schreibe(std::string_view sektion, std::string_view name,
                                             std::string_view wert) {
-    auto sit = sektionsIndex_.find(sektion);
-    if (sit == sektionsIndex_.end()) {
+    std::size_t si = FindeSektion(sektion);
+    TAenderung::TArt art = TAenderung::TArt::NeueZeile;
+    if (si == Keine) {
         sektionen_.push_back({std::string(sektion), {}, {}});
-        sektionsIndex_.emplace(sektionen_.back().name, sektionen_.size() - 1);
-        TSektion& s = sektionen_.back();
-        s.zeilen.push_back({std::string(name), std::string(wert), true});
-        s.index.emplace(s.zeilen.back().name, 0);
-        return {TAenderung::TArt::NeueSektion, sektionen_.size() - 1, 0, {}, {}};
+        si = sektionen_.size() - 1;
+        sektionsIndex_.Setze(sektionen_.back().name, si, SektionsNamen(sektionen_));
+        art = TAenderung::TArt::NeueSektion;
     }
-    TSektion& s = sektionen_[sit->second];
-    auto it = s.index.find(name);
-    if (it == s.index.end()) {
+    TSektion& s = sektionen_[si];
+    const std::size_t pos = art == TAenderung::TArt::NeueSektion ? Keine
+                                                                 : s.index.Finde(name, ZeilenNamen(s));
+    if (pos == Keine) {
         s.zeilen.push_back({std::string(name), std::string(wert), true});
-        s.index.emplace(s.zeilen.back().name, s.zeilen.size() - 1);
-        return {TAenderung::TArt::NeueZeile, sit->second, s.zeilen.size() - 1, {}, {}};
+        s.index.Setze(s.zeilen.back().name, s.zeilen.size() - 1, ZeilenNamen(s));
+        return {art, si, s.zeilen.size() - 1, {}, {}};
     }
-    const std::size_t pos = it->second;
     TZeile& z = s.zeilen[pos];
-    TAenderung a{TAenderung::TArt::Ersetzt, sit->second, pos, {}, std::move(z.wert)};
+    TAenderung a{TAenderung::TArt::Ersetzt, si, pos, {}, std::move(z.wert)};
+    // The line takes the name as now passed; it differs at most in letter case, so the index
+    // (which folds case) stays as it is.
     if (z.name != name) {
-        // The line takes the name as now passed; the index key follows it.
-        s.index.erase(it);
         a.alterName = std::move(z.name);
         z.name = std::string(name);
-        s.index.emplace(z.name, pos);
     }
     z.wert.assign(wert);
     return a;
@@ -173,23 +255,19 @@ TIniInhalt::TAenderung TIniInhalt::Schreibe(std::string_view sektion, std::strin
 void TIniInhalt::Zuruecknehmen(TAenderung& a) {
     switch (a.art) {
     case TAenderung::TArt::NeueSektion:
-        sektionsIndex_.erase(sektionen_.back().name);
+        sektionsIndex_.Entferne(sektionen_.back().name, SektionsNamen(sektionen_));
         sektionen_.pop_back();
+        letzterIndex_ = Keine;
         break;
     case TAenderung::TArt::NeueZeile: {
         TSektion& s = sektionen_[a.sektion];
-        s.index.erase(s.zeilen.back().name);
+        s.index.Entferne(s.zeilen.back().name, ZeilenNamen(s));
         s.zeilen.pop_back();
         break;
     }
     case TAenderung::TArt::Ersetzt: {
-        TSektion& s = sektionen_[a.sektion];
-        TZeile& z = s.zeilen[a.zeile];
-        if (!a.alterName.empty()) {
-            s.index.erase(z.name);
-            z.name = std::move(a.alterName);
-            s.index.emplace(z.name, a.zeile);
-        }
+        TZeile& z = sektionen_[a.sektion].zeilen[a.zeile];
+        if (!a.alterName.empty()) z.name = std::move(a.alterName);
         z.wert = std::move(a.alterWert);
         break;
     }

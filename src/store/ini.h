@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qvt {
@@ -22,22 +21,34 @@ public:
         std::string wert;
         bool mitGleich = true;
     };
-    // Lookups fold letter case on the fly, so reads and writes allocate nothing. Not noexcept
-    // on purpose: then the table caches each key's hash instead of hashing again while it
-    // walks a bucket.
-    struct THashOhneFall {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const;
+    // Names to positions, by open addressing over the positions alone: a lookup compares
+    // against the names where they are stored, so the index holds no copies of them.
+    class TNamensIndex {
+    public:
+        template <class TNameVon>
+        std::size_t Finde(std::string_view name, TNameVon nameVon) const;
+        // Points the name at position pos (the name at pos must already be stored there).
+        template <class TNameVon>
+        void Setze(std::string_view name, std::size_t pos, TNameVon nameVon);
+        template <class TNameVon>
+        void Entferne(std::string_view name, TNameVon nameVon);
+
+    private:
+        struct TPlatz {
+            std::uint32_t hash = 0;
+            std::uint32_t pos1 = 0; // position + 1; 0 marks a free slot
+        };
+        template <class TNameVon>
+        std::size_t Slot(std::string_view name, std::uint32_t h, TNameVon nameVon) const;
+        void Wachse();
+        std::vector<TPlatz> plaetze_;
+        std::size_t anzahl_ = 0;
     };
-    struct TGleichOhneFall {
-        using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const noexcept;
-    };
-    using TIndex = std::unordered_map<std::string, std::size_t, THashOhneFall, TGleichOhneFall>;
+    static constexpr std::size_t Keine = static_cast<std::size_t>(-1);
     struct TSektion {
         std::string name;
         std::vector<TZeile> zeilen;
-        TIndex index; // name -> its last line
+        TNamensIndex index; // name -> its last line
     };
     // What one write changed, so that it can be taken back.
     struct TAenderung {
@@ -59,8 +70,13 @@ public:
     void Zuruecknehmen(TAenderung& a);
 
 private:
+    // The section of the last lookup: consecutive accesses mostly stay in one section.
+    std::size_t FindeSektion(std::string_view sektion) const;
+
     std::vector<TSektion> sektionen_;
-    TIndex sektionsIndex_; // name -> its last section
+    TNamensIndex sektionsIndex_; // name -> its last section
+    mutable std::string letzteSektion_;
+    mutable std::size_t letzterIndex_ = Keine;
 };
 
 class TIniStore {

@@ -2,6 +2,7 @@
 
 #include "store/cp1252.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace qvt {
@@ -30,9 +31,18 @@ std::size_t ZeichenAnzahl(std::string_view utf8) {
 }
 
 std::optional<std::string> TeilhaberNameFehler(std::string_view name) {
-    const std::string vorn = "Der Teilhabername \"" + std::string(name) + "\" ist nicht zulässig: ";
+    // Built only for a refusal: this check runs for every booking.
+    struct TVorn {
+        std::string_view name;
+        std::string operator+(const char* grund) const {
+            return "Der Teilhabername \"" + std::string(name) + "\" ist nicht zulässig: " + grund;
+        }
+    } const vorn{name};
     if (name.empty()) return vorn + "er ist leer.";
-    auto bytes = Utf8ZuCp1252(name);
+    // Plain ASCII needs no conversion to be checked byte by byte.
+    const bool ascii = std::all_of(name.begin(), name.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    auto bytes = ascii ? std::optional<std::string>(std::string(name)) : Utf8ZuCp1252(name);
     if (!bytes) return vorn + "er enthält Zeichen, die die Buchungsdateien nicht aufnehmen können.";
     for (unsigned char c : *bytes) {
         // The five unassigned Windows-1252 bytes come back as C1 control characters.

@@ -314,9 +314,21 @@ bool IstGueltigerTag(int jahr, int monat, int tag) {
 }
 
 std::string DatumText(TDateTime d, const TRegion& r) {
+    // A booking names its day in several keys and sections: format each day once.
+    thread_local TDateTime letzterTag = 0;
+    thread_local std::string letztesFormat, letzterText;
+    thread_local char letzterTrenner = 0;
+    if (!letzterText.empty() && d == letzterTag && r.DatumTrenner == letzterTrenner &&
+        r.KurzesDatum == letztesFormat)
+        return letzterText;
     std::int64_t tagNr, ms;
     Zerlege(d, tagNr, ms);
-    return Formatiere(r.KurzesDatum, FelderAus(tagNr, ms), r, false);
+    std::string text = Formatiere(r.KurzesDatum, FelderAus(tagNr, ms), r, false);
+    letzterTag = d;
+    letztesFormat = r.KurzesDatum;
+    letzterTrenner = r.DatumTrenner;
+    letzterText = text;
+    return text;
 }
 
 std::string DatumZeitText(TDateTime d, const TRegion& r) {

@@ -1,0 +1,128 @@
+// Replays 1-, 10- and 30-year histories of a 50-partner pact with qvt autobuchen, side by side
+// with ledger on the same history and with the floor program, and prints the figures.
+// qvt_benchmark [LAEUFE]   (run from the build directory, or with QVT_BIN=the build directory)
+#include "geschichte.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TMessung {
+    double sekunden = 0;
+    long spitzeKb = 0;
+    int status = 0;
+};
+
+// One whole process: wall time and its peak resident memory.
+TMessung Starte(const std::vector<std::string>& argv, const fs::path& verzeichnis) {
+    TMessung m;
+    const auto start = std::chrono::steady_clock::now();
+    std::fflush(stdout); // the child must not print what the parent still buffers
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(verzeichnis.c_str()) != 0) _exit(127);
+        std::FILE* nichts = std::freopen("/dev/null", "w", stdout);
+        (void)nichts;
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage nutzung{};
+    ::wait4(pid, &status, 0, &nutzung);
+    m.sekunden = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.spitzeKb = nutzung.ru_maxrss;
+    m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return m;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+bool Gefunden(const std::string& programm) {
+    for (const char* p : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+        if (fs::exists(std::string(p) + programm)) return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int laeufe = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const fs::path bin = std::getenv("QVT_BIN") ? fs::path(std::getenv("QVT_BIN"))
+                                                : fs::absolute(fs::path(argv[0]).parent_path());
+    const std::string qvt = (bin / "qvt").string(), boden = (bin / "qvt_boden").string();
+    const bool mitLedger = Gefunden("ledger");
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+
+    char muster[] = "/tmp/qvt-bench-XXXXXX";
+    const fs::path arbeit = ::mkdtemp(muster);
+    std::printf("Wiederholungen je Messung: %d (Median), Verzeichnis %s\n", laeufe, arbeit.c_str());
+    std::printf("%5s %9s %8s %10s %10s %9s %9s %9s %9s %9s %9s\n", "Jahre", "Buchungen", "Zeilen",
+                "Replay s", "Buch./s", "us/Buch.", "Spitze MB", "ledger s", "/ledger", "Boden s",
+                "/Boden");
+    double usProBuchung1 = 0, usProBuchung30 = 0;
+    for (int jahre : {1, 10, 30}) {
+        const auto g = qvt::bench::ErzeugeGeschichte(jahre, 50);
+        const fs::path skript = arbeit / ("skript" + std::to_string(jahre) + ".txt");
+        const fs::path journal = arbeit / ("journal" + std::to_string(jahre) + ".ledger");
+        std::ofstream(skript, std::ios::binary) << g.skript;
+        std::ofstream(journal, std::ios::binary) << g.journal;
+        const auto zeilen = std::count(g.skript.begin(), g.skript.end(), '\n');
+
+        std::vector<double> replay, ledger, bodenZeit;
+        long spitze = 0;
+        fs::path ergebnis;
+        for (int i = 0; i < laeufe; ++i) {
+            // Side by side, in turn, so that drift of the machine hits all three alike.
+            const fs::path dir = arbeit / ("replay" + std::to_string(jahre) + "_" + std::to_string(i));
+            fs::create_directory(dir);
+            TMessung m = Starte({qvt, "autobuchen", skript.string()}, dir);
+            if (m.status != 0) {
+                std::fprintf(stderr, "qvt autobuchen endete mit %d\n", m.status);
+                return 1;
+            }
+            replay.push_back(m.sekunden);
+            spitze = std::max(spitze, m.spitzeKb);
+            if (mitLedger) ledger.push_back(Starte({"ledger", "-f", journal.string(), "balance"}, arbeit).sekunden);
+            const fs::path ziel = arbeit / ("boden" + std::to_string(i));
+            fs::create_directory(ziel);
+            bodenZeit.push_back(Starte({boden, dir.string(), ziel.string()}, arbeit).sekunden);
+            fs::remove_all(ziel);
+            if (i + 1 < laeufe) fs::remove_all(dir); else ergebnis = dir;
+        }
+        fs::remove_all(ergebnis);
+        const double r = Median(replay), b = Median(bodenZeit);
+        const double us = r / static_cast<double>(g.buchungen) * 1e6;
+        if (jahre == 1) usProBuchung1 = us;
+        if (jahre == 30) usProBuchung30 = us;
+        char ledgerText[32] = "-", verhaeltnis[32] = "-";
+        if (mitLedger) {
+            std::snprintf(ledgerText, sizeof ledgerText, "%.3f", Median(ledger));
+            std::snprintf(verhaeltnis, sizeof verhaeltnis, "%.2f", r / Median(ledger));
+        }
+        std::printf("%5d %9zu %8ld %10.3f %10.0f %9.1f %9.1f %9s %9s %9.3f %9.2f\n", jahre,
+                    g.buchungen, static_cast<long>(zeilen), r, static_cast<double>(g.buchungen) / r, us,
+                    static_cast<double>(spitze) / 1024.0, ledgerText, verhaeltnis, b, r / b);
+    }
+    std::printf("Zeit je Buchung, 30 Jahre / 1 Jahr: %.2f\n", usProBuchung30 / usProBuchung1);
+    if (!mitLedger) std::printf("ledger ist nicht installiert (Debian-Paket ledger): kein Vergleich.\n");
+    fs::remove_all(arbeit);
+    return 0;
+}
