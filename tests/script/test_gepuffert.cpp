@@ -1,0 +1,98 @@
+// A replay that writes each file once leaves exactly what saving after every line leaves.
+#include "geschichte.h"
+#include "store/fehler.h"
+#include "testbuch.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace qvt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Saves go to disk at once, line by line: the behaviour the buffered replay must reproduce.
+class TZeilenweise : public TPosixDateisystem {
+public:
+    TZeilenweise() : TPosixDateisystem(false) {}
+    void PufferBeginnen() override {}
+    void Aufnehmen(TIniStore&) override {}
+    void PufferBeenden() override { Sichern(); }
+};
+
+struct TErgebnis {
+    std::map<std::string, std::string> dateien;
+    std::string fehler;
+    std::vector<std::string> hinweise;
+};
+
+TErgebnis Spiele(const std::string& skript, TPosixDateisystem& fs) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    SchreibeDatei(dir / "skript.txt", skript);
+    TAufzeichnendeOberflaeche ui;
+    TBuch buch(ui, fs, TRegion::Deutsch());
+    buch.Start();
+    TErgebnis e;
+    try {
+        buch.Autobuchen("skript.txt");
+    } catch (const TQvtFehler& f) {
+        e.fehler = f.what();
+    }
+    // What a later start and command see must be the same too.
+    try {
+        buch.Start();
+        if (buch.PaktExistiert()) buch.BefehlEinzahlen("Nachzuegler", "100");
+    } catch (const TQvtFehler& f) {
+        e.fehler += std::string(" / danach: ") + f.what();
+    }
+    for (const auto& d : fs::directory_iterator(dir.Pfad()))
+        e.dateien[d.path().filename().string()] = LiesDatei(d.path());
+    e.hinweise = ui.hinweise;
+    return e;
+}
+
+TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
+    const std::string geschichte = bench::ErzeugeGeschichte(2, 8).skript;
+    // A line in the middle of July 1997: after its deposits, among its withdrawals.
+    const std::size_t mitte = geschichte.find("Auszahlg", geschichte.find("Datum,01.07.1997"));
+    ASSERT_NE(mitte, std::string::npos);
+    const std::string monatsab = "Monatsab,199705\r\n";
+    const std::size_t imAbschluss = geschichte.find(monatsab);
+    ASSERT_NE(imAbschluss, std::string::npos);
+    const std::pair<const char*, std::string> faelle[] = {
+        {"normalesEnde", geschichte},
+        // Re-created pact: the closed February is reopened, its deposits refused, and closed again.
+        {"neuerPaktMitWiedereroeffnung",
+         geschichte.substr(0, mitte) + "NeuPakt,03.02.1996\r\nEinzahlg,Teilhaber01,100\r\n"
+                                       "Einzahlg,Neuling,100\r\nAuszahlg,Neuling,\"7,77\"\r\n"
+                                       "Monatsab,199602\r\n" + geschichte.substr(mitte)},
+        {"fehlerImMonat", geschichte.substr(0, mitte) + "Einzahlg,Teilhaber03\r\n" +
+                              geschichte.substr(mitte)},
+        // The balance leaves the Currency range in the closing, after fees and share are saved.
+        {"fehlerImAbschluss", geschichte.substr(0, imAbschluss) +
+                                  "Einzahlg,Riese,900000000000000\r\nEinzahlg,Titan,900000000000000\r\n" +
+                                  geschichte.substr(imAbschluss)},
+    };
+    for (const auto& [name, skript] : faelle) {
+        SCOPED_TRACE(name);
+        TPosixDateisystem gepuffert(true);
+        TZeilenweise zeilenweise;
+        const TErgebnis a = Spiele(skript, gepuffert);
+        const TErgebnis b = Spiele(skript, zeilenweise);
+        EXPECT_EQ(a.fehler, b.fehler);
+        EXPECT_EQ(a.hinweise, b.hinweise);
+        ASSERT_EQ(a.dateien.size(), b.dateien.size());
+        for (const auto& [datei, text] : b.dateien) {
+            auto it = a.dateien.find(datei);
+            ASSERT_NE(it, a.dateien.end()) << datei;
+            EXPECT_TRUE(it->second == text) << datei;
+        }
+        const bool mitFehler = std::string(name).rfind("fehler", 0) == 0;
+        EXPECT_EQ(a.fehler.empty(), !mitFehler) << a.fehler;
+    }
+}
+
+} // namespace
+} // namespace qvt::test
