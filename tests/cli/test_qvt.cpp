@@ -1,4 +1,5 @@
 // qvt end to end: the real program in a scratch directory under German settings.
+#include "cli/qvtlauf.h"
 #include "testhilfen.h"
 
 #include <clocale>
@@ -16,64 +17,8 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
-
 namespace qvt::test {
 namespace {
-
-struct TLauf {
-    int status = -1; // exit status, or -1 when the program did not exit normally
-    std::string aus, err;
-};
-
-bool HatDeutschesLocale() {
-    locale_t l = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0));
-    if (l == locale_t(0)) return false;
-    ::freelocale(l);
-    return true;
-}
-
-// Runs qvt with the arguments as given, stdin from /dev/null (so never a terminal).
-TLauf Qvt(const std::vector<std::string>& argumente) {
-    TTempVerzeichnis ausgabe;
-    const std::string ausDatei = (ausgabe / "stdout").string();
-    const std::string errDatei = (ausgabe / "stderr").string();
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) env.push_back(*e);
-    env.push_back("LC_ALL=de_DE.UTF-8");
-    std::vector<char*> envp, argv;
-    for (auto& s : env)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string programm = QVT_PROGRAMM;
-    std::vector<std::string> args = argumente;
-    argv.push_back(programm.data());
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int ein = ::open("/dev/null", O_RDONLY);
-        int aus = ::open(ausDatei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = ::open(errDatei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (ein < 0 || aus < 0 || err < 0) ::_exit(126);
-        ::dup2(ein, 0);
-        ::dup2(aus, 1);
-        ::dup2(err, 2);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    TLauf lauf;
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return lauf;
-    if (WIFEXITED(status)) lauf.status = WEXITSTATUS(status);
-    lauf.aus = LiesDatei(ausDatei);
-    lauf.err = LiesDatei(errDatei);
-    return lauf;
-}
 
 std::string Monat(int jahr, int monat) {
     return std::to_string(jahr) + (monat < 10 ? "0" : "") + std::to_string(monat);

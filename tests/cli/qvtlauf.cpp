@@ -1,0 +1,82 @@
+#include "cli/qvtlauf.h"
+
+#include "testhilfen.h"
+
+#include <clocale>
+#include <cstring>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace qvt::test {
+
+bool HatDeutschesLocale() {
+    locale_t l = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0));
+    if (l == locale_t(0)) return false;
+    ::freelocale(l);
+    return true;
+}
+
+namespace {
+
+// The environment with the locale pinned to German.
+std::vector<std::string> Umgebung() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) env.push_back(*e);
+    env.push_back("LC_ALL=de_DE.UTF-8");
+    return env;
+}
+
+pid_t Starte(const std::vector<std::string>& argumente, const std::string& ausDatei,
+             const std::string& errDatei) {
+    std::vector<std::string> env = Umgebung();
+    std::vector<char*> envp, argv;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string programm = QVT_PROGRAMM;
+    std::vector<std::string> args = argumente;
+    argv.push_back(programm.data());
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int ein = ::open("/dev/null", O_RDONLY);
+        int aus = ::open(ausDatei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = ::open(errDatei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (ein < 0 || aus < 0 || err < 0) ::_exit(126);
+        ::dup2(ein, 0);
+        ::dup2(aus, 1);
+        ::dup2(err, 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+} // namespace
+
+pid_t StarteQvt(const std::vector<std::string>& argumente) {
+    return Starte(argumente, "/dev/null", "/dev/null");
+}
+
+// stdin from /dev/null, so never a terminal.
+TLauf Qvt(const std::vector<std::string>& argumente) {
+    TTempVerzeichnis ausgabe;
+    const std::string ausDatei = (ausgabe / "stdout").string();
+    const std::string errDatei = (ausgabe / "stderr").string();
+    const pid_t pid = Starte(argumente, ausDatei, errDatei);
+    TLauf lauf;
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return lauf;
+    if (WIFEXITED(status)) lauf.status = WEXITSTATUS(status);
+    lauf.aus = LiesDatei(ausDatei);
+    lauf.err = LiesDatei(errDatei);
+    return lauf;
+}
+
+
+} // namespace qvt::test

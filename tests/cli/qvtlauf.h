@@ -1,0 +1,20 @@
+#pragma once
+// Runs the real qvt for end-to-end tests: German settings, stdin never a terminal.
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace qvt::test {
+
+struct TLauf {
+    int status = -1; // exit status, or -1 when the program did not exit normally
+    std::string aus, err;
+};
+
+bool HatDeutschesLocale();
+// Runs qvt with the arguments as given and waits for it.
+TLauf Qvt(const std::vector<std::string>& argumente);
+// Starts qvt without waiting; its output goes to /dev/null.
+pid_t StarteQvt(const std::vector<std::string>& argumente);
+
+} // namespace qvt::test
