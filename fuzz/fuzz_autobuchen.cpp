@@ -1,0 +1,83 @@
+// A whole script replay on arbitrary bytes, each run in a fresh directory of its own.
+// Errors that end the script are normal; any other exception or a crash is a finding.
+#include "fuzzhilfen.h"
+#include "store/buch.h"
+#include "store/dateisystem.h"
+#include "store/fehler.h"
+#include "store/ini.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace qvt;
+namespace fs = std::filesystem;
+
+class TStilleOberflaeche : public TOberflaeche {
+public:
+    void Anzeige(const TAnzeigeDaten&) override {}
+    void Hinweis(const std::string&) override {}
+    bool Frage(const std::string&, const std::string&) override { return false; }
+    TDateTime Heute() override { return KodiereDatum(2006, 3, 15); }
+};
+
+std::string Ausgangsverzeichnis;
+
+void Wechsle(const std::string& pfad) {
+    if (::chdir(pfad.c_str()) != 0) std::abort();
+}
+
+// What the replay leaves: data files in their saved form and no temporary file.
+void PruefeDateien(const std::string& skript) {
+    TPosixDateisystem dateien(false);
+    for (const auto& e : fs::directory_iterator(".")) {
+        const std::string name = e.path().filename().string();
+        if (name == skript) continue;
+        fuzz::Pruefe(e.is_regular_file() && name.size() > 4 &&
+                         name.compare(name.size() - 4, 4, ".qvt") == 0,
+                     "nur Datendateien im Arbeitsverzeichnis", name);
+        std::ifstream f(name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(f)), {});
+        TIniStore ini(name, dateien, fuzz::Deutsch());
+        fuzz::Pruefe(ini.Text() == bytes, "eine gespeicherte Datei lädt sich in dieselbe Form",
+                     bytes, ini.Text());
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Ausgangsverzeichnis = fs::current_path().string();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
+    char vorlage[] = "/tmp/qvt-fuzz-autobuchen-XXXXXX";
+    if (!::mkdtemp(vorlage)) std::abort();
+    Wechsle(vorlage);
+    const std::string skript = "skript.txt";
+    {
+        std::ofstream f(skript, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(daten), static_cast<std::streamsize>(groesse));
+    }
+    {
+        TStilleOberflaeche ui;
+        TPosixDateisystem dateien(false);
+        TBuch buch(ui, dateien, fuzz::Deutsch());
+        try {
+            buch.Start();
+            buch.Autobuchen(skript);
+        } catch (const TQvtFehler&) {
+        }
+        fuzz::Pruefe(fs::current_path() == vorlage, "das Arbeitsverzeichnis bleibt", vorlage);
+    }
+    PruefeDateien(skript);
+    Wechsle(Ausgangsverzeichnis);
+    fs::remove_all(vorlage);
+    return 0;
+}
