@@ -123,6 +123,32 @@ int main(int argc, char** argv) {
     }
     std::printf("Zeit je Buchung, 30 Jahre / 1 Jahr: %.2f\n", usProBuchung30 / usProBuchung1);
     if (!mitLedger) std::printf("ledger ist nicht installiert (Debian-Paket ledger): kein Vergleich.\n");
+
+    // The window from process start until shown, offscreen, against a bare Qt window.
+    const std::string fenster = (bin / "quorvantel").string(), leer = (bin / "qvt_leeres_fenster").string();
+    if (fs::exists(fenster) && fs::exists(leer)) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const fs::path buch = arbeit / "fensterbuch";
+        fs::create_directory(buch);
+        // A book with a pact, so the start opens the pact and a cash file.
+        Starte({qvt, "pakt-anlegen", "--ja"}, buch);
+        std::vector<double> tFenster, tLeer;
+        long mFenster = 0, mLeer = 0;
+        for (int i = 0; i < laeufe * 2; ++i) {
+            TMessung a = Starte({fenster, "--nur-starten"}, buch);
+            TMessung b = Starte({leer}, buch);
+            tFenster.push_back(a.sekunden);
+            tLeer.push_back(b.sekunden);
+            mFenster = std::max(mFenster, a.spitzeKb);
+            mLeer = std::max(mLeer, b.spitzeKb);
+        }
+        std::printf("Fensterstart (offscreen): %.1f ms, %.1f MB; leeres Qt-Fenster: %.1f ms, %.1f MB; "
+                    "Verhältnis Zeit %.2f, Speicher %.2f\n",
+                    Median(tFenster) * 1e3, static_cast<double>(mFenster) / 1024.0,
+                    Median(tLeer) * 1e3, static_cast<double>(mLeer) / 1024.0,
+                    Median(tFenster) / Median(tLeer),
+                    static_cast<double>(mFenster) / static_cast<double>(mLeer));
+    }
     fs::remove_all(arbeit);
     return 0;
 }

@@ -4,18 +4,24 @@
 #include "store/dateisystem.h"
 #include "store/fehler.h"
 #include "store/region.h"
+#include "store/sperre.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QPixmap>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTranslator>
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
+#include <pwd.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,14 +29,17 @@ namespace {
 using namespace qvt;
 
 constexpr const char* Hilfe =
-    "Aufruf: quorvantel [-C VERZEICHNIS] [--bildschirmfoto DATEI.png [--seite 1|2|3]]\n"
+    "Aufruf: quorvantel [-C VERZEICHNIS | --buchordner] [--bildschirmfoto DATEI.png [--seite "
+    "1|2|3]]\n"
     "\n"
     "Öffnet das Kassenbuch im Arbeitsverzeichnis (oder in VERZEICHNIS).\n"
     "\n"
     "Optionen:\n"
     "  -C VERZEICHNIS            im Verzeichnis VERZEICHNIS arbeiten\n"
+    "  --buchordner              im Buchordner ~/Quorvantel arbeiten (beim ersten Mal angelegt)\n"
     "  --bildschirmfoto DATEI    das Fenster als PNG-Bild speichern, statt es zu öffnen\n"
     "  --seite N                 die Seite N (1 bis 3) für das Bild\n"
+    "  --nur-starten             das Fenster zeigen und gleich beenden (misst den Start)\n"
     "  --help                    diese Hilfe\n"
     "  --version                 Version ausgeben\n";
 
@@ -53,11 +62,34 @@ int Aufruffehler(const std::string& text) {
     return 2;
 }
 
+// The menu entry's book: $HOME/Quorvantel, of which only the last folder is ever created.
+// Returns the error text, empty when the working directory is now the book folder.
+std::string InDenBuchordner() {
+    std::string heim;
+    if (const char* h = std::getenv("HOME")) heim = h;
+    if (heim.empty())
+        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) heim = pw->pw_dir;
+    if (heim.empty()) return "Der Buchordner kann nicht bestimmt werden: HOME ist nicht gesetzt.";
+    const std::string ordner = heim + "/Quorvantel";
+    if (::mkdir(ordner.c_str(), 0700) != 0 && errno != EEXIST) {
+        const int fehler = errno;
+        return "Der Buchordner \"" + ordner + "\" kann nicht angelegt werden. " +
+               std::strerror(fehler);
+    }
+    if (::chdir(ordner.c_str()) != 0) {
+        const int fehler = errno;
+        return "Das Verzeichnis \"" + ordner + "\" kann nicht geöffnet werden. " +
+               std::strerror(fehler);
+    }
+    return {};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     std::string verzeichnis, bild;
+    bool buchordner = false, nurStarten = false;
     int seite = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -69,7 +101,11 @@ int main(int argc, char** argv) {
             std::cout << "quorvantel " << QVT_VERSION << "\n";
             return 0;
         }
-        if (a == "-C" || a == "--bildschirmfoto" || a == "--seite") {
+        if (a == "--buchordner") {
+            buchordner = true;
+        } else if (a == "--nur-starten") {
+            nurStarten = true;
+        } else if (a == "-C" || a == "--bildschirmfoto" || a == "--seite") {
             if (i + 1 >= argc) return Aufruffehler(a + " verlangt einen Wert");
             const std::string wert = argv[++i];
             if (a == "-C") verzeichnis = wert;
@@ -83,6 +119,10 @@ int main(int argc, char** argv) {
             return Aufruffehler("unbekanntes Argument \"" + a + "\"");
         }
     }
+    if (buchordner && !verzeichnis.empty())
+        return Aufruffehler("-C und --buchordner schließen einander aus");
+    // Before anything else, so Qt and the clean-up of stale files see the book's folder.
+    const std::string buchordnerFehler = buchordner ? InDenBuchordner() : std::string();
     if (!verzeichnis.empty() && ::chdir(verzeichnis.c_str()) != 0) {
         std::cerr << "Fehler: Das Verzeichnis \"" << verzeichnis
                   << "\" kann nicht geöffnet werden. " << std::strerror(errno) << "\n";
@@ -101,6 +141,24 @@ int main(int argc, char** argv) {
     TQtDialoge qtDialoge(QApplication::applicationName());
     TKonsolenDialoge konsolenDialoge;
     TDialoge& dialoge = bild.empty() ? static_cast<TDialoge&>(qtDialoge) : konsolenDialoge;
+    // Started from the menu there is no terminal to read an error from: show it in a box.
+    if (!buchordnerFehler.empty()) {
+        dialoge.Fehler(nullptr, QString::fromStdString(FehlerboxText(buchordnerFehler)));
+        return 1;
+    }
+
+    // One program per book, before anything is read; a second one touches nothing.
+    std::optional<TVerzeichnisSperre> sperre;
+    try {
+        sperre.emplace();
+    } catch (const std::exception& e) {
+        const std::string text = FehlerboxText(e.what());
+        std::cerr << "Fehler: " << text << "\n";
+        // Offscreen nobody could answer a box.
+        if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+            dialoge.Fehler(nullptr, QString::fromStdString(text));
+        return 1;
+    }
 
     TPosixDateisystem fs(true);
     try {
@@ -120,5 +178,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     form.show();
+    // For the start-up benchmark: end as soon as the window has been shown.
+    if (nurStarten) QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

@@ -37,7 +37,61 @@ constexpr const char* Hilfe =
     "  --help           diese Hilfe\n"
     "  --version        Version ausgeben\n"
     "\n"
-    "Exit-Status: 0 ausgeführt, 1 Fehler, 2 Aufruffehler oder abgelehnt.\n";
+    "Exit-Status: 0 ausgeführt, 1 Fehler, 2 Aufruffehler oder abgelehnt.\n"
+    "Hilfe zu einem Befehl: qvt BEFEHL --help; ausführlich: man qvt\n";
+
+struct TBefehlsHilfe {
+    const char* befehl;
+    const char* text;
+};
+
+constexpr TBefehlsHilfe BefehlsHilfen[] = {
+    {"status", "Aufruf: qvt [-C VERZEICHNIS] status\n"
+               "\n"
+               "Zeigt die sechs Werte der Anzeige, einen je Zeile: Buchungsmonat,\n"
+               "Eingangsbuchungen, Ausgangsbuchungen, Kasse, Sozialanteil, Eigenanteil.\n"
+               "Ohne Pakt steht \"---\" statt der Werte, und es wird keine Datei geschrieben.\n"},
+    {"pakt-anlegen", "Aufruf: qvt [-C VERZEICHNIS] pakt-anlegen [--ja]\n"
+                     "\n"
+                     "Fragt \"Neue Buchungsdateien anlegen?\" und legt den Pakt mit heutigem\n"
+                     "Datum an; nur, solange kein Pakt existiert.\n"
+                     "\n"
+                     "  --ja   die Rückfrage mit Ja beantworten\n"},
+    {"einzahlen", "Aufruf: qvt [-C VERZEICHNIS] einzahlen TEILHABER\n"
+                  "\n"
+                  "Bucht den Beitrag des Pakts für TEILHABER mit heutigem Datum. Der Name\n"
+                  "braucht mehr als drei Zeichen; eine zweite Einzahlung im selben\n"
+                  "Buchungsmonat wird abgelehnt.\n"},
+    {"auszahlen", "Aufruf: qvt [-C VERZEICHNIS] auszahlen TEILHABER BETRAG [--ja]\n"
+                  "\n"
+                  "Fragt \"Ist der Eigenanteil auf dem Bankkonto?\" und bucht die Auszahlung\n"
+                  "von BETRAG an TEILHABER mit heutigem Datum, aufgeteilt nach dem aktuellen\n"
+                  "Sozialanteil. BETRAG im Zahlenformat des Locales (z. B. 12,50); der\n"
+                  "Teilhaber muss schon eine Datei haben.\n"
+                  "\n"
+                  "  --ja   die Rückfrage mit Ja beantworten\n"},
+    {"monat-abschliessen", "Aufruf: qvt [-C VERZEICHNIS] monat-abschliessen [--ja]\n"
+                           "\n"
+                           "Fragt \"Den Monat JJJJMM abschließen?\", rechnet die Anwaltshonorare\n"
+                           "ab, passt den Sozialanteil an und eröffnet den nächsten\n"
+                           "Buchungsmonat mit dem übertragenen Kassenbestand.\n"
+                           "\n"
+                           "  --ja   die Rückfrage mit Ja beantworten\n"},
+    {"autobuchen", "Aufruf: qvt [-C VERZEICHNIS] autobuchen DATEI\n"
+                   "\n"
+                   "Spielt das Buchungsskript DATEI (relativ zum Arbeitsverzeichnis) ab; nur,\n"
+                   "solange kein Pakt existiert. Zeilen des Skripts:\n"
+                   "  NeuPakt,TT.MM.JJJJ  Datum,TT.MM.JJJJ  Einzahlg,TEILHABER,BETRAG\n"
+                   "  Auszahlg,TEILHABER,BETRAG  Monatsab,JJJJMM\n"
+                   "Ein Betrag mit Dezimalkomma steht in doppelten Anführungszeichen (\"40,50\").\n"
+                   "Am Ende steht eine Bilanz auf der Standardausgabe.\n"},
+};
+
+const char* HilfeZu(const std::string& befehl) {
+    for (const auto& h : BefehlsHilfen)
+        if (befehl == h.befehl) return h.text;
+    return Hilfe;
+}
 
 class TKonsole : public TOberflaeche {
 public:
@@ -131,7 +185,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
-            std::cout << Hilfe;
+            std::cout << (rest.empty() ? Hilfe : HilfeZu(rest[0]));
             return 0;
         }
         if (a == "--version") {

@@ -89,10 +89,10 @@ bool TPosixDateisystem::Existiert(const std::string& name) {
     return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<std::string> TPosixDateisystem::LiesVonPlatte(const std::string& name) {
+std::optional<std::string> TPosixDateisystem::LiesVonPlatte(const std::string& name, bool stoerbar) {
     struct stat st;
     if (!(::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))) return std::nullopt;
-    if (int f = Gestoert(TAufruf::Oeffnen, name)) OeffnenFehler(name, f);
+    if (int f = stoerbar ? Gestoert(TAufruf::Oeffnen, name) : 0) OeffnenFehler(name, f);
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return std::nullopt;
@@ -200,6 +200,28 @@ void TPosixDateisystem::Schreibe(const std::string& name, std::string_view bytes
         e.inhalt.reset();
         e.existiert = e.geaendert = true;
         return;
+    }
+    // A save that would write the bytes the file already holds leaves it alone (a start-up
+    // saves the open month's cash file this way): the same text, and no flush to wait for.
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::size_t>(st.st_size) == bytes.size()) {
+        try {
+            if (auto alt = LiesVonPlatte(name, false); alt && *alt == bytes) {
+                // Still made durable, in case an earlier writer never flushed it; a clean
+                // file costs no disk write here.
+                if (dauerhaft_) {
+                    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+                    if (fd >= 0) {
+                        ::fsync(fd);
+                        ::close(fd);
+                    }
+                }
+                return;
+            }
+        } catch (const TQvtFehler&) {
+            // Unreadable: then it is written anew.
+        }
     }
     Ersetze(SchreibeTemp(name, bytes, dauerhaft_), name);
     if (dauerhaft_)

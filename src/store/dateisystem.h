@@ -80,7 +80,8 @@ private:
         bool geaendert = false;
     };
 
-    std::optional<std::string> LiesVonPlatte(const std::string& name);
+    // stoerbar: the fault seam applies (not to the comparison read before a save).
+    std::optional<std::string> LiesVonPlatte(const std::string& name, bool stoerbar = true);
     std::string SchreibeTemp(const std::string& name, std::string_view bytes, bool flush);
     void Ersetze(const std::string& temp, const std::string& name);
     void SyncVerzeichnis(const std::string& name);
