@@ -31,13 +31,12 @@ std::vector<std::string> Umgebung() {
     return env;
 }
 
-pid_t Starte(const std::vector<std::string>& argumente, const std::string& ausDatei,
-             const std::string& errDatei) {
+pid_t Starte(std::string programm, const std::vector<std::string>& argumente,
+             const std::string& ausDatei, const std::string& errDatei) {
     std::vector<std::string> env = Umgebung();
     std::vector<char*> envp, argv;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string programm = QVT_PROGRAMM;
     std::vector<std::string> args = argumente;
     argv.push_back(programm.data());
     for (auto& a : args) argv.push_back(a.data());
@@ -59,16 +58,22 @@ pid_t Starte(const std::vector<std::string>& argumente, const std::string& ausDa
 
 } // namespace
 
-pid_t StarteQvt(const std::vector<std::string>& argumente) {
-    return Starte(argumente, "/dev/null", "/dev/null");
+pid_t StarteProgramm(const std::string& programm, const std::vector<std::string>& argumente) {
+    return Starte(programm, argumente, "/dev/null", "/dev/null");
 }
 
+pid_t StarteQvt(const std::vector<std::string>& argumente) {
+    return StarteProgramm(QVT_PROGRAMM, argumente);
+}
+
+TLauf Qvt(const std::vector<std::string>& argumente) { return Programm(QVT_PROGRAMM, argumente); }
+
 // stdin from /dev/null, so never a terminal.
-TLauf Qvt(const std::vector<std::string>& argumente) {
+TLauf Programm(const std::string& programm, const std::vector<std::string>& argumente) {
     TTempVerzeichnis ausgabe;
     const std::string ausDatei = (ausgabe / "stdout").string();
     const std::string errDatei = (ausgabe / "stderr").string();
-    const pid_t pid = Starte(argumente, ausDatei, errDatei);
+    const pid_t pid = Starte(programm, argumente, ausDatei, errDatei);
     TLauf lauf;
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return lauf;

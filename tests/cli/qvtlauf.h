@@ -16,5 +16,8 @@ bool HatDeutschesLocale();
 TLauf Qvt(const std::vector<std::string>& argumente);
 // Starts qvt without waiting; its output goes to /dev/null.
 pid_t StarteQvt(const std::vector<std::string>& argumente);
+// The same for another program of the project.
+TLauf Programm(const std::string& programm, const std::vector<std::string>& argumente);
+pid_t StarteProgramm(const std::string& programm, const std::vector<std::string>& argumente);
 
 } // namespace qvt::test

@@ -1,0 +1,91 @@
+// One program per book: a second window or qvt on the same directory stops and touches nothing.
+#include "cli/qvtlauf.h"
+#include "testhilfen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace qvt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Besetzt =
+    "Fehler: Das Buchungsverzeichnis wird bereits von einem anderen Quorvantel-Programm benutzt.\n";
+
+// Waits until some program holds the book's lock, as a refused qvt shows.
+bool WarteAufSperre(const fs::path& dir) {
+    for (int i = 0; i < 200; ++i) {
+        if (Qvt({"-C", dir.string(), "status"}).err == Besetzt) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
+void PruefeZweiteProgramme(const fs::path& dir, const fs::path& anderes) {
+    const TLauf q = Qvt({"-C", dir.string(), "status"});
+    EXPECT_EQ(q.status, 1);
+    EXPECT_EQ(q.err, Besetzt);
+    EXPECT_TRUE(q.aus.empty());
+#ifdef QVT_FENSTER
+    const TLauf f = Programm(QVT_FENSTER, {"-C", dir.string()});
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.err, Besetzt);
+#endif
+    EXPECT_EQ(Qvt({"-C", anderes.string(), "status"}).status, 0); // another book is free
+}
+
+class Sperre : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        fs::create_directory(laufzeit_);
+        fs::permissions(laufzeit_, fs::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", laufzeit_.c_str(), 1);
+        fs::create_directory(buch_);
+        fs::create_directory(anderes_);
+    }
+    TTempVerzeichnis arbeit_;
+    fs::path buch_ = arbeit_ / "buch", anderes_ = arbeit_ / "anderes", laufzeit_ = arbeit_ / "xdg";
+};
+
+#ifdef QVT_FENSTER
+TEST_F(Sperre, AnOpenWindowHoldsTheBook) {
+    const pid_t fenster = StarteProgramm(QVT_FENSTER, {"-C", buch_.string()});
+    ASSERT_TRUE(WarteAufSperre(buch_));
+    PruefeZweiteProgramme(buch_, anderes_);
+    EXPECT_TRUE(fs::is_empty(buch_)); // neither the window nor the refused ones wrote a file
+    ::kill(fenster, SIGTERM);
+    ::waitpid(fenster, nullptr, 0);
+    EXPECT_EQ(Qvt({"-C", buch_.string(), "status"}).status, 0);
+}
+#endif
+
+TEST_F(Sperre, ARunningQvtHoldsTheBook) {
+    // The script is a pipe: qvt holds the lock while it waits for the script's text.
+    const fs::path rohr = arbeit_ / "skript";
+    ASSERT_EQ(::mkfifo(rohr.c_str(), 0600), 0);
+    const pid_t erster = StarteQvt({"-C", buch_.string(), "autobuchen", rohr.string()});
+    ASSERT_TRUE(WarteAufSperre(buch_));
+    PruefeZweiteProgramme(buch_, anderes_);
+    int fd = ::open(rohr.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string skript = "NeuPakt,01.03.2006\r\n";
+    EXPECT_EQ(::write(fd, skript.data(), skript.size()), static_cast<ssize_t>(skript.size()));
+    ::close(fd);
+    int status = 0;
+    ::waitpid(erster, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::exists(buch_ / "A_Quorvantel.qvt"));
+}
+
+} // namespace
+} // namespace qvt::test
