@@ -4,6 +4,7 @@
 #include "store/fehler.h"
 #include "store/sperre.h"
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -197,7 +198,10 @@ int main(int argc, char** argv) {
             verzeichnis = args[++i];
         } else if (a == "--ja") {
             konsole.ja = true;
-        } else if (a.size() > 1 && a[0] == '-' && a != "-") {
+        } else if (a.size() > 1 && a[0] == '-' && a != "-" &&
+                   !(!rest.empty() && (std::isdigit(static_cast<unsigned char>(a[1])) ||
+                                       a[1] == ',' || a[1] == '.'))) {
+            // After the command a negative amount such as -5 is an argument, not an option.
             return Aufruffehler("unbekannte Option \"" + a + "\"");
         } else {
             rest.push_back(a);

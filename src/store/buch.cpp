@@ -26,9 +26,11 @@ std::int32_t Erhoeht(std::int32_t zaehler, const std::string& schluessel) {
 
 std::string ErsterFreierSchluessel(const TIniStore& ini, std::string_view sektion,
                                    const std::string& praefix) {
-    std::string schluessel;
+    std::string schluessel = praefix + "_";
+    const std::size_t basis = schluessel.size();
     for (std::uint64_t n = 1;; ++n) {
-        schluessel = praefix + "_" + std::to_string(n);
+        schluessel.resize(basis);
+        schluessel += std::to_string(n);
         if (!ini.ValueExists(sektion, schluessel)) return schluessel;
     }
 }

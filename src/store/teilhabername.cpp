@@ -39,25 +39,33 @@ std::optional<std::string> TeilhaberNameFehler(std::string_view name) {
         }
     } const vorn{name};
     if (name.empty()) return vorn + "er ist leer.";
-    // Plain ASCII needs no conversion to be checked byte by byte.
+    // One pass over the bytes finds what the checks below ask for; plain ASCII needs no
+    // conversion for it.
     const bool ascii = std::all_of(name.begin(), name.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    auto bytes = ascii ? std::optional<std::string>(std::string(name)) : Utf8ZuCp1252(name);
-    if (!bytes) return vorn + "er enthält Zeichen, die die Buchungsdateien nicht aufnehmen können.";
-    for (unsigned char c : *bytes) {
-        // The five unassigned Windows-1252 bytes come back as C1 control characters.
-        if (IstSteuerzeichen(c) || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)
-            return "Der Teilhabername ist nicht zulässig: er enthält Steuerzeichen.";
+    std::optional<std::string> umgewandelt;
+    if (!ascii) {
+        umgewandelt = Utf8ZuCp1252(name);
+        if (!umgewandelt)
+            return vorn + "er enthält Zeichen, die die Buchungsdateien nicht aufnehmen können.";
     }
-    if (name.find_first_of("/\\") != std::string_view::npos)
-        return vorn + "er darf keinen Schrägstrich \"/\" oder \"\\\" enthalten.";
+    bool steuer = false, schraeg = false, platzhalter = false, gleich = false;
+    for (unsigned char c : ascii ? name : std::string_view(*umgewandelt)) {
+        // The five unassigned Windows-1252 bytes come back as C1 control characters.
+        steuer |= IstSteuerzeichen(c) || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+        schraeg |= c == '/' || c == '\\';
+        platzhalter |= c == '*' || c == '?';
+        gleich |= c == '=';
+    }
+    if (steuer) return "Der Teilhabername ist nicht zulässig: er enthält Steuerzeichen.";
+    if (schraeg) return vorn + "er darf keinen Schrägstrich \"/\" oder \"\\\" enthalten.";
     if (name.size() >= 2 && name[1] == ':' &&
         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
         return vorn + "er darf nicht mit einer Laufwerksangabe beginnen.";
-    if (name.find_first_of("*?") != std::string_view::npos)
+    if (platzhalter)
         return vorn + "er darf die Platzhalter \"*\" und \"?\" nicht enthalten.";
     if (name == "." || name == "..") return vorn + "\".\" und \"..\" bezeichnen Verzeichnisse.";
-    if (name.find('=') != std::string_view::npos)
+    if (gleich)
         return vorn + "er darf kein Gleichheitszeichen \"=\" enthalten.";
     if (name.front() == ';' || name.front() == '[')
         return vorn + "er darf nicht mit \";\" oder \"[\" beginnen.";
