@@ -22,18 +22,25 @@ bool HatDeutschesLocale() {
 
 namespace {
 
-// The environment with the locale pinned to German.
-std::vector<std::string> Umgebung() {
+// The environment with the locale pinned to German, changed by setzen.
+std::vector<std::string> Umgebung(const std::map<std::string, std::string>& setzen) {
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "LC_", 3) != 0 && std::strncmp(*e, "LANG", 4) != 0) env.push_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string eintrag = *e;
+        if (eintrag.rfind("LC_", 0) == 0 || eintrag.rfind("LANG", 0) == 0) continue;
+        if (setzen.count(eintrag.substr(0, eintrag.find('=')))) continue;
+        env.push_back(eintrag);
+    }
     env.push_back("LC_ALL=de_DE.UTF-8");
+    for (const auto& [name, wert] : setzen)
+        if (!wert.empty()) env.push_back(name + "=" + wert);
     return env;
 }
 
 pid_t Starte(std::string programm, const std::vector<std::string>& argumente,
-             const std::string& ausDatei, const std::string& errDatei) {
-    std::vector<std::string> env = Umgebung();
+             const std::string& ausDatei, const std::string& errDatei,
+             const std::map<std::string, std::string>& setzen = {}) {
+    std::vector<std::string> env = Umgebung(setzen);
     std::vector<char*> envp, argv;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -69,11 +76,12 @@ pid_t StarteQvt(const std::vector<std::string>& argumente) {
 TLauf Qvt(const std::vector<std::string>& argumente) { return Programm(QVT_PROGRAMM, argumente); }
 
 // stdin from /dev/null, so never a terminal.
-TLauf Programm(const std::string& programm, const std::vector<std::string>& argumente) {
+TLauf Programm(const std::string& programm, const std::vector<std::string>& argumente,
+               const std::map<std::string, std::string>& setzen) {
     TTempVerzeichnis ausgabe;
     const std::string ausDatei = (ausgabe / "stdout").string();
     const std::string errDatei = (ausgabe / "stderr").string();
-    const pid_t pid = Starte(programm, argumente, ausDatei, errDatei);
+    const pid_t pid = Starte(programm, argumente, ausDatei, errDatei, setzen);
     TLauf lauf;
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return lauf;

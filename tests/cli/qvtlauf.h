@@ -1,5 +1,6 @@
 #pragma once
 // Runs the real qvt for end-to-end tests: German settings, stdin never a terminal.
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -16,8 +17,10 @@ bool HatDeutschesLocale();
 TLauf Qvt(const std::vector<std::string>& argumente);
 // Starts qvt without waiting; its output goes to /dev/null.
 pid_t StarteQvt(const std::vector<std::string>& argumente);
-// The same for another program of the project.
-TLauf Programm(const std::string& programm, const std::vector<std::string>& argumente);
+// The same for another program of the project; setzen changes the environment (an empty
+// value removes the variable).
+TLauf Programm(const std::string& programm, const std::vector<std::string>& argumente,
+               const std::map<std::string, std::string>& setzen = {});
 pid_t StarteProgramm(const std::string& programm, const std::vector<std::string>& argumente);
 
 } // namespace qvt::test

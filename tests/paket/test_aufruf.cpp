@@ -1,4 +1,5 @@
 // Both programs as the desktop starts them: help, version and the menu entry's book folder.
+#include "cli/qvtlauf.h"
 #include "testhilfen.h"
 
 #include <fcntl.h>
@@ -15,63 +16,14 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
-
 namespace qvt::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TLauf {
-    int status = -1; // exit status, or -1 when the program did not exit normally
-    std::string aus, err;
-};
-
-// Runs a program with the environment changed by `setzen` (an empty value removes the
-// variable), stdin from /dev/null.
 TLauf Starte(const std::string& programm, const std::vector<std::string>& argumente,
              const std::map<std::string, std::string>& setzen = {}) {
-    TTempVerzeichnis ausgabe;
-    const std::string ausDatei = (ausgabe / "stdout").string();
-    const std::string errDatei = (ausgabe / "stderr").string();
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string eintrag = *e;
-        if (!setzen.count(eintrag.substr(0, eintrag.find('=')))) env.push_back(eintrag);
-    }
-    for (const auto& [name, wert] : setzen)
-        if (!wert.empty()) env.push_back(name + "=" + wert);
-    std::vector<char*> envp, argv;
-    for (auto& s : env)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string pfad = programm;
-    std::vector<std::string> args = argumente;
-    argv.push_back(pfad.data());
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int ein = ::open("/dev/null", O_RDONLY);
-        int aus = ::open(ausDatei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = ::open(errDatei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (ein < 0 || aus < 0 || err < 0) ::_exit(126);
-        ::dup2(ein, 0);
-        ::dup2(aus, 1);
-        ::dup2(err, 2);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    TLauf lauf;
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return lauf;
-    if (WIFEXITED(status)) lauf.status = WEXITSTATUS(status);
-    lauf.aus = LiesDatei(ausDatei);
-    lauf.err = LiesDatei(errDatei);
-    return lauf;
+    return Programm(programm, argumente, setzen);
 }
 
 const std::string Qvt = QVT_PROGRAMM;
