@@ -36,7 +36,8 @@ TMessung Starte(const std::vector<std::string>& argv, const fs::path& verzeichni
         std::FILE* nichts = std::freopen("/dev/null", "w", stdout);
         (void)nichts;
         std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         ::execvp(args[0], args.data());
         _exit(127);
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
         fs::path ergebnis;
         for (int i = 0; i < laeufe; ++i) {
             // Side by side, in turn, so that drift of the machine hits all three alike.
-            const fs::path dir = arbeit / ("replay" + std::to_string(jahre) + "_" + std::to_string(i));
+            const fs::path dir =
+                arbeit / ("replay" + std::to_string(jahre) + "_" + std::to_string(i));
             fs::create_directory(dir);
             TMessung m = Starte({qvt, "autobuchen", skript.string()}, dir);
             if (m.status != 0) {
@@ -100,12 +102,17 @@ int main(int argc, char** argv) {
             }
             replay.push_back(m.sekunden);
             spitze = std::max(spitze, m.spitzeKb);
-            if (mitLedger) ledger.push_back(Starte({"ledger", "-f", journal.string(), "balance"}, arbeit).sekunden);
+            if (mitLedger)
+                ledger.push_back(
+                    Starte({"ledger", "-f", journal.string(), "balance"}, arbeit).sekunden);
             const fs::path ziel = arbeit / ("boden" + std::to_string(i));
             fs::create_directory(ziel);
             bodenZeit.push_back(Starte({boden, dir.string(), ziel.string()}, arbeit).sekunden);
             fs::remove_all(ziel);
-            if (i + 1 < laeufe) fs::remove_all(dir); else ergebnis = dir;
+            if (i + 1 < laeufe)
+                fs::remove_all(dir);
+            else
+                ergebnis = dir;
         }
         fs::remove_all(ergebnis);
         const double r = Median(replay), b = Median(bodenZeit);
@@ -118,14 +125,16 @@ int main(int argc, char** argv) {
             std::snprintf(verhaeltnis, sizeof verhaeltnis, "%.2f", r / Median(ledger));
         }
         std::printf("%5d %9zu %8ld %10.3f %10.0f %9.1f %9.1f %9s %9s %9.3f %9.2f\n", jahre,
-                    g.buchungen, static_cast<long>(zeilen), r, static_cast<double>(g.buchungen) / r, us,
-                    static_cast<double>(spitze) / 1024.0, ledgerText, verhaeltnis, b, r / b);
+                    g.buchungen, static_cast<long>(zeilen), r, static_cast<double>(g.buchungen) / r,
+                    us, static_cast<double>(spitze) / 1024.0, ledgerText, verhaeltnis, b, r / b);
     }
     std::printf("Zeit je Buchung, 30 Jahre / 1 Jahr: %.2f\n", usProBuchung30 / usProBuchung1);
-    if (!mitLedger) std::printf("ledger ist nicht installiert (Debian-Paket ledger): kein Vergleich.\n");
+    if (!mitLedger)
+        std::printf("ledger ist nicht installiert (Debian-Paket ledger): kein Vergleich.\n");
 
     // The window from process start until shown, offscreen, against a bare Qt window.
-    const std::string fenster = (bin / "quorvantel").string(), leer = (bin / "qvt_leeres_fenster").string();
+    const std::string fenster = (bin / "quorvantel").string(),
+                      leer = (bin / "qvt_leeres_fenster").string();
     if (fs::exists(fenster) && fs::exists(leer)) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         const fs::path buch = arbeit / "fensterbuch";
@@ -142,12 +151,12 @@ int main(int argc, char** argv) {
             mFenster = std::max(mFenster, a.spitzeKb);
             mLeer = std::max(mLeer, b.spitzeKb);
         }
-        std::printf("Fensterstart (offscreen): %.1f ms, %.1f MB; leeres Qt-Fenster: %.1f ms, %.1f MB; "
-                    "Verhältnis Zeit %.2f, Speicher %.2f\n",
-                    Median(tFenster) * 1e3, static_cast<double>(mFenster) / 1024.0,
-                    Median(tLeer) * 1e3, static_cast<double>(mLeer) / 1024.0,
-                    Median(tFenster) / Median(tLeer),
-                    static_cast<double>(mFenster) / static_cast<double>(mLeer));
+        std::printf(
+            "Fensterstart (offscreen): %.1f ms, %.1f MB; leeres Qt-Fenster: %.1f ms, %.1f MB; "
+            "Verhältnis Zeit %.2f, Speicher %.2f\n",
+            Median(tFenster) * 1e3, static_cast<double>(mFenster) / 1024.0, Median(tLeer) * 1e3,
+            static_cast<double>(mLeer) / 1024.0, Median(tFenster) / Median(tLeer),
+            static_cast<double>(mFenster) / static_cast<double>(mLeer));
     }
     fs::remove_all(arbeit);
     return 0;

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     if (dfd < 0) return 1;
     ::syncfs(dfd);
     for (const auto& [name, bytes] : dateien)
-        if (::rename((ziel + "/." + name + ".tmp").c_str(), (ziel + "/" + name).c_str()) != 0) return 1;
+        if (::rename((ziel + "/." + name + ".tmp").c_str(), (ziel + "/" + name).c_str()) != 0)
+            return 1;
     ::fsync(dfd);
     ::close(dfd);
     return 0;

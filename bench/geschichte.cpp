@@ -58,8 +58,8 @@ TGeschichte ErzeugeGeschichte(int jahre, int teilhaber, unsigned long long saat)
     zeile("NeuPakt,01.01.1996");
     for (int jahr = 1996; jahr < 1996 + jahre; ++jahr) {
         for (int monat = 1; monat <= 12; ++monat) {
-            const std::string monatsText = std::to_string(jahr) + (monat < 10 ? "0" : "") +
-                                           std::to_string(monat);
+            const std::string monatsText =
+                std::to_string(jahr) + (monat < 10 ? "0" : "") + std::to_string(monat);
             zeile("Datum," + Datum(jahr, monat, 1));
             for (const auto& n : namen) {
                 zeile("Einzahlg," + n + ",100");

@@ -19,8 +19,7 @@ QFrame* Panel(QWidget* eltern, int x, int y, int b, int h) {
     return p;
 }
 
-template <class T>
-T* An(T* w, int x, int y, int b, int h) {
+template <class T> T* An(T* w, int x, int y, int b, int h) {
     w->setGeometry(x, y, b, h);
     return w;
 }
@@ -58,10 +57,16 @@ int main(int argc, char** argv) {
     QWidget* s2 = seiten->widget(1)->findChild<QFrame*>();
     An(new QPushButton(QString::fromUtf8("Monat abschließen"), s2), 120, 32, 337, 25);
     QWidget* s3 = seiten->widget(2)->findChild<QFrame*>();
-    for (auto [text, x, y] : {std::tuple{"Sozialanteil %", 80, 40}, {"Eigenanteil %", 272, 40},
-                              {"Sozialanteil", 80, 168}, {"Eigenanteil", 272, 168},
-                              {"Teilhaber", 64, 96}, {"Betrag", 264, 96}, {"---", 184, 40},
-                              {"---", 376, 40}, {"---", 184, 168}, {"---", 376, 168}})
+    for (auto [text, x, y] : {std::tuple{"Sozialanteil %", 80, 40},
+                              {"Eigenanteil %", 272, 40},
+                              {"Sozialanteil", 80, 168},
+                              {"Eigenanteil", 272, 168},
+                              {"Teilhaber", 64, 96},
+                              {"Betrag", 264, 96},
+                              {"---", 184, 40},
+                              {"---", 376, 40},
+                              {"---", 184, 168},
+                              {"---", 376, 168}})
         Beschriftung(s3, text, x, y);
     auto* cb3 = An(new QComboBox(s3), 64, 120, 140, 21);
     cb3->setEditable(true);
@@ -69,9 +74,13 @@ int main(int argc, char** argv) {
     An(new QLineEdit(s3), 264, 120, 100, 21);
     An(new QPushButton(QStringLiteral("Auszahlen"), s3), 416, 120, 115, 25);
     QFrame* p4 = Panel(panel, 8, 336, 601, 105);
-    for (auto [text, x, y] : {std::tuple{"Buchungsmonat", 48, 8}, {"Eingangsbuchungen", 208, 10},
-                              {"Ausgangsbuchungen", 208, 34}, {"Kasse", 432, 10},
-                              {"---", 344, 10}, {"---", 344, 34}, {"---", 528, 10}})
+    for (auto [text, x, y] : {std::tuple{"Buchungsmonat", 48, 8},
+                              {"Eingangsbuchungen", 208, 10},
+                              {"Ausgangsbuchungen", 208, 34},
+                              {"Kasse", 432, 10},
+                              {"---", 344, 10},
+                              {"---", 344, 34},
+                              {"---", 528, 10}})
         Beschriftung(p4, text, x, y);
     An(new QLineEdit(p4), 48, 32, 105, 21)->setReadOnly(true);
     An(new QPushButton(QStringLiteral("Pakt anlegen"), p4), 48, 64, 105, 25);

@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QPixmap>
-#include <QTimer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cerrno>

@@ -63,7 +63,8 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
 void TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilhaber,
                              Currency Betrag, TDateTime Datum) {
     TIniStore& k = Kasse();
-    k.WriteFloat("Kasse", "Summe", UpdateRegelPlus(k.ReadFloat("Kasse", "Summe", Fehlwert), Betrag));
+    k.WriteFloat("Kasse", "Summe",
+                 UpdateRegelPlus(k.ReadFloat("Kasse", "Summe", Fehlwert), Betrag));
     k.WriteFloat("Kasse", "Einzahlungen",
                  UpdateRegelPlus(k.ReadFloat("Kasse", "Einzahlungen", Fehlwert), Betrag));
     const std::string monatsZaehler = "Eingangsbuchungen" + Monat;

@@ -142,7 +142,8 @@ private:
 };
 
 int Aufruffehler(const std::string& text) {
-    std::cerr << "qvt: " << text << "\n" << "Hilfe: qvt --help\n";
+    std::cerr << "qvt: " << text << "\n"
+              << "Hilfe: qvt --help\n";
     return 2;
 }
 
@@ -278,7 +279,8 @@ int main(int argc, char** argv) {
             TAutobuchenBilanz bilanz;
             const int ergebnis = Auswerten(buch.BefehlAutobuchen(param[0], &bilanz));
             if (ergebnis == 0)
-                std::cout << "Zeilen gelesen: " << bilanz.zeilen << ", Buchungen: " << bilanz.buchungen
+                std::cout << "Zeilen gelesen: " << bilanz.zeilen
+                          << ", Buchungen: " << bilanz.buchungen
                           << ", Abschlüsse: " << bilanz.abschluesse
                           << ", übersprungen: " << bilanz.uebersprungen << "\n";
             return ergebnis;

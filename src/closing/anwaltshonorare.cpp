@@ -9,8 +9,10 @@ void TBuch::Anwaltshonorare(const std::string& Monat, TDateTime Datum) {
     TIniStore& k = Kasse();
 
     // The rates the month was opened with, not the pact's current ones.
-    const Currency rEin = RealZuCurrency(k.ReadFloat("Kopfdaten", "HonorarEingangsbuchung", Fehlwert));
-    const Currency rAus = RealZuCurrency(k.ReadFloat("Kopfdaten", "HonorarAusgangsbuchung", Fehlwert));
+    const Currency rEin =
+        RealZuCurrency(k.ReadFloat("Kopfdaten", "HonorarEingangsbuchung", Fehlwert));
+    const Currency rAus =
+        RealZuCurrency(k.ReadFloat("Kopfdaten", "HonorarAusgangsbuchung", Fehlwert));
 
     h.WriteString("Honorarberechnung", "Buchungsmonat", Monat);
     h.WriteDateTime("Honorarberechnung", "berechnet am", Datum);
@@ -37,8 +39,8 @@ void TBuch::Anwaltshonorare(const std::string& Monat, TDateTime Datum) {
 
     const long double gesamt = gelesen("Honorare gesamt");
     k.WriteFloat("Kasse", "Summe",
-                 static_cast<double>(static_cast<long double>(k.ReadFloat("Kasse", "Summe", Fehlwert)) -
-                                     gesamt));
+                 static_cast<double>(
+                     static_cast<long double>(k.ReadFloat("Kasse", "Summe", Fehlwert)) - gesamt));
     k.WriteFloat("Kasse", "Auszahlungen",
                  static_cast<double>(gesamt + static_cast<long double>(
                                                   k.ReadFloat("Kasse", "Auszahlungen", Fehlwert))));

@@ -64,10 +64,9 @@ void TBuch::SozialanteilAnpassen(const std::string& Abschlussmonat) {
     const long double wichtung = p.ReadFloat(AktuelleDaten, "SozWichtung", Fehlwert);
     const long double anteil = p.ReadFloat(AktuelleDaten, "Sozialanteil", Fehlwert);
     const std::int64_t wq = RealZuCurrency(1.0L - wichtung).raw;
-    const std::int64_t neu =
-        Runde((wichtung * anteil * 100000000.0L +
-               static_cast<long double>(b) * static_cast<long double>(wq)) /
-              10000.0L);
+    const std::int64_t neu = Runde((wichtung * anteil * 100000000.0L +
+                                    static_cast<long double>(b) * static_cast<long double>(wq)) /
+                                   10000.0L);
 
     p.WriteFloat(AktuelleDaten, "Sozialanteil",
                  static_cast<double>(static_cast<long double>(neu) / 10000.0L));

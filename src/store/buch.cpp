@@ -12,11 +12,15 @@ constexpr const char* AktuelleDaten = "aktuelle Daten";
 constexpr const char* Startdaten = "Startdaten";
 } // namespace
 
-std::string KassenDateiName(const std::string& monat) { return "A_Kassendaten" + monat + ".qvt"; }
+std::string KassenDateiName(const std::string& monat) {
+    return "A_Kassendaten" + monat + ".qvt";
+}
 std::string HonorarDateiName(const std::string& monat) {
     return "A_Anwaltshonorare" + monat + ".qvt";
 }
-std::string TeilhaberDateiName(const std::string& teilhaber) { return teilhaber + ".qvt"; }
+std::string TeilhaberDateiName(const std::string& teilhaber) {
+    return teilhaber + ".qvt";
+}
 
 std::int32_t Erhoeht(std::int32_t zaehler, const std::string& schluessel) {
     if (zaehler == std::numeric_limits<std::int32_t>::max())
@@ -50,7 +54,8 @@ TIniStore& TBuch::Kasse() {
 }
 
 TIniStore& TBuch::Pakt() const {
-    if (!paktIni_) throw TQvtFehler("Die Paktdatei \"" + VollerName(PaktDateiName) + "\" ist nicht geöffnet");
+    if (!paktIni_)
+        throw TQvtFehler("Die Paktdatei \"" + VollerName(PaktDateiName) + "\" ist nicht geöffnet");
     return *paktIni_;
 }
 
@@ -141,7 +146,8 @@ void TBuch::KassendateiAuf(const std::string& Monat, TDateTime Datum) {
     if (initialisieren) {
         const TIniStore& p = Pakt();
         k.WriteDateTime("Kopfdaten", "Kassendatei vom Monat " + Monat + " eröffnet am", Datum);
-        for (const char* schluessel : {"Beitrag", "HonorarEingangsbuchung", "HonorarAusgangsbuchung"})
+        for (const char* schluessel :
+             {"Beitrag", "HonorarEingangsbuchung", "HonorarAusgangsbuchung"})
             k.WriteFloat("Kopfdaten", schluessel, p.ReadFloat(AktuelleDaten, schluessel, Fehlwert));
         k.WriteFloat("Kasse", "Summe", static_cast<double>(CurrencyZuReal(uebertrag)));
         k.WriteFloat("Kasse", "Einzahlungen", 0);

@@ -18,7 +18,9 @@ struct Currency {
 Currency RealZuCurrency(long double v);
 
 // raw / 10000 as a real (extended precision; rounded to double when stored).
-inline long double CurrencyZuReal(Currency c) { return static_cast<long double>(c.raw) / 10000.0L; }
+inline long double CurrencyZuReal(Currency c) {
+    return static_cast<long double>(c.raw) / 10000.0L;
+}
 
 // Round to nearest integer, ties to even, in extended precision.
 long double RundeHalbGerade(long double v);

@@ -89,7 +89,8 @@ bool TPosixDateisystem::Existiert(const std::string& name) {
     return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<std::string> TPosixDateisystem::LiesVonPlatte(const std::string& name, bool stoerbar) {
+std::optional<std::string> TPosixDateisystem::LiesVonPlatte(const std::string& name,
+                                                            bool stoerbar) {
     struct stat st;
     if (!(::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))) return std::nullopt;
     if (int f = stoerbar ? Gestoert(TAufruf::Oeffnen, name) : 0) OeffnenFehler(name, f);
@@ -99,7 +100,8 @@ std::optional<std::string> TPosixDateisystem::LiesVonPlatte(const std::string& n
         OeffnenFehler(name, errno);
     }
     std::string inhalt;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) inhalt.reserve(static_cast<std::size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && st.st_size > 0)
+        inhalt.reserve(static_cast<std::size_t>(st.st_size));
     char puffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, puffer, sizeof puffer);
@@ -238,12 +240,12 @@ bool TPosixDateisystem::Ausleihen(TIniStore& store) {
         TPufferEintrag e;
         auto bytes = LiesVonPlatte(name);
         e.existiert = bytes.has_value();
-        e.inhalt = std::make_shared<TIniInhalt>(bytes ? TIniInhalt::AusBytes(*bytes) : TIniInhalt());
+        e.inhalt =
+            std::make_shared<TIniInhalt>(bytes ? TIniInhalt::AusBytes(*bytes) : TIniInhalt());
         it = puffer_.emplace(name, std::move(e)).first;
     }
     TPufferEintrag& e = it->second;
-    if (e.offen)
-        throw TQvtFehler("Die Datei \"" + VollerName(name) + "\" ist bereits geöffnet");
+    if (e.offen) throw TQvtFehler("Die Datei \"" + VollerName(name) + "\" ist bereits geöffnet");
     if (!e.inhalt) {
         e.inhalt = std::make_shared<TIniInhalt>(TIniInhalt::AusBytes(e.bytes ? *e.bytes : ""));
         e.bytes.reset();
@@ -254,7 +256,8 @@ bool TPosixDateisystem::Ausleihen(TIniStore& store) {
 }
 
 void TPosixDateisystem::Zurueckgeben(TIniStore& store) {
-    if (auto it = puffer_.find(store.Dateiname()); it != puffer_.end() && it->second.offen == &store)
+    if (auto it = puffer_.find(store.Dateiname());
+        it != puffer_.end() && it->second.offen == &store)
         it->second.offen = nullptr;
 }
 
@@ -263,7 +266,9 @@ void TPosixDateisystem::Uebernehmen(TIniStore& store) {
     e.existiert = e.geaendert = true;
 }
 
-void TPosixDateisystem::PufferBeginnen() { puffern_ = true; }
+void TPosixDateisystem::PufferBeginnen() {
+    puffern_ = true;
+}
 
 void TPosixDateisystem::Aufnehmen(TIniStore& store) {
     // A store with unsaved changes does not hold the saved state; it keeps saving as text.
@@ -302,7 +307,8 @@ void TPosixDateisystem::Sichern() {
         std::vector<std::pair<std::string, std::string>> temps; // name, temporary file
         try {
             for (auto& [name, e] : puffer_)
-                if (e.geaendert) temps.emplace_back(name, SchreibeTemp(name, GespeicherterText(name, e), false));
+                if (e.geaendert)
+                    temps.emplace_back(name, SchreibeTemp(name, GespeicherterText(name, e), false));
             if (!temps.empty()) {
                 int f = Gestoert(TAufruf::Flush, temps.front().first);
                 if (f == 0) f = FlushVerzeichnis(".", true);

@@ -16,7 +16,8 @@ class TDateisystem {
 public:
     virtual ~TDateisystem() = default;
     // The whole file, or nothing when no regular file of that name exists.
-    // Throws TQvtFehler "Datei %s kann nicht geöffnet werden. %s" when it exists but cannot be read.
+    // Throws TQvtFehler "Datei %s kann nicht geöffnet werden. %s" when it exists but cannot be
+    // read.
     virtual std::optional<std::string> Lies(const std::string& name) = 0;
     // True for a regular file only; a directory of that name does not count.
     virtual bool Existiert(const std::string& name) = 0;
@@ -73,9 +74,9 @@ public:
 
 private:
     struct TPufferEintrag {
-        std::shared_ptr<TIniInhalt> inhalt;  // the saved state, parsed
-        std::optional<std::string> bytes;    // or as text, from a store that did not share it
-        TIniStore* offen = nullptr;          // the store sharing it now
+        std::shared_ptr<TIniInhalt> inhalt; // the saved state, parsed
+        std::optional<std::string> bytes;   // or as text, from a store that did not share it
+        TIniStore* offen = nullptr;         // the store sharing it now
         bool existiert = false;
         bool geaendert = false;
     };
@@ -86,7 +87,9 @@ private:
     void Ersetze(const std::string& temp, const std::string& name);
     void SyncVerzeichnis(const std::string& name);
     std::string GespeicherterText(const std::string& name, const TPufferEintrag& e) const;
-    int Gestoert(TAufruf a, const std::string& name) const { return Stoerung ? Stoerung(a, name) : 0; }
+    int Gestoert(TAufruf a, const std::string& name) const {
+        return Stoerung ? Stoerung(a, name) : 0;
+    }
 
     bool dauerhaft_;
     bool ungesichert_ = false;

@@ -20,12 +20,16 @@ inline unsigned char Klein(std::string_view s, std::size_t i) {
     return c;
 }
 
-inline bool IstLeer(char c) { return static_cast<unsigned char>(c) <= 32; }
+inline bool IstLeer(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 std::string_view Trimme(std::string_view s) {
     std::size_t a = 0, e = s.size();
-    while (a < e && IstLeer(s[a])) ++a;
-    while (e > a && IstLeer(s[e - 1])) --e;
+    while (a < e && IstLeer(s[a]))
+        ++a;
+    while (e > a && IstLeer(s[e - 1]))
+        --e;
     return s.substr(a, e - a);
 }
 
@@ -33,7 +37,8 @@ std::string_view Trimme(std::string_view s) {
 
 std::string FalteNamen(std::string_view name) {
     std::string out(name);
-    for (std::size_t i = 0; i < name.size(); ++i) out[i] = static_cast<char>(Klein(name, i));
+    for (std::size_t i = 0; i < name.size(); ++i)
+        out[i] = static_cast<char>(Klein(name, i));
     return out;
 }
 
@@ -91,7 +96,8 @@ void TIniInhalt::TNamensIndex::Wachse() {
     for (const TPlatz& p : alt) {
         if (p.pos1 == 0) continue;
         std::size_t i = p.hash & maske;
-        while (plaetze_[i].pos1 != 0) i = (i + 1) & maske;
+        while (plaetze_[i].pos1 != 0)
+            i = (i + 1) & maske;
         plaetze_[i] = p;
     }
 }
@@ -154,7 +160,8 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
         std::string_view zeile = Trimme(roh);
         if (zeile.empty() || zeile.front() == ';') continue;
         if (zeile.size() >= 2 && zeile.front() == '[' && zeile.back() == ']') {
-            ini.sektionen_.push_back({std::string(Trimme(zeile.substr(1, zeile.size() - 2))), {}, {}});
+            ini.sektionen_.push_back(
+                {std::string(Trimme(zeile.substr(1, zeile.size() - 2))), {}, {}});
             aktuell = &ini.sektionen_.back();
             ini.sektionsIndex_.Setze(aktuell->name, ini.sektionen_.size() - 1,
                                      SektionsNamen(ini.sektionen_));
@@ -209,8 +216,7 @@ std::size_t TIniInhalt::FindeSektion(std::string_view sektion) const {
     return si;
 }
 
-const TIniInhalt::TZeile* TIniInhalt::Finde(std::string_view sektion,
-                                            std::string_view name) const {
+const TIniInhalt::TZeile* TIniInhalt::Finde(std::string_view sektion, std::string_view name) const {
     const std::size_t si = FindeSektion(sektion);
     if (si == Keine) return nullptr;
     const TSektion& s = sektionen_[si];
@@ -233,8 +239,8 @@ TIniInhalt::TAenderung TIniInhalt::Schreibe(std::string_view sektion, std::strin
         art = TAenderung::TArt::NeueSektion;
     }
     TSektion& s = sektionen_[si];
-    const std::size_t pos = art == TAenderung::TArt::NeueSektion ? Keine
-                                                                 : s.index.Finde(name, ZeilenNamen(s));
+    const std::size_t pos =
+        art == TAenderung::TArt::NeueSektion ? Keine : s.index.Finde(name, ZeilenNamen(s));
     if (pos == Keine) {
         s.zeilen.push_back({std::string(name), std::string(wert), true});
         s.index.Setze(s.zeilen.back().name, s.zeilen.size() - 1, ZeilenNamen(s));
@@ -284,7 +290,8 @@ TIniStore::TIniStore(std::string dateiname, TDateisystem& fs, const TRegion& reg
 TIniStore::~TIniStore() {
     if (!geteilt_) return;
     // The shared state goes back to what was last saved.
-    for (auto it = protokoll_.rbegin(); it != protokoll_.rend(); ++it) inhalt_->Zuruecknehmen(*it);
+    for (auto it = protokoll_.rbegin(); it != protokoll_.rend(); ++it)
+        inhalt_->Zuruecknehmen(*it);
     fs_.Zurueckgeben(*this);
 }
 
@@ -335,8 +342,7 @@ void TIniStore::WriteInteger(std::string_view sektion, std::string_view name, st
     WriteString(sektion, name, IntegerText(wert));
 }
 
-double TIniStore::ReadFloat(std::string_view sektion, std::string_view name,
-                            double vorgabe) const {
+double TIniStore::ReadFloat(std::string_view sektion, std::string_view name, double vorgabe) const {
     const auto* z = inhalt_->Finde(sektion, name);
     if (!z) return vorgabe;
     return TextZuReal(z->wert, region_).value_or(vorgabe);
@@ -350,13 +356,16 @@ void TIniStore::WriteDateTime(std::string_view sektion, std::string_view name, T
     WriteString(sektion, name, DatumZeitText(wert, region_));
 }
 
-std::string TIniStore::Text() const { return inhalt_->Text(dateiname_); }
+std::string TIniStore::Text() const {
+    return inhalt_->Text(dateiname_);
+}
 
 std::string TIniStore::GespeicherterText() const {
     if (protokoll_.empty()) return Text();
     TIniInhalt kopie = *inhalt_;
     auto protokoll = protokoll_;
-    for (auto it = protokoll.rbegin(); it != protokoll.rend(); ++it) kopie.Zuruecknehmen(*it);
+    for (auto it = protokoll.rbegin(); it != protokoll.rend(); ++it)
+        kopie.Zuruecknehmen(*it);
     return kopie.Text(dateiname_);
 }
 

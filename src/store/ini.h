@@ -25,13 +25,11 @@ public:
     // against the names where they are stored, so the index holds no copies of them.
     class TNamensIndex {
     public:
-        template <class TNameVon>
-        std::size_t Finde(std::string_view name, TNameVon nameVon) const;
+        template <class TNameVon> std::size_t Finde(std::string_view name, TNameVon nameVon) const;
         // Points the name at position pos (the name at pos must already be stored there).
         template <class TNameVon>
         void Setze(std::string_view name, std::size_t pos, TNameVon nameVon);
-        template <class TNameVon>
-        void Entferne(std::string_view name, TNameVon nameVon);
+        template <class TNameVon> void Entferne(std::string_view name, TNameVon nameVon);
 
     private:
         struct TPlatz {

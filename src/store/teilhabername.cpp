@@ -19,7 +19,9 @@ bool BeginntOhneFall(std::string_view text, std::string_view anfang) {
     return true;
 }
 
-bool IstSteuerzeichen(unsigned char c) { return c < 32 || c == 127; }
+bool IstSteuerzeichen(unsigned char c) {
+    return c < 32 || c == 127;
+}
 
 } // namespace
 
@@ -52,7 +54,8 @@ std::optional<std::string> TeilhaberNameFehler(std::string_view name) {
     bool steuer = false, schraeg = false, platzhalter = false, gleich = false;
     for (unsigned char c : ascii ? name : std::string_view(*umgewandelt)) {
         // The five unassigned Windows-1252 bytes come back as C1 control characters.
-        steuer |= IstSteuerzeichen(c) || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+        steuer |=
+            IstSteuerzeichen(c) || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
         schraeg |= c == '/' || c == '\\';
         platzhalter |= c == '*' || c == '?';
         gleich |= c == '=';
@@ -62,20 +65,18 @@ std::optional<std::string> TeilhaberNameFehler(std::string_view name) {
     if (name.size() >= 2 && name[1] == ':' &&
         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
         return vorn + "er darf nicht mit einer Laufwerksangabe beginnen.";
-    if (platzhalter)
-        return vorn + "er darf die Platzhalter \"*\" und \"?\" nicht enthalten.";
+    if (platzhalter) return vorn + "er darf die Platzhalter \"*\" und \"?\" nicht enthalten.";
     if (name == "." || name == "..") return vorn + "\".\" und \"..\" bezeichnen Verzeichnisse.";
-    if (gleich)
-        return vorn + "er darf kein Gleichheitszeichen \"=\" enthalten.";
+    if (gleich) return vorn + "er darf kein Gleichheitszeichen \"=\" enthalten.";
     if (name.front() == ';' || name.front() == '[')
         return vorn + "er darf nicht mit \";\" oder \"[\" beginnen.";
     if (name.front() == ' ' || name.back() == ' ')
         return vorn + "er darf nicht mit einem Leerzeichen beginnen oder enden.";
-    if (BeginntOhneFall(name, "A_Quorvantel") && name.size() == std::string_view("A_Quorvantel").size())
+    if (BeginntOhneFall(name, "A_Quorvantel") &&
+        name.size() == std::string_view("A_Quorvantel").size())
         return vorn + "so heißt die Paktdatei.";
     if (BeginntOhneFall(name, "A_Kassendaten")) return vorn + "so heißen die Kassendateien.";
-    if (BeginntOhneFall(name, "A_Anwaltshonorare"))
-        return vorn + "so heißen die Honorardateien.";
+    if (BeginntOhneFall(name, "A_Anwaltshonorare")) return vorn + "so heißen die Honorardateien.";
     if (name.size() + 4 > NAME_MAX) return vorn + "er ist für einen Dateinamen zu lang.";
     return std::nullopt;
 }

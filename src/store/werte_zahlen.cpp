@@ -118,7 +118,8 @@ std::string RealText(double v, const TRegion& r) {
                                    static_cast<char>('0' + bruch / 10 % 10),
                                    static_cast<char>('0' + bruch % 10), 0};
                 int n = 4;
-                while (stellen[n - 1] == '0') --n;
+                while (stellen[n - 1] == '0')
+                    --n;
                 text += r.DezimalTrenner;
                 text.append(stellen, static_cast<std::size_t>(n));
             }
@@ -185,8 +186,10 @@ std::optional<double> TextZuReal(std::string_view text, const TRegion& r) {
         static constexpr double Zehner[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         std::uint64_t m = 0;
-        for (char c : z->ganz) m = m * 10 + static_cast<std::uint64_t>(c - '0');
-        for (char c : z->bruch) m = m * 10 + static_cast<std::uint64_t>(c - '0');
+        for (char c : z->ganz)
+            m = m * 10 + static_cast<std::uint64_t>(c - '0');
+        for (char c : z->bruch)
+            m = m * 10 + static_cast<std::uint64_t>(c - '0');
         const double wert = static_cast<double>(m) / Zehner[z->bruch.size()];
         return z->negativ ? -wert : wert;
     }

@@ -15,17 +15,17 @@ struct TAufteilung {
 
 TEST(Aufteilung, Table) {
     const TAufteilung faelle[] = {
-        {1000000, 5000, true, 500000, 500000}, // 100 at 0.5
-        {500, 5000, true, 300, 200},           // 0,05: 0,025 / 0,01 lies above 2.5
-        {333300, 5000, true, 166600, 166700},  // 33,33: 16,665 lies below the half
-        {100, 5000, true, 0, 100},             // 0,01: a true tie goes to the even 0
-        {100050, 5000, true, 50000, 50000},    // 10,005: the parts add up to 10
-        {333300, 10000, true, 333300, 0},      // share 1
+        {1000000, 5000, true, 500000, 500000},        // 100 at 0.5
+        {500, 5000, true, 300, 200},                  // 0,05: 0,025 / 0,01 lies above 2.5
+        {333300, 5000, true, 166600, 166700},         // 33,33: 16,665 lies below the half
+        {100, 5000, true, 0, 100},                    // 0,01: a true tie goes to the even 0
+        {100050, 5000, true, 50000, 50000},           // 10,005: the parts add up to 10
+        {333300, 10000, true, 333300, 0},             // share 1
         {1000000, 999999, true, 99999900, -98999900}, // share 99.9999 passes
-        {1000000, 1000000, false, 0, 0},       // share 100 refused
-        {1000000, 0, false, 0, 0},             // share 0
-        {0, 5000, false, 0, 0},                // Betrag 0
-        {-1000000, 5000, false, 0, 0},         // negative Betrag
+        {1000000, 1000000, false, 0, 0},              // share 100 refused
+        {1000000, 0, false, 0, 0},                    // share 0
+        {0, 5000, false, 0, 0},                       // Betrag 0
+        {-1000000, 5000, false, 0, 0},                // negative Betrag
     };
     for (const auto& f : faelle) {
         Currency soz{7}, eigen{7};
@@ -49,10 +49,11 @@ TEST(Auszahlung, EightyAtHalfByteForByteAndTheSecondGetsTheSuffix2) {
     t.ui.antworten = {true, true};
     ASSERT_EQ(t.buch.BefehlAuszahlen("Elvorn", "80").art, TBefehlsErgebnis::TArt::Ausgefuehrt);
     EXPECT_EQ(t.ui.fragen.back(), "Leistungsbuchung: Ist der Eigenanteil auf dem Bankkonto?");
-    EXPECT_EQ(t.Datei("Elvorn.qvt"),
-              AlsDatei("[Kopfdaten]\nTeilhaber=Elvorn\nSummeEinz=100\nSummeEigen=40\n"
-                       "SummeAusz=80\nAnzahlEinz=1\nAnzahlAusz=1\n\n[Einzahlungen]\n200603_1=100\n\n"
-                       "[Eigenanteil]\n20.03.2006_1=40\n\n[Auszahlungen]\n20.03.2006_1=80\n\n"));
+    EXPECT_EQ(
+        t.Datei("Elvorn.qvt"),
+        AlsDatei("[Kopfdaten]\nTeilhaber=Elvorn\nSummeEinz=100\nSummeEigen=40\n"
+                 "SummeAusz=80\nAnzahlEinz=1\nAnzahlAusz=1\n\n[Einzahlungen]\n200603_1=100\n\n"
+                 "[Eigenanteil]\n20.03.2006_1=40\n\n[Auszahlungen]\n20.03.2006_1=80\n\n"));
     const std::string kassenKopf =
         "[Kopfdaten]\nKassendatei vom Monat 200603 eröffnet am=15.03.2006\nBeitrag=100\n"
         "HonorarEingangsbuchung=0,5\nHonorarAusgangsbuchung=2\n\n";
@@ -70,9 +71,9 @@ TEST(Auszahlung, EightyAtHalfByteForByteAndTheSecondGetsTheSuffix2) {
     EXPECT_NE(partner.find("20.03.2006_2=0,02\r\n"), std::string::npos);
     EXPECT_NE(partner.find("20.03.2006_2=0,05\r\n"), std::string::npos);
     const std::string kasse = t.Datei("A_Kassendaten200603.qvt");
-    for (const char* zeile : {"Summe=59,97\r\n", "Ausgangsbuchungen20.03.2006=2\r\n",
-                              "Elvorn_2=0,02\r\n", "Elvorn_2=0,05\r\n", "Eigenanteile=40,02\r\n",
-                              "Auszahlungen=80,05\r\n"})
+    for (const char* zeile :
+         {"Summe=59,97\r\n", "Ausgangsbuchungen20.03.2006=2\r\n", "Elvorn_2=0,02\r\n",
+          "Elvorn_2=0,05\r\n", "Eigenanteile=40,02\r\n", "Auszahlungen=80,05\r\n"})
         EXPECT_NE(kasse.find(zeile), std::string::npos) << zeile;
 }
 
@@ -100,7 +101,7 @@ TEST(Auszahlung, RefusalsBookNothingAndLeaveTheDisplay) {
     EXPECT_EQ(t.buch.BefehlAuszahlen("Elvorn", "zehn").art, A::Still);
     EXPECT_EQ(t.buch.BefehlAuszahlen("Elvorn", "10").art, A::Abgebrochen); // No
     t.ui.antworten = {true, true};
-    EXPECT_EQ(t.buch.BefehlAuszahlen("Elvorn", "0").art, A::Still);  // refused split
+    EXPECT_EQ(t.buch.BefehlAuszahlen("Elvorn", "0").art, A::Still); // refused split
     EXPECT_EQ(t.buch.BefehlAuszahlen("Elvorn", "-5").art, A::Still);
     EXPECT_FALSE(t.buch.TeilhaberAuszahlung("Niemand", Currency{10}, t.ui.heute));
     EXPECT_EQ(t.ui.hinweise.back(), "Teilhaberdatei existiert nicht");
@@ -115,7 +116,8 @@ TEST(Auszahlung, ZeroShareRefusesEveryWithdrawal) {
     TMitTeilhaber t;
     t.buch.PaktIni().WriteString("aktuelle Daten", "Sozialanteil", "0");
     EXPECT_FALSE(t.buch.TeilhaberAuszahlung("Elvorn", Currency{800000}, t.ui.heute));
-    EXPECT_EQ(t.Datei("A_Kassendaten200603.qvt").find("Ausgangsbuchungen20.03.2006"), std::string::npos);
+    EXPECT_EQ(t.Datei("A_Kassendaten200603.qvt").find("Ausgangsbuchungen20.03.2006"),
+              std::string::npos);
 }
 
 TEST(Vorschau, FollowsTheRatioWhileTheBookingFollowsTheShare) {

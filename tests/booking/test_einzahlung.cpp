@@ -9,7 +9,8 @@
 namespace qvt::test {
 namespace {
 
-const std::string Zweite = "Für diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur benutzen";
+const std::string Zweite =
+    "Für diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur benutzen";
 
 std::string KassenKopf() {
     return "[Kopfdaten]\nKassendatei vom Monat 200603 eröffnet am=15.03.2006\nBeitrag=100\n"
@@ -71,8 +72,8 @@ TEST(Einzahlung, ZeroAndNegativeAmountsAreBookedLikeAnyOther) {
 TEST(Einzahlung, SilentRefusals) {
     TTestBuch t;
     t.MitPakt();
-    for (auto [name, betrag] : {std::pair{"Bob", "100"}, {"Ruun", "abc"}, {"Ruun", "12.5"},
-                                {"Äöü", "100"}}) {
+    for (auto [name, betrag] :
+         {std::pair{"Bob", "100"}, {"Ruun", "abc"}, {"Ruun", "12.5"}, {"Äöü", "100"}}) {
         EXPECT_EQ(t.buch.BefehlEinzahlen(name, betrag).art, TBefehlsErgebnis::TArt::Still) << name;
     }
     EXPECT_TRUE(t.ui.hinweise.empty());
@@ -111,11 +112,11 @@ TEST_P(UnzulaessigerName, IsRefusedWithANoticeAndNothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Namen, UnzulaessigerName,
-    ::testing::Values("unter/Elvorn", "..\\Elvorn", "C:Elvorn", "Elv*rn", "Elvorn?",
-                      "A_Quorvantel", "a_quorvantel", "A_Kassendaten200603",
-                      "a_kassendaten200604", "A_Anwaltshonorare200603", "Elv=orn", "Elv\torn",
-                      "Elv\norn", ";Elvorn", "[Elvorn", " Elvorn", "Elvorn ", "Elvorn\x7f",
-                      "Łukasz", "Elvorn\xc2\x81", "Elv\xff\xfeorn",
+    ::testing::Values("unter/Elvorn", "..\\Elvorn", "C:Elvorn", "Elv*rn", "Elvorn?", "A_Quorvantel",
+                      "a_quorvantel", "A_Kassendaten200603", "a_kassendaten200604",
+                      "A_Anwaltshonorare200603", "Elv=orn", "Elv\torn", "Elv\norn", ";Elvorn",
+                      "[Elvorn", " Elvorn", "Elvorn ", "Elvorn\x7f", "Łukasz", "Elvorn\xc2\x81",
+                      "Elv\xff\xfeorn",
                       "Elvoooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooo"
                       "oooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooo"
                       "oooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooo"

@@ -42,11 +42,13 @@ pid_t Starte(std::string programm, const std::vector<std::string>& argumente,
              const std::map<std::string, std::string>& setzen = {}) {
     std::vector<std::string> env = Umgebung(setzen);
     std::vector<char*> envp, argv;
-    for (auto& s : env) envp.push_back(s.data());
+    for (auto& s : env)
+        envp.push_back(s.data());
     envp.push_back(nullptr);
     std::vector<std::string> args = argumente;
     argv.push_back(programm.data());
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -73,7 +75,9 @@ pid_t StarteQvt(const std::vector<std::string>& argumente) {
     return StarteProgramm(QVT_PROGRAMM, argumente);
 }
 
-TLauf Qvt(const std::vector<std::string>& argumente) { return Programm(QVT_PROGRAMM, argumente); }
+TLauf Qvt(const std::vector<std::string>& argumente) {
+    return Programm(QVT_PROGRAMM, argumente);
+}
 
 // stdin from /dev/null, so never a terminal.
 TLauf Programm(const std::string& programm, const std::vector<std::string>& argumente,
@@ -90,6 +94,5 @@ TLauf Programm(const std::string& programm, const std::vector<std::string>& argu
     lauf.err = LiesDatei(errDatei);
     return lauf;
 }
-
 
 } // namespace qvt::test

@@ -10,8 +10,7 @@ namespace {
 
 // A booked month as the deposits and withdrawals would leave it, written into the cash file.
 void SetzeMonat(TTestBuch& t, const std::string& summe, const std::string& ein,
-                const std::string& aus, int nEin, int nAus,
-                const std::string* vormonat = nullptr) {
+                const std::string& aus, int nEin, int nAus, const std::string* vormonat = nullptr) {
     TIniStore& k = *t.buch.KassenIni();
     const std::string m = t.buch.BuchMonat();
     k.WriteString("Kasse", "Summe", summe);
@@ -46,14 +45,15 @@ TEST(Monatsabschluss, FeesAndTheWorkedShareExampleByteForByte) {
                        "Honorare aus Einbuchungen=2\nHonorare aus Ausbuchungen=6\n"
                        "Honorare gesamt=8\n\n"));
     const std::string pakt = t.Datei("A_Quorvantel.qvt");
-    EXPECT_NE(pakt.find(AlsDatei("[aktuelle Daten]\nBuchungsmonat=200604\nBeitrag=100\n"
-                                 "HonorarEingangsbuchung=0,5\nHonorarAusgangsbuchung=2\n"
-                                 "SozVerhältnisregler=0,5\nSozialanteil=0,5418\nSozWichtung=0,85\n\n"
-                                 "[Monat200603]\nBeitrag=100\nHonorarEingangsbuchung=0,5\n"
-                                 "HonorarAusgangsbuchung=2\nSozVerhältnisregler=0,5\n"
-                                 "Sozialanteil=0,5\nSozWichtung=0,85\nEingangsbuchungen=4\n"
-                                 "Summe=500\n\n")),
-              std::string::npos)
+    EXPECT_NE(
+        pakt.find(AlsDatei("[aktuelle Daten]\nBuchungsmonat=200604\nBeitrag=100\n"
+                           "HonorarEingangsbuchung=0,5\nHonorarAusgangsbuchung=2\n"
+                           "SozVerhältnisregler=0,5\nSozialanteil=0,5418\nSozWichtung=0,85\n\n"
+                           "[Monat200603]\nBeitrag=100\nHonorarEingangsbuchung=0,5\n"
+                           "HonorarAusgangsbuchung=2\nSozVerhältnisregler=0,5\n"
+                           "Sozialanteil=0,5\nSozWichtung=0,85\nEingangsbuchungen=4\n"
+                           "Summe=500\n\n")),
+        std::string::npos)
         << pakt;
     // The first month has no predecessor: no result keys; the next month carries the balance.
     EXPECT_EQ(t.Datei("A_Kassendaten200603.qvt").find("Kassengewinn"), std::string::npos);
@@ -86,7 +86,8 @@ TEST(Monatsabschluss, EmptyMonthAndTheYearEnd) {
     t.MitPakt(KodiereDatum(2006, 12, 1));
     t.buch.Monatsabschluss("200612", t.ui.heute);
     const std::string kasse = t.Datei("A_Kassendaten200612.qvt");
-    for (const char* z : {"Honorare gesamt=0", "Summe=0", "Auszahlungen=0", "ABGESCHLOSSEN=15.03.2006"})
+    for (const char* z :
+         {"Honorare gesamt=0", "Summe=0", "Auszahlungen=0", "ABGESCHLOSSEN=15.03.2006"})
         EXPECT_EQ(Zeile(kasse, z), z);
     EXPECT_TRUE(t.Da("A_Kassendaten200701.qvt"));
     EXPECT_EQ(t.buch.BuchMonat(), "200701");

@@ -44,7 +44,8 @@ TEST_P(Skriptfall, LeavesExactlyTheExpectedFiles) {
     std::string erwarteterFehler;
     if (fs::exists(fall / "fehler.txt")) {
         erwarteterFehler = LiesDatei(fall / "fehler.txt");
-        while (!erwarteterFehler.empty() && erwarteterFehler.back() == '\n') erwarteterFehler.pop_back();
+        while (!erwarteterFehler.empty() && erwarteterFehler.back() == '\n')
+            erwarteterFehler.pop_back();
     }
     EXPECT_EQ(fehler, erwarteterFehler);
     std::set<std::string> erwartet, da;
@@ -53,7 +54,8 @@ TEST_P(Skriptfall, LeavesExactlyTheExpectedFiles) {
         EXPECT_EQ(t.Datei(e.path().filename().string()), LiesDatei(e.path()))
             << e.path().filename();
     }
-    for (const auto& e : fs::directory_iterator(t.dir.Pfad())) da.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(t.dir.Pfad()))
+        da.insert(e.path().filename().string());
     EXPECT_EQ(da, erwartet);
 }
 
@@ -78,85 +80,138 @@ struct TZeilenfall {
 
 std::string Hat(TTestBuch& t, const std::string& datei, const std::string& zeile) {
     if (!t.Da(datei)) return "<keine Datei " + datei + ">";
-    return t.Datei(datei).find(AlsDatei(zeile + "\n")) != std::string::npos ? zeile
-                                                                             : "<fehlt: " + zeile + ">";
+    return t.Datei(datei).find(AlsDatei(zeile + "\n")) != std::string::npos
+               ? zeile
+               : "<fehlt: " + zeile + ">";
 }
 
 const std::string Anfang = "NeuPakt,01.03.2006\r\n";
-const std::string Zweite = "Für diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur benutzen";
+const std::string Zweite =
+    "Für diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur benutzen";
 
 std::vector<TZeilenfall> Zeilenfaelle() {
     return {
-        {"leer", "", "", {}, [](TTestBuch& t) {
+        {"leer",
+         "",
+         "",
+         {},
+         [](TTestBuch& t) {
              EXPECT_TRUE(fs::is_empty(t.dir.Pfad()));
              EXPECT_EQ(t.ui.anzeigen.size(), 2u); // start-up and the end of the replay
          }},
-        {"kleinesSchluesselwort", Anfang + "einzahlg,Elvorn,100\r\n", "", {}, [](TTestBuch& t) {
+        {"kleinesSchluesselwort",
+         Anfang + "einzahlg,Elvorn,100\r\n",
+         "",
+         {},
+         [](TTestBuch& t) {
              EXPECT_FALSE(t.Da("Elvorn.qvt"));
              EXPECT_EQ(t.ui.uebersprungen.size(), 1u);
          }},
-        {"ohneBetrag", Anfang + "Einzahlg,Elvorn\r\nEinzahlg,Ruun,100\r\n",
-         "Listenindex überschreitet das Maximum (2)", {}, [](TTestBuch& t) {
+        {"ohneBetrag",
+         Anfang + "Einzahlg,Elvorn\r\nEinzahlg,Ruun,100\r\n",
+         "Listenindex überschreitet das Maximum (2)",
+         {},
+         [](TTestBuch& t) {
              EXPECT_FALSE(t.Da("Ruun.qvt"));
              EXPECT_TRUE(t.Da("A_Quorvantel.qvt")); // what came before stays
          }},
-        {"ohneTeilhaber", Anfang + "Auszahlg\r\n", "Listenindex überschreitet das Maximum (1)", {},
+        {"ohneTeilhaber",
+         Anfang + "Auszahlg\r\n",
+         "Listenindex überschreitet das Maximum (1)",
+         {},
          [](TTestBuch&) {}},
-        {"dreiBuchstaben", Anfang + "Einzahlg,Bob\r\nEinzahlg,Elvorn,100\r\n", "", {},
+        {"dreiBuchstaben",
+         Anfang + "Einzahlg,Bob\r\nEinzahlg,Elvorn,100\r\n",
+         "",
+         {},
          [](TTestBuch& t) {
              EXPECT_FALSE(t.Da("Bob.qvt"));
              EXPECT_EQ(Hat(t, "Elvorn.qvt", "200603_1=100"), "200603_1=100");
          }},
-        {"kommaOhneAnfuehrung", Anfang + "Einzahlg,Elvorn,12,50\r\n", "", {}, [](TTestBuch& t) {
-             EXPECT_EQ(Hat(t, "Elvorn.qvt", "200603_1=12"), "200603_1=12");
-         }},
-        {"kommaInAnfuehrung", Anfang + "Einzahlg,Elvorn,\"12,50\"\r\n", "", {}, [](TTestBuch& t) {
-             EXPECT_EQ(Hat(t, "Elvorn.qvt", "200603_1=12,5"), "200603_1=12,5");
-         }},
-        {"zweiEinzahlungen", Anfang + "Einzahlg,Elvorn,100\r\nEinzahlg,Elvorn,50\r\nEinzahlg,Ruun,7\r\n",
-         "", {Zweite}, [](TTestBuch& t) {
+        {"kommaOhneAnfuehrung",
+         Anfang + "Einzahlg,Elvorn,12,50\r\n",
+         "",
+         {},
+         [](TTestBuch& t) { EXPECT_EQ(Hat(t, "Elvorn.qvt", "200603_1=12"), "200603_1=12"); }},
+        {"kommaInAnfuehrung",
+         Anfang + "Einzahlg,Elvorn,\"12,50\"\r\n",
+         "",
+         {},
+         [](TTestBuch& t) { EXPECT_EQ(Hat(t, "Elvorn.qvt", "200603_1=12,5"), "200603_1=12,5"); }},
+        {"zweiEinzahlungen",
+         Anfang + "Einzahlg,Elvorn,100\r\nEinzahlg,Elvorn,50\r\nEinzahlg,Ruun,7\r\n",
+         "",
+         {Zweite},
+         [](TTestBuch& t) {
              EXPECT_EQ(Hat(t, "A_Kassendaten200603.qvt", "Summe=107"), "Summe=107");
          }},
-        {"letzteZeileOhneEnde", Anfang + "Einzahlg,Elvorn,100", "", {}, [](TTestBuch& t) {
-             EXPECT_TRUE(t.Da("Elvorn.qvt"));
-         }},
-        {"nurCr", "NeuPakt,01.03.2006\rEinzahlg,Elvorn,100\r", "'01.03.2006Einzahlg' ist keine "
-         "gültige Datums- und Uhrzeitangabe.", {}, [](TTestBuch& t) {
-             EXPECT_TRUE(fs::is_empty(t.dir.Pfad()));
-         }},
-        {"strgZAmZeilenanfang", Anfang + "\x1a" "Einzahlg,Elvorn,100\r\n", "", {}, [](TTestBuch& t) {
-             EXPECT_FALSE(t.Da("Elvorn.qvt"));
-         }},
-        {"strgZInDerZeile", Anfang + "Einzahlg,Elvorn,100\x1a,nichts\r\nEinzahlg,Ruun,5\r\n", "", {},
+        {"letzteZeileOhneEnde",
+         Anfang + "Einzahlg,Elvorn,100",
+         "",
+         {},
+         [](TTestBuch& t) { EXPECT_TRUE(t.Da("Elvorn.qvt")); }},
+        {"nurCr",
+         "NeuPakt,01.03.2006\rEinzahlg,Elvorn,100\r",
+         "'01.03.2006Einzahlg' ist keine "
+         "gültige Datums- und Uhrzeitangabe.",
+         {},
+         [](TTestBuch& t) { EXPECT_TRUE(fs::is_empty(t.dir.Pfad())); }},
+        {"strgZAmZeilenanfang",
+         Anfang + "\x1a"
+                  "Einzahlg,Elvorn,100\r\n",
+         "",
+         {},
+         [](TTestBuch& t) { EXPECT_FALSE(t.Da("Elvorn.qvt")); }},
+        {"strgZInDerZeile",
+         Anfang + "Einzahlg,Elvorn,100\x1a,nichts\r\nEinzahlg,Ruun,5\r\n",
+         "",
+         {},
          [](TTestBuch& t) {
              EXPECT_EQ(Hat(t, "Elvorn.qvt", "200603_1=100"), "200603_1=100");
              EXPECT_TRUE(t.Da("Ruun.qvt"));
          }},
-        {"falschesDatum", Anfang + "Einzahlg,Elvorn,100\r\nDatum,32.13.2006\r\nEinzahlg,Ruun,5\r\n",
-         "'32.13.2006' ist keine gültige Datums- und Uhrzeitangabe.", {}, [](TTestBuch& t) {
+        {"falschesDatum",
+         Anfang + "Einzahlg,Elvorn,100\r\nDatum,32.13.2006\r\nEinzahlg,Ruun,5\r\n",
+         "'32.13.2006' ist keine gültige Datums- und Uhrzeitangabe.",
+         {},
+         [](TTestBuch& t) {
              EXPECT_TRUE(t.Da("Elvorn.qvt"));
              EXPECT_FALSE(t.Da("Ruun.qvt"));
              EXPECT_EQ(t.ui.anzeigen.size(), 1u); // only the start-up: none after the error
          }},
-        {"datumMitZeit", "NeuPakt,\"01.03.2006 12:30\"\r\n", "", {}, [](TTestBuch& t) {
+        {"datumMitZeit",
+         "NeuPakt,\"01.03.2006 12:30\"\r\n",
+         "",
+         {},
+         [](TTestBuch& t) {
              EXPECT_EQ(Hat(t, "A_Quorvantel.qvt", "Quorvantel begonnen am=01.03.2006 12:30:00"),
                        "Quorvantel begonnen am=01.03.2006 12:30:00");
          }},
-        {"abschlussMitFremdemMonatstext", Anfang + "Einzahlg,Elvorn,100\r\nMonatsab,Maerz\r\n", "",
-         {}, [](TTestBuch& t) {
+        {"abschlussMitFremdemMonatstext",
+         Anfang + "Einzahlg,Elvorn,100\r\nMonatsab,Maerz\r\n",
+         "",
+         {},
+         [](TTestBuch& t) {
              // The text only names the archived counter, which then is missing.
              EXPECT_EQ(Hat(t, "A_Quorvantel.qvt", "Eingangsbuchungen=-2147483648"),
                        "Eingangsbuchungen=-2147483648");
              EXPECT_TRUE(t.Da("A_Kassendaten200604.qvt"));
          }},
-        {"abschlussOhneMonatstext", Anfang + "Monatsab\r\n",
-         "Listenindex überschreitet das Maximum (1)", {}, [](TTestBuch& t) {
-             EXPECT_FALSE(t.Da("A_Anwaltshonorare200603.qvt"));
-         }},
-        {"auszahlungOhneDatei", Anfang + "Auszahlg,Niemand,5\r\nAuszahlg,Niemand\r\n", "", {},
+        {"abschlussOhneMonatstext",
+         Anfang + "Monatsab\r\n",
+         "Listenindex überschreitet das Maximum (1)",
+         {},
+         [](TTestBuch& t) { EXPECT_FALSE(t.Da("A_Anwaltshonorare200603.qvt")); }},
+        {"auszahlungOhneDatei",
+         Anfang + "Auszahlg,Niemand,5\r\nAuszahlg,Niemand\r\n",
+         "",
+         {},
          [](TTestBuch& t) { EXPECT_EQ(t.ui.uebersprungen.size(), 2u); }},
-        {"unzulaessigerName", Anfang + "Einzahlg,../Elvorn,100\r\nAuszahlg,A_Quorvantel,5\r\n", "",
-         {}, [](TTestBuch& t) {
+        {"unzulaessigerName",
+         Anfang + "Einzahlg,../Elvorn,100\r\nAuszahlg,A_Quorvantel,5\r\n",
+         "",
+         {},
+         [](TTestBuch& t) {
              EXPECT_EQ(t.ui.uebersprungen.size(), 2u);
              EXPECT_FALSE(t.Da("A_Kassendaten200603.qvt") &&
                           t.Datei("A_Kassendaten200603.qvt").find("Elvorn") != std::string::npos);

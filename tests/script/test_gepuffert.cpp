@@ -64,16 +64,18 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
     const std::pair<const char*, std::string> faelle[] = {
         {"normalesEnde", geschichte},
         // Re-created pact: the closed February is reopened, its deposits refused, and closed again.
-        {"neuerPaktMitWiedereroeffnung",
-         geschichte.substr(0, mitte) + "NeuPakt,03.02.1996\r\nEinzahlg,Teilhaber01,100\r\n"
-                                       "Einzahlg,Neuling,100\r\nAuszahlg,Neuling,\"7,77\"\r\n"
-                                       "Monatsab,199602\r\n" + geschichte.substr(mitte)},
-        {"fehlerImMonat", geschichte.substr(0, mitte) + "Einzahlg,Teilhaber03\r\n" +
-                              geschichte.substr(mitte)},
+        {"neuerPaktMitWiedereroeffnung", geschichte.substr(0, mitte) +
+                                             "NeuPakt,03.02.1996\r\nEinzahlg,Teilhaber01,100\r\n"
+                                             "Einzahlg,Neuling,100\r\nAuszahlg,Neuling,\"7,77\"\r\n"
+                                             "Monatsab,199602\r\n" +
+                                             geschichte.substr(mitte)},
+        {"fehlerImMonat",
+         geschichte.substr(0, mitte) + "Einzahlg,Teilhaber03\r\n" + geschichte.substr(mitte)},
         // The balance leaves the Currency range in the closing, after fees and share are saved.
-        {"fehlerImAbschluss", geschichte.substr(0, imAbschluss) +
-                                  "Einzahlg,Riese,900000000000000\r\nEinzahlg,Titan,900000000000000\r\n" +
-                                  geschichte.substr(imAbschluss)},
+        {"fehlerImAbschluss",
+         geschichte.substr(0, imAbschluss) +
+             "Einzahlg,Riese,900000000000000\r\nEinzahlg,Titan,900000000000000\r\n" +
+             geschichte.substr(imAbschluss)},
     };
     for (const auto& [name, skript] : faelle) {
         SCOPED_TRACE(name);

@@ -37,7 +37,8 @@ const std::vector<TBefehl>& Befehle() {
     static const std::vector<TBefehl> befehle = {
         {"PaktAnlegen", [](TBuch&, TAufzeichnendeOberflaeche& ui) { ui.antworten = {true}; },
          [](TBuch& b, TAufzeichnendeOberflaeche&) { b.BefehlPaktAnlegen(); }},
-        {"Einzahlen", [](TBuch& b, TAufzeichnendeOberflaeche&) { b.PaktNeu(KodiereDatum(2006, 3, 1)); },
+        {"Einzahlen",
+         [](TBuch& b, TAufzeichnendeOberflaeche&) { b.PaktNeu(KodiereDatum(2006, 3, 1)); },
          [](TBuch& b, TAufzeichnendeOberflaeche&) { b.BefehlEinzahlen("Elvorn", "100"); }},
         {"Auszahlen",
          [](TBuch& b, TAufzeichnendeOberflaeche& ui) {
@@ -56,7 +57,7 @@ const std::vector<TBefehl>& Befehle() {
         {"Autobuchen",
          [](TBuch&, TAufzeichnendeOberflaeche&) {
              SchreibeDatei("../skript.txt", "NeuPakt,01.03.2006\r\nEinzahlg,Elvorn,100\r\n"
-                                           "Auszahlg,Elvorn,80\r\nMonatsab,200603\r\n");
+                                            "Auszahlg,Elvorn,80\r\nMonatsab,200603\r\n");
          },
          [](TBuch& b, TAufzeichnendeOberflaeche&) { b.Autobuchen("../skript.txt"); }},
     };
@@ -126,7 +127,8 @@ TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
                 ++faelle;
                 ASSERT_FALSE(getroffen.empty());
                 const std::string voll = VollerName(getroffen);
-                const bool erstellen = meldung == "Datei \"" + voll + "\" kann nicht erstellt werden. " +
+                const bool erstellen = meldung == "Datei \"" + voll +
+                                                      "\" kann nicht erstellt werden. " +
                                                       std::strerror(fehler);
                 const bool oeffnen = meldung == "Datei " + voll + " kann nicht geöffnet werden. " +
                                                     std::strerror(fehler);

@@ -35,8 +35,8 @@ TEST(Grenzen, ACounterAtItsLargestValueStopsTheBookingAndChangesNothing) {
             t.buch.TeilhaberEinzahlung("Elvorn", "200604", Currency{1000000}, t.ui.heute);
             ADD_FAILURE() << "no error";
         } catch (const TQvtFehler& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      std::string("Der Zähler \"") + f.schluessel + "\" hat seinen größten Wert erreicht");
+            EXPECT_EQ(std::string(e.what()), std::string("Der Zähler \"") + f.schluessel +
+                                                 "\" hat seinen größten Wert erreicht");
         }
         EXPECT_EQ(t.Datei("A_Kassendaten200603.qvt"), kasse);
         EXPECT_EQ(t.Datei("Elvorn.qvt"), partner);

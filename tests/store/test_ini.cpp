@@ -1,7 +1,7 @@
 // The INI store: load rules, lookups, writes in place, the saved layout.
 #include "store/dateisystem.h"
-#include "store/ini.h"
 #include "store/fehler.h"
+#include "store/ini.h"
 #include "testhilfen.h"
 
 #include <cerrno>
@@ -32,7 +32,8 @@ TEST_P(IniLesen, ReadStringAndValueExists) {
     TPosixDateisystem fs;
     TIniStore ini("x.qvt", fs, Deutsch);
     EXPECT_EQ(ini.ValueExists(f.sektion, f.schluessel), f.erwartet != nullptr);
-    EXPECT_EQ(ini.ReadString(f.sektion, f.schluessel, "<fehlt>"), f.erwartet ? f.erwartet : "<fehlt>");
+    EXPECT_EQ(ini.ReadString(f.sektion, f.schluessel, "<fehlt>"),
+              f.erwartet ? f.erwartet : "<fehlt>");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +119,8 @@ TEST(Ini, BytesOfAHandEditedFileSurviveASave) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     std::string alle = "[a]\r\nk=";
-    for (int b = 128; b < 256; ++b) alle += static_cast<char>(b);
+    for (int b = 128; b < 256; ++b)
+        alle += static_cast<char>(b);
     alle += "\r\n\r\n";
     SchreibeDatei(dir / "b.qvt", alle);
     TPosixDateisystem fs;
@@ -134,10 +136,11 @@ TEST(Ini, LenientIntegersAndReals) {
                                  "text=abc\r\nleer=\r\nreal=12,5\r\npunkt=12.5\r\n");
     TPosixDateisystem fs;
     TIniStore ini("z.qvt", fs, Deutsch);
-    const std::pair<const char*, std::int32_t> ganz[] = {
-        {"d", 17}, {"neg", -5}, {"hex1", 31}, {"hex2", 16}, {"hex3", 10},
-        {"text", 99}, {"leer", 99}, {"real", 99}, {"fehlt", 99}};
-    for (auto [k, w] : ganz) EXPECT_EQ(ini.ReadInteger("z", k, 99), w) << k;
+    const std::pair<const char*, std::int32_t> ganz[] = {{"d", 17},    {"neg", -5},  {"hex1", 31},
+                                                         {"hex2", 16}, {"hex3", 10}, {"text", 99},
+                                                         {"leer", 99}, {"real", 99}, {"fehlt", 99}};
+    for (auto [k, w] : ganz)
+        EXPECT_EQ(ini.ReadInteger("z", k, 99), w) << k;
     EXPECT_DOUBLE_EQ(ini.ReadFloat("z", "real", -1), 12.5);
     EXPECT_DOUBLE_EQ(ini.ReadFloat("z", "punkt", -1), -1); // a point is no German separator
     EXPECT_DOUBLE_EQ(ini.ReadFloat("z", "leer", -1), -1);
@@ -150,8 +153,10 @@ TEST(Ini, ThousandsOfKeysInOneSectionStayCheap) {
     TArbeitsverzeichnis imDir(dir.Pfad());
     TPosixDateisystem fs;
     TIniStore ini("g.qvt", fs, Deutsch);
-    for (int i = 0; i < 20000; ++i) ini.WriteString("s", "k" + std::to_string(i), std::to_string(i));
-    for (int i = 0; i < 20000; ++i) ini.WriteString("S", "K" + std::to_string(i), std::to_string(-i));
+    for (int i = 0; i < 20000; ++i)
+        ini.WriteString("s", "k" + std::to_string(i), std::to_string(i));
+    for (int i = 0; i < 20000; ++i)
+        ini.WriteString("S", "K" + std::to_string(i), std::to_string(-i));
     EXPECT_EQ(ini.ReadString("s", "k19999", ""), "-19999");
     EXPECT_FALSE(ini.ValueExists("s", "k20000"));
 }
@@ -166,9 +171,9 @@ TEST(Ini, UnreadableFileGivesTheOpenMessage) {
         TIniStore ini("x.qvt", fs, Deutsch);
         FAIL() << "no error";
     } catch (const TQvtFehler& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Datei " + (dir / "x.qvt").string() + " kann nicht geöffnet werden. " +
-                      std::strerror(EACCES));
+        EXPECT_EQ(std::string(e.what()), "Datei " + (dir / "x.qvt").string() +
+                                             " kann nicht geöffnet werden. " +
+                                             std::strerror(EACCES));
     }
 }
 

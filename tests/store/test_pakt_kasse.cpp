@@ -14,7 +14,8 @@ std::string PaktText(const std::string& tag, const std::string& monat) {
     return AlsDatei("[Startdaten]\nQuorvantel begonnen am=" + tag + "\nBuchungsmonat=" + monat +
                     "\nBeitrag=100\nHonorarEingangsbuchung=0,5\nHonorarAusgangsbuchung=2\n"
                     "SozVerhältnisregler=0,5\nSozWichtung=0,85\n\n"
-                    "[aktuelle Daten]\nBuchungsmonat=" + monat +
+                    "[aktuelle Daten]\nBuchungsmonat=" +
+                    monat +
                     "\nBeitrag=100\nHonorarEingangsbuchung=0,5\nHonorarAusgangsbuchung=2\n"
                     "SozVerhältnisregler=0,5\nSozialanteil=0,5\nSozWichtung=0,85\n\n");
 }
@@ -22,9 +23,9 @@ std::string PaktText(const std::string& tag, const std::string& monat) {
 std::string NeueKasse(const std::string& monat, const std::string& summe = "0") {
     return AlsDatei("[Kopfdaten]\nKassendatei vom Monat " + monat +
                     " eröffnet am=15.03.2006\nBeitrag=100\nHonorarEingangsbuchung=0,5\n"
-                    "HonorarAusgangsbuchung=2\n\n[Kasse]\nSumme=" + summe +
-                    "\nEinzahlungen=0\nEigenanteile=0\nAuszahlungen=0\nEingangsbuchungen" + monat +
-                    "=0\nAusgangsbuchungen" + monat + "=0\n\n");
+                    "HonorarAusgangsbuchung=2\n\n[Kasse]\nSumme=" +
+                    summe + "\nEinzahlungen=0\nEigenanteile=0\nAuszahlungen=0\nEingangsbuchungen" +
+                    monat + "=0\nAusgangsbuchungen" + monat + "=0\n\n");
 }
 
 TEST(Start, EmptyDirectoryWritesNothing) {
@@ -127,7 +128,8 @@ TEST(KassendateiAuf, MissingPactValuesAreWrittenAsTheSentinel) {
     TTestBuch t;
     t.buch.Start();
     t.buch.KassendateiAuf("200603", KodiereDatum(2006, 3, 15));
-    EXPECT_NE(t.Datei("A_Kassendaten200603.qvt").find("Beitrag=-2147483648\r\n"), std::string::npos);
+    EXPECT_NE(t.Datei("A_Kassendaten200603.qvt").find("Beitrag=-2147483648\r\n"),
+              std::string::npos);
 }
 
 TEST(Speichern, FailedSaveKeepsTheOldFileAndReportsTheCreationMessage) {
