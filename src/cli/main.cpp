@@ -114,12 +114,8 @@ public:
         if (!std::getline(std::cin, antwort)) return false;
         return antwort == "j" || antwort == "J" || antwort == "ja" || antwort == "Ja";
     }
-    TDateTime Heute() override {
-        std::time_t jetzt = std::time(nullptr);
-        std::tm t{};
-        ::localtime_r(&jetzt, &t);
-        return KodiereDatum(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-    }
+    // A command's today is the day it started: a script's dates never straddle midnight.
+    TDateTime Heute() override { return heute_; }
     void Uebersprungen(std::size_t zeile, const std::string& grund) override {
         EndeFortschritt();
         std::cerr << "Übersprungen: Zeile " << zeile << ": " << grund << "\n";
@@ -137,6 +133,13 @@ public:
     }
 
 private:
+    static TDateTime HeuteVomSystem() {
+        std::time_t jetzt = std::time(nullptr);
+        std::tm t{};
+        ::localtime_r(&jetzt, &t);
+        return KodiereDatum(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    }
+    TDateTime heute_ = HeuteVomSystem();
     bool terminal_ = ::isatty(STDERR_FILENO);
     bool fortschrittOffen_ = false;
 };

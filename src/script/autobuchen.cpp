@@ -121,10 +121,11 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::string& FileName) {
         ui_.Uebersprungen(nr, grund);
     };
 
+    std::vector<std::string> roh;
     for (std::size_t i = 0; i < zeilen.size(); ++i) {
         ui_.Fortschritt(i, zeilen.size());
         const std::size_t nr = i + 1;
-        const std::vector<std::string> roh = KommaText(zeilen[i]);
+        KommaText(zeilen[i], roh);
         if (roh.empty()) continue;
         const TZeilenItems item(roh);
         const std::string wort = item[0];

@@ -54,9 +54,21 @@ std::vector<std::string> SkriptZeilen(std::string_view bytes) {
 }
 
 std::vector<std::string> KommaText(std::string_view zeile) {
+    std::vector<std::string> teile;
+    KommaText(zeile, teile);
+    return teile;
+}
+
+void KommaText(std::string_view zeile, std::vector<std::string>& teile) {
     // A NUL ends the text; going on past it would never leave the loop below.
     zeile = zeile.substr(0, zeile.find('\0'));
-    std::vector<std::string> teile;
+    std::size_t anzahl = 0;
+    auto neuesTeil = [&]() -> std::string& {
+        if (anzahl == teile.size()) teile.emplace_back();
+        std::string& t = teile[anzahl++];
+        t.clear();
+        return t;
+    };
     const std::size_t n = zeile.size();
     std::size_t i = 0;
     auto ueberspringe = [&] {
@@ -65,7 +77,7 @@ std::vector<std::string> KommaText(std::string_view zeile) {
     };
     ueberspringe();
     while (i < n) {
-        std::string teil;
+        std::string& teil = neuesTeil();
         if (zeile[i] == '"') {
             ++i;
             bool geschlossen = false;
@@ -90,15 +102,14 @@ std::vector<std::string> KommaText(std::string_view zeile) {
                 ++i;
             teil.assign(zeile.substr(anfang, i - anfang));
         }
-        teile.push_back(std::move(teil));
         ueberspringe();
         if (i < n && zeile[i] == ',') {
-            if (i + 1 == n) teile.emplace_back();
+            if (i + 1 == n) neuesTeil();
             ++i;
             ueberspringe();
         }
     }
-    return teile;
+    teile.resize(anzahl);
 }
 
 } // namespace qvt

@@ -12,5 +12,7 @@ std::vector<std::string> SkriptZeilen(std::string_view bytes);
 
 // The comma-text split of one line (quoted items, blanks end unquoted items).
 std::vector<std::string> KommaText(std::string_view zeile);
+// The same into teile, whose strings keep their capacity from line to line.
+void KommaText(std::string_view zeile, std::vector<std::string>& teile);
 
 } // namespace qvt

@@ -84,8 +84,14 @@ std::size_t TIniInhalt::TNamensIndex::Slot(std::string_view name, std::uint32_t 
 
 template <class TNameVon>
 std::size_t TIniInhalt::TNamensIndex::Finde(std::string_view name, TNameVon nameVon) const {
+    return Finde(name, HashOhneFall(name), nameVon);
+}
+
+template <class TNameVon>
+std::size_t TIniInhalt::TNamensIndex::Finde(std::string_view name, std::uint32_t h,
+                                            TNameVon nameVon) const {
     if (plaetze_.empty()) return Keine;
-    const TPlatz& p = plaetze_[Slot(name, HashOhneFall(name), nameVon)];
+    const TPlatz& p = plaetze_[Slot(name, h, nameVon)];
     return p.pos1 == 0 ? Keine : p.pos1 - 1;
 }
 
@@ -104,8 +110,13 @@ void TIniInhalt::TNamensIndex::Wachse() {
 
 template <class TNameVon>
 void TIniInhalt::TNamensIndex::Setze(std::string_view name, std::size_t pos, TNameVon nameVon) {
+    Setze(name, HashOhneFall(name), pos, nameVon);
+}
+
+template <class TNameVon>
+void TIniInhalt::TNamensIndex::Setze(std::string_view name, std::uint32_t h, std::size_t pos,
+                                     TNameVon nameVon) {
     if ((anzahl_ + 1) * 2 > plaetze_.size()) Wachse();
-    const std::uint32_t h = HashOhneFall(name);
     TPlatz& p = plaetze_[Slot(name, h, nameVon)];
     if (p.pos1 == 0) ++anzahl_;
     p = {h, static_cast<std::uint32_t>(pos + 1)};
@@ -206,13 +217,16 @@ std::string TIniInhalt::Text(const std::string& dateiname) const {
 }
 
 std::size_t TIniInhalt::FindeSektion(std::string_view sektion) const {
-    // Exactly the same name finds the same section: sections are only appended, and a taken
-    // back one clears this.
-    if (letzterIndex_ != Keine && sektion == letzteSektion_) return letzterIndex_;
+    // Exactly the same name finds the same section: sections are only appended, and taking
+    // one back clears these.
+    for (const TZuletzt& z : zuletzt_)
+        if (z.index != Keine && sektion == z.name) return z.index;
     const std::size_t si = sektionsIndex_.Finde(sektion, SektionsNamen(sektionen_));
     if (si == Keine) return Keine;
-    letzteSektion_.assign(sektion);
-    letzterIndex_ = si;
+    TZuletzt& z = zuletzt_[naechsterPlatz_];
+    naechsterPlatz_ = (naechsterPlatz_ + 1) % zuletzt_.size();
+    z.name.assign(sektion);
+    z.index = si;
     return si;
 }
 
@@ -228,8 +242,8 @@ bool TIniInhalt::HatSektion(std::string_view sektion) const {
     return FindeSektion(sektion) != Keine;
 }
 
-TIniInhalt::TAenderung TIniInhalt::Schreibe(std::string_view sektion, std::string_view name,
-                                            std::string_view wert) {
+void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::string_view wert,
+                          std::vector<TAenderung>* protokoll) {
     std::size_t si = FindeSektion(sektion);
     TAenderung::TArt art = TAenderung::TArt::NeueZeile;
     if (si == Keine) {
@@ -239,23 +253,25 @@ TIniInhalt::TAenderung TIniInhalt::Schreibe(std::string_view sektion, std::strin
         art = TAenderung::TArt::NeueSektion;
     }
     TSektion& s = sektionen_[si];
-    const std::size_t pos =
-        art == TAenderung::TArt::NeueSektion ? Keine : s.index.Finde(name, ZeilenNamen(s));
+    const std::uint32_t h = HashOhneFall(name);
+    const std::size_t pos = art == TAenderung::TArt::NeueSektion
+                                ? Keine
+                                : s.index.Finde(name, h, ZeilenNamen(s));
     if (pos == Keine) {
         s.zeilen.push_back({std::string(name), std::string(wert), true});
-        s.index.Setze(s.zeilen.back().name, s.zeilen.size() - 1, ZeilenNamen(s));
-        return {art, si, s.zeilen.size() - 1, {}, {}};
+        s.index.Setze(s.zeilen.back().name, h, s.zeilen.size() - 1, ZeilenNamen(s));
+        if (protokoll) protokoll->push_back({art, si, s.zeilen.size() - 1, {}, {}});
+        return;
     }
     TZeile& z = s.zeilen[pos];
-    TAenderung a{TAenderung::TArt::Ersetzt, si, pos, {}, std::move(z.wert)};
     // The line takes the name as now passed; it differs at most in letter case, so the index
     // (which folds case) stays as it is.
-    if (z.name != name) {
-        a.alterName = std::move(z.name);
-        z.name = std::string(name);
+    if (protokoll) {
+        protokoll->push_back({TAenderung::TArt::Ersetzt, si, pos, {}, std::move(z.wert)});
+        if (z.name != name) protokoll->back().alterName = std::move(z.name);
     }
+    if (z.name != name) z.name = std::string(name);
     z.wert.assign(wert);
-    return a;
 }
 
 void TIniInhalt::Zuruecknehmen(TAenderung& a) {
@@ -263,7 +279,7 @@ void TIniInhalt::Zuruecknehmen(TAenderung& a) {
     case TAenderung::TArt::NeueSektion:
         sektionsIndex_.Entferne(sektionen_.back().name, SektionsNamen(sektionen_));
         sektionen_.pop_back();
-        letzterIndex_ = Keine;
+        for (TZuletzt& z : zuletzt_) z.index = Keine;
         break;
     case TAenderung::TArt::NeueZeile: {
         TSektion& s = sektionen_[a.sektion];
@@ -318,8 +334,7 @@ std::string TIniStore::ReadString(std::string_view sektion, std::string_view nam
 
 void TIniStore::WriteString(std::string_view sektion, std::string_view name,
                             std::string_view wert) {
-    auto a = inhalt_->Schreibe(sektion, name, wert);
-    if (geteilt_) protokoll_.push_back(std::move(a));
+    inhalt_->Schreibe(sektion, name, wert, geteilt_ ? &protokoll_ : nullptr);
     ungespeichert_ = true;
 }
 

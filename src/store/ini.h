@@ -3,6 +3,7 @@
 #include "store/region.h"
 #include "store/werte.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,9 +27,14 @@ public:
     class TNamensIndex {
     public:
         template <class TNameVon> std::size_t Finde(std::string_view name, TNameVon nameVon) const;
+        // With the name's hash already known, so a write hashes its key once.
+        template <class TNameVon>
+        std::size_t Finde(std::string_view name, std::uint32_t h, TNameVon nameVon) const;
         // Points the name at position pos (the name at pos must already be stored there).
         template <class TNameVon>
         void Setze(std::string_view name, std::size_t pos, TNameVon nameVon);
+        template <class TNameVon>
+        void Setze(std::string_view name, std::uint32_t h, std::size_t pos, TNameVon nameVon);
         template <class TNameVon> void Entferne(std::string_view name, TNameVon nameVon);
 
     private:
@@ -63,8 +69,9 @@ public:
 
     const TZeile* Finde(std::string_view sektion, std::string_view name) const;
     bool HatSektion(std::string_view sektion) const;
-    // Writes a line; returns what it changed.
-    TAenderung Schreibe(std::string_view sektion, std::string_view name, std::string_view wert);
+    // Writes a line; what it changed goes to protokoll when one is given.
+    void Schreibe(std::string_view sektion, std::string_view name, std::string_view wert,
+                  std::vector<TAenderung>* protokoll);
     void Zuruecknehmen(TAenderung& a);
 
 private:
@@ -73,8 +80,13 @@ private:
 
     std::vector<TSektion> sektionen_;
     TNamensIndex sektionsIndex_; // name -> its last section
-    mutable std::string letzteSektion_;
-    mutable std::size_t letzterIndex_ = Keine;
+    // The sections of the last lookups: an operation goes back and forth between a few.
+    struct TZuletzt {
+        std::string name;
+        std::size_t index = Keine;
+    };
+    mutable std::array<TZuletzt, 4> zuletzt_;
+    mutable std::size_t naechsterPlatz_ = 0;
 };
 
 class TIniStore {
