@@ -139,6 +139,13 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         const fs::path buch = arbeit / "fensterbuch";
         fs::create_directory(buch);
+        // Both windows get a runtime folder of their own, or Qt warns on every start.
+        if (!::getenv("XDG_RUNTIME_DIR")) {
+            const fs::path laufzeit = arbeit / "laufzeit";
+            fs::create_directory(laufzeit);
+            fs::permissions(laufzeit, fs::perms::owner_all, fs::perm_options::replace);
+            ::setenv("XDG_RUNTIME_DIR", laufzeit.c_str(), 1);
+        }
         // A book with a pact, so the start opens the pact and a cash file.
         Starte({qvt, "pakt-anlegen", "--ja"}, buch);
         std::vector<double> tFenster, tLeer;

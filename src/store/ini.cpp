@@ -5,6 +5,7 @@
 #include "store/fehler.h"
 
 #include <array>
+#include <cstring>
 
 namespace qvt {
 
@@ -44,21 +45,30 @@ std::string FalteNamen(std::string_view name) {
 
 namespace {
 
-// Coarser than the comparison, which is all a hash needs: ASCII letters folded, and every byte
-// from 80 up with its 20 bit set, which covers the Latin-1 capitals after C3.
-constexpr auto HashFaltung = [] {
-    std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c)
-        t[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c >= 0x80 ? c | 0x20 : c);
-    return t;
-}();
-
+// Coarser than the comparison, which is all a hash needs: every byte with its 20 bit set
+// folds the ASCII capitals and the Latin-1 capitals after C3 (80..9E) onto their small forms.
+// Eight bytes at a time: names are hashed on every lookup.
 std::uint32_t HashOhneFall(std::string_view s) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned char c : s) {
-        h ^= HashFaltung[c];
-        h *= 1099511628211ull;
+    constexpr std::uint64_t Falte = 0x2020202020202020ull;
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    const char* p = s.data();
+    std::size_t n = s.size();
+    auto mische = [&h](std::uint64_t w) {
+        h ^= w | Falte;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    };
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        mische(w);
     }
+    if (n > 0) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        mische(w);
+    }
+    h *= 0xC4CEB9FE1A85EC53ull;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
@@ -254,9 +264,8 @@ void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::
     }
     TSektion& s = sektionen_[si];
     const std::uint32_t h = HashOhneFall(name);
-    const std::size_t pos = art == TAenderung::TArt::NeueSektion
-                                ? Keine
-                                : s.index.Finde(name, h, ZeilenNamen(s));
+    const std::size_t pos =
+        art == TAenderung::TArt::NeueSektion ? Keine : s.index.Finde(name, h, ZeilenNamen(s));
     if (pos == Keine) {
         s.zeilen.push_back({std::string(name), std::string(wert), true});
         s.index.Setze(s.zeilen.back().name, h, s.zeilen.size() - 1, ZeilenNamen(s));
@@ -279,7 +288,8 @@ void TIniInhalt::Zuruecknehmen(TAenderung& a) {
     case TAenderung::TArt::NeueSektion:
         sektionsIndex_.Entferne(sektionen_.back().name, SektionsNamen(sektionen_));
         sektionen_.pop_back();
-        for (TZuletzt& z : zuletzt_) z.index = Keine;
+        for (TZuletzt& z : zuletzt_)
+            z.index = Keine;
         break;
     case TAenderung::TArt::NeueZeile: {
         TSektion& s = sektionen_[a.sektion];
@@ -316,6 +326,7 @@ void TIniStore::Teilen(std::shared_ptr<TIniInhalt> gespeichert) {
     geteilt_ = true;
     ungespeichert_ = false;
     protokoll_.clear();
+    protokoll_.reserve(16); // an operation writes about a dozen lines into one file
 }
 
 void TIniStore::Loesen() {
