@@ -80,6 +80,15 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
 void TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilhaber,
                              Currency Betrag, Currency Eigen, TDateTime Datum) {
     TIniStore& k = Kasse();
+    const std::string monatsZaehler = "Ausgangsbuchungen" + Monat;
+    const std::string tag = DatumText(Datum, region_);
+    const std::string tagesZaehler = "Ausgangsbuchungen" + tag;
+    // A counter at its largest value ends the booking before anything is written, so the open
+    // cash file is never left half booked for its next save.
+    Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
+    Erhoeht(k.ValueExists("Kasse", tagesZaehler) ? k.ReadInteger("Kasse", tagesZaehler, Fehlwert)
+                                                 : 0,
+            tagesZaehler);
     const long double summe = k.ReadFloat("Kasse", "Summe", Fehlwert);
     k.WriteFloat("Kasse", "Summe",
                  static_cast<double>((summe * 10000.0L - static_cast<long double>(Betrag.raw) +
@@ -89,11 +98,8 @@ void TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilha
                  UpdateRegelPlus(k.ReadFloat("Kasse", "Auszahlungen", Fehlwert), Betrag));
     k.WriteFloat("Kasse", "Eigenanteile",
                  UpdateRegelPlus(k.ReadFloat("Kasse", "Eigenanteile", Fehlwert), Eigen));
-    const std::string monatsZaehler = "Ausgangsbuchungen" + Monat;
     k.WriteInteger("Kasse", monatsZaehler,
                    Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler));
-    const std::string tag = DatumText(Datum, region_);
-    const std::string tagesZaehler = "Ausgangsbuchungen" + tag;
     if (!k.ValueExists("Kasse", tagesZaehler)) k.WriteInteger("Kasse", tagesZaehler, 0);
     k.WriteInteger("Kasse", tagesZaehler,
                    Erhoeht(k.ReadInteger("Kasse", tagesZaehler, Fehlwert), tagesZaehler));

@@ -63,15 +63,21 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
 void TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilhaber,
                              Currency Betrag, TDateTime Datum) {
     TIniStore& k = Kasse();
+    const std::string monatsZaehler = "Eingangsbuchungen" + Monat;
+    const std::string tag = DatumText(Datum, region_);
+    const std::string tagesZaehler = "Eingangsbuchungen" + tag;
+    // A counter at its largest value ends the booking before anything is written, so the open
+    // cash file is never left half booked for its next save.
+    Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
+    Erhoeht(k.ValueExists("Kasse", tagesZaehler) ? k.ReadInteger("Kasse", tagesZaehler, Fehlwert)
+                                                 : 0,
+            tagesZaehler);
     k.WriteFloat("Kasse", "Summe",
                  UpdateRegelPlus(k.ReadFloat("Kasse", "Summe", Fehlwert), Betrag));
     k.WriteFloat("Kasse", "Einzahlungen",
                  UpdateRegelPlus(k.ReadFloat("Kasse", "Einzahlungen", Fehlwert), Betrag));
-    const std::string monatsZaehler = "Eingangsbuchungen" + Monat;
     k.WriteInteger("Kasse", monatsZaehler,
                    Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler));
-    const std::string tag = DatumText(Datum, region_);
-    const std::string tagesZaehler = "Eingangsbuchungen" + tag;
     if (!k.ValueExists("Kasse", tagesZaehler)) k.WriteInteger("Kasse", tagesZaehler, 0);
     k.WriteInteger("Kasse", tagesZaehler,
                    Erhoeht(k.ReadInteger("Kasse", tagesZaehler, Fehlwert), tagesZaehler));

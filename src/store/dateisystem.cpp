@@ -4,6 +4,7 @@
 #include "store/ini.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,6 +48,26 @@ int FlushVerzeichnis(const std::string& verzeichnis, bool ganzesDateisystem) {
     if (rc == 0 && ::fsync(fd) != 0) rc = errno;
     ::close(fd);
     return rc;
+}
+
+// Where a save of name goes: through a symbolic link to the file it names, as writing into the
+// file would, so that the link stays a link and its target gets the bytes.
+std::string Speicherziel(const std::string& name) {
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    char* echt = ::realpath(name.c_str(), nullptr);
+    if (!echt) return name; // a dangling link is replaced like a missing file
+    std::string ziel(echt);
+    std::free(echt);
+    return ziel;
+}
+
+// A file that may not be written is not replaced behind its owner's back (the rename would
+// allow it wherever the directory is writable): the save fails as writing into it would.
+void PruefeBeschreibbar(const std::string& ziel, const std::string& name) {
+    struct stat st;
+    if (::stat(ziel.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(ziel.c_str(), W_OK) != 0)
+        ErstellenFehler(name, errno);
 }
 
 } // namespace
@@ -195,25 +216,36 @@ void TPosixDateisystem::SyncVerzeichnis(const std::string& name) {
     if (f) ErstellenFehler(name, f);
 }
 
+void TPosixDateisystem::PruefeEinmal(const std::string& name, TPufferEintrag* e) {
+    if (e && e->beschreibbar) return;
+    PruefeBeschreibbar(Speicherziel(name), name);
+    if (e) e->beschreibbar = true;
+}
+
 void TPosixDateisystem::Schreibe(const std::string& name, std::string_view bytes) {
     if (puffern_) {
+        auto it = puffer_.find(name);
+        PruefeEinmal(name, it == puffer_.end() ? nullptr : &it->second);
         TPufferEintrag& e = puffer_[name];
+        e.beschreibbar = true;
         e.bytes = std::string(bytes);
         e.inhalt.reset();
         e.existiert = e.geaendert = true;
         return;
     }
+    const std::string ziel = Speicherziel(name);
+    PruefeBeschreibbar(ziel, name);
     // A save that would write the bytes the file already holds leaves it alone (a start-up
     // saves the open month's cash file this way): the same text, and no flush to wait for.
     struct stat st;
-    if (::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+    if (::stat(ziel.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<std::size_t>(st.st_size) == bytes.size()) {
         try {
-            if (auto alt = LiesVonPlatte(name, false); alt && *alt == bytes) {
+            if (auto alt = LiesVonPlatte(ziel, false); alt && *alt == bytes) {
                 // Still made durable, in case an earlier writer never flushed it; a clean
                 // file costs no disk write here.
                 if (dauerhaft_) {
-                    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+                    int fd = ::open(ziel.c_str(), O_RDONLY | O_CLOEXEC);
                     if (fd >= 0) {
                         ::fsync(fd);
                         ::close(fd);
@@ -225,9 +257,9 @@ void TPosixDateisystem::Schreibe(const std::string& name, std::string_view bytes
             // Unreadable: then it is written anew.
         }
     }
-    Ersetze(SchreibeTemp(name, bytes, dauerhaft_), name);
-    if (dauerhaft_)
-        SyncVerzeichnis(name);
+    Ersetze(SchreibeTemp(ziel, bytes, dauerhaft_ || ziel != name), ziel);
+    if (dauerhaft_ || ziel != name)
+        SyncVerzeichnis(ziel); // the flush at the end covers only this directory's file system
     else
         ungesichert_ = true;
 }
@@ -263,6 +295,7 @@ void TPosixDateisystem::Zurueckgeben(TIniStore& store) {
 
 void TPosixDateisystem::Uebernehmen(TIniStore& store) {
     TPufferEintrag& e = puffer_.at(store.Dateiname());
+    PruefeEinmal(store.Dateiname(), &e);
     e.existiert = e.geaendert = true;
 }
 
@@ -304,27 +337,40 @@ void TPosixDateisystem::PufferBeenden() {
 void TPosixDateisystem::Sichern() {
     if (puffern_) {
         // Every changed file once: all temporary files first, one flush, then the renames.
-        std::vector<std::pair<std::string, std::string>> temps; // name, temporary file
+        struct TTemp {
+            const std::string* name;
+            TPufferEintrag* eintrag;
+            std::string ziel, temp;
+        };
+        std::vector<TTemp> temps;
+        std::vector<std::string> fremdeZiele; // files behind links, flushed on their own
         try {
-            for (auto& [name, e] : puffer_)
-                if (e.geaendert)
-                    temps.emplace_back(name, SchreibeTemp(name, GespeicherterText(name, e), false));
-            if (!temps.empty()) {
-                int f = Gestoert(TAufruf::Flush, temps.front().first);
-                if (f == 0) f = FlushVerzeichnis(".", true);
-                if (f) ErstellenFehler(temps.front().first, f);
+            for (auto& [name, e] : puffer_) {
+                if (!e.geaendert) continue;
+                std::string ziel = Speicherziel(name);
+                const bool fremd = ziel != name;
+                temps.push_back(
+                    {&name, &e, ziel, SchreibeTemp(ziel, GespeicherterText(name, e), fremd)});
+                if (fremd) fremdeZiele.push_back(std::move(ziel));
             }
-            for (std::size_t i = 0; i < temps.size(); ++i) {
-                Ersetze(temps[i].second, temps[i].first);
-                puffer_[temps[i].first].geaendert = false;
-                temps[i].second.clear();
+            if (!temps.empty()) {
+                int f = Gestoert(TAufruf::Flush, *temps.front().name);
+                if (f == 0) f = FlushVerzeichnis(".", true);
+                if (f) ErstellenFehler(*temps.front().name, f);
+            }
+            for (TTemp& t : temps) {
+                Ersetze(t.temp, t.ziel);
+                t.eintrag->geaendert = false;
+                t.temp.clear();
             }
         } catch (...) {
-            for (const auto& t : temps)
-                if (!t.second.empty()) ::unlink(t.second.c_str());
+            for (const TTemp& t : temps)
+                if (!t.temp.empty()) ::unlink(t.temp.c_str());
             throw;
         }
-        if (!temps.empty()) SyncVerzeichnis(temps.front().first);
+        if (!temps.empty()) SyncVerzeichnis(*temps.front().name);
+        for (const std::string& ziel : fremdeZiele)
+            SyncVerzeichnis(ziel);
         return;
     }
     if (!ungesichert_) return;

@@ -79,7 +79,9 @@ private:
         TIniStore* offen = nullptr;         // the store sharing it now
         bool existiert = false;
         bool geaendert = false;
+        bool beschreibbar = false; // checked once: nothing else changes the directory meanwhile
     };
+    void PruefeEinmal(const std::string& name, TPufferEintrag* e);
 
     // stoerbar: the fault seam applies (not to the comparison read before a save).
     std::optional<std::string> LiesVonPlatte(const std::string& name, bool stoerbar = true);

@@ -15,9 +15,13 @@ TEST(Grenzen, ACounterAtItsLargestValueStopsTheBookingAndChangesNothing) {
         const char* datei;
         const char* sektion;
         const char* schluessel;
-    } faelle[] = {{"Elvorn.qvt", "Kopfdaten", "AnzahlEinz"},
-                  {"A_Kassendaten200603.qvt", "Kasse", "Eingangsbuchungen200603"},
-                  {"A_Kassendaten200603.qvt", "Kasse", "Eingangsbuchungen15.03.2006"}};
+        bool auszahlung;
+    } faelle[] = {{"Elvorn.qvt", "Kopfdaten", "AnzahlEinz", false},
+                  {"A_Kassendaten200603.qvt", "Kasse", "Eingangsbuchungen200603", false},
+                  {"A_Kassendaten200603.qvt", "Kasse", "Eingangsbuchungen15.03.2006", false},
+                  {"Elvorn.qvt", "Kopfdaten", "AnzahlAusz", true},
+                  {"A_Kassendaten200603.qvt", "Kasse", "Ausgangsbuchungen200603", true},
+                  {"A_Kassendaten200603.qvt", "Kasse", "Ausgangsbuchungen15.03.2006", true}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.schluessel);
         TTestBuch t;
@@ -31,8 +35,10 @@ TEST(Grenzen, ACounterAtItsLargestValueStopsTheBookingAndChangesNothing) {
         const std::string kasse = t.Datei("A_Kassendaten200603.qvt");
         const std::string partner = t.Datei("Elvorn.qvt");
         try {
-            // Another month's key, so the partner side does not refuse it as a second deposit.
-            t.buch.TeilhaberEinzahlung("Elvorn", "200604", Currency{1000000}, t.ui.heute);
+            if (f.auszahlung)
+                t.buch.TeilhaberAuszahlung("Elvorn", Currency{800000}, t.ui.heute);
+            else // another month's key, so the partner side does not refuse a second deposit
+                t.buch.TeilhaberEinzahlung("Elvorn", "200604", Currency{1000000}, t.ui.heute);
             ADD_FAILURE() << "no error";
         } catch (const TQvtFehler& e) {
             EXPECT_EQ(std::string(e.what()), std::string("Der Zähler \"") + f.schluessel +
@@ -40,6 +46,9 @@ TEST(Grenzen, ACounterAtItsLargestValueStopsTheBookingAndChangesNothing) {
         }
         EXPECT_EQ(t.Datei("A_Kassendaten200603.qvt"), kasse);
         EXPECT_EQ(t.Datei("Elvorn.qvt"), partner);
+        // Nor is the open cash file left half booked for the next save.
+        t.buch.KassenIni()->UpdateFile();
+        EXPECT_EQ(t.Datei("A_Kassendaten200603.qvt"), kasse);
     }
 }
 

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace qvt::test {
 namespace {
@@ -169,6 +172,75 @@ TEST(Speichern, KeepsThePermissionBitsOfTheReplacedFile) {
     t.buch.PaktNeu(KodiereDatum(2006, 4, 1));
     EXPECT_EQ(std::filesystem::status(t.dir / "A_Quorvantel.qvt").permissions(),
               std::filesystem::perms(0640));
+}
+
+// One save of a store, straight to disk or through the buffer of a script replay.
+void SpeichereEinmal(bool gepuffert, const std::string& name, const std::string& wert) {
+    TPosixDateisystem fs{true};
+    if (gepuffert) fs.PufferBeginnen();
+    {
+        TIniStore ini(name, fs, TRegion::Deutsch());
+        ini.WriteString("Kopfdaten", "Beitrag", wert);
+        ini.UpdateFile();
+    }
+    fs.PufferBeenden();
+}
+
+TEST(Speichern, ThroughASymbolicLinkIntoTheFileItNames) {
+    for (bool gepuffert : {false, true}) {
+        SCOPED_TRACE(gepuffert ? "gepuffert" : "direkt");
+        TTempVerzeichnis dir;
+        TArbeitsverzeichnis imDir(dir.Pfad());
+        std::filesystem::create_directory(dir / "woanders");
+        SchreibeDatei(dir / "woanders" / "Elvorn.qvt", AlsDatei("[Kopfdaten]\nBeitrag=100\n\n"));
+        std::filesystem::create_symlink("woanders/Elvorn.qvt", dir / "Elvorn.qvt");
+        SpeichereEinmal(gepuffert, "Elvorn.qvt", "120");
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "Elvorn.qvt"));
+        EXPECT_EQ(LiesDatei(dir / "woanders" / "Elvorn.qvt"),
+                  AlsDatei("[Kopfdaten]\nBeitrag=120\n\n"));
+        for (const auto& d : {dir.Pfad(), dir / "woanders"})
+            for (const auto& e : std::filesystem::directory_iterator(d))
+                EXPECT_FALSE(IstTempDatei(e.path().filename().string())) << e.path();
+    }
+}
+
+// f with the rights of an ordinary user: root may write any file, so as root f runs in a
+// child process as "nobody", which then owns the scratch directory.
+bool OhneRootRechte(const std::filesystem::path& dir, const std::function<bool()>& f) {
+    if (::geteuid() != 0) return f();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool ok = ::chown(dir.c_str(), 65534, 65534) == 0 && ::setgid(65534) == 0 &&
+                        ::setuid(65534) == 0 && f();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+TEST(Speichern, AWriteProtectedFileIsNotReplaced) {
+    for (bool gepuffert : {false, true}) {
+        SCOPED_TRACE(gepuffert ? "gepuffert" : "direkt");
+        TTempVerzeichnis dir;
+        TArbeitsverzeichnis imDir(dir.Pfad());
+        const std::string alt = AlsDatei("[Kopfdaten]\nBeitrag=100\n\n");
+        SchreibeDatei(dir / "Elvorn.qvt", alt);
+        std::filesystem::permissions(dir / "Elvorn.qvt", std::filesystem::perms(0444));
+        // Only the result crosses from the child process: the check is done there.
+        EXPECT_TRUE(OhneRootRechte(dir.Pfad(), [&] {
+            try {
+                SpeichereEinmal(gepuffert, "Elvorn.qvt", "120");
+                return false;
+            } catch (const TQvtFehler& e) {
+                return std::string(e.what()) == "Datei \"" + (dir / "Elvorn.qvt").string() +
+                                                    "\" kann nicht erstellt werden. " +
+                                                    std::strerror(EACCES) &&
+                       LiesDatei(dir / "Elvorn.qvt") == alt;
+            }
+        }));
+        EXPECT_EQ(LiesDatei(dir / "Elvorn.qvt"), alt);
+    }
 }
 
 TEST(Fehlerbox, AppendsAPeriodAboveThePeriod) {
