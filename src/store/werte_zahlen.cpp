@@ -27,6 +27,7 @@ struct TZahlText {
     std::string_view bruch;    // digits after it
     bool trenner = false;      // the separator was present
     std::int64_t exponent = 0; // saturated at ExponentGrenze
+    bool exponentOhneZiffern = false;
 };
 
 std::optional<TZahlText> ZerlegeZahl(std::string_view s, char trenner) {
@@ -53,6 +54,7 @@ std::optional<TZahlText> ZerlegeZahl(std::string_view s, char trenner) {
         bool expNegativ = false;
         if (i < n && (s[i] == '+' || s[i] == '-')) expNegativ = s[i++] == '-';
         std::int64_t e = 0;
+        z.exponentOhneZiffern = i == n || !IstZiffer(s[i]);
         while (i < n && IstZiffer(s[i])) {
             if (e < ExponentGrenze) e = e * 10 + (s[i] - '0');
             ++i;
@@ -178,8 +180,10 @@ std::string RealText(double v, const TRegion& r) {
 }
 
 std::optional<double> TextZuReal(std::string_view text, const TRegion& r) {
+    // Stricter than an amount: digits before a separator, after it and after an "E".
     const auto z = ZerlegeZahl(text, r.DezimalTrenner);
-    if (!z || (z->ganz.empty() && z->bruch.empty())) return std::nullopt;
+    if (!z || z->ganz.empty() || (z->trenner && z->bruch.empty()) || z->exponentOhneZiffern)
+        return std::nullopt;
     if (z->exponent == 0 && z->ganz.size() + z->bruch.size() <= 15) {
         // Digits below 2^53 over an exact power of ten: one correctly rounded division gives
         // the double strtod would.

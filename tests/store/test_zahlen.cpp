@@ -209,9 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ZahlLesen, RealGrammatik) {
     const TRegion r = Komma();
     EXPECT_EQ(TextZuReal(" -12,5E1 ", r), -125.0);
-    EXPECT_EQ(TextZuReal(",5", r), 0.5);
-    EXPECT_EQ(TextZuReal("5,", r), 5.0);
-    EXPECT_EQ(TextZuReal("5E", r), 5.0);
+    // Unlike an amount, a real needs digits before and after the separator and after an "E".
+    for (const char* kein : {",5", "5,", "5E", "5,E1", "5E+", "-,5"})
+        EXPECT_EQ(TextZuReal(kein, r), std::nullopt) << kein;
+    EXPECT_EQ(TextZuBetrag(",5", r)->raw, 5000);
+    EXPECT_EQ(TextZuBetrag("5E", r)->raw, 50000);
     EXPECT_EQ(TextZuReal("1E-400", r), 0.0);
     EXPECT_EQ(TextZuReal(",", r), std::nullopt);
     EXPECT_EQ(TextZuReal("1E400", r), std::nullopt);
