@@ -7,6 +7,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -20,10 +22,22 @@ namespace fs = std::filesystem;
 const std::string Besetzt =
     "Fehler: Das Buchungsverzeichnis wird bereits von einem anderen Quorvantel-Programm benutzt.\n";
 
-// Waits until some program holds the book's lock, as a refused qvt shows.
-bool WarteAufSperre(const fs::path& dir) {
-    for (int i = 0; i < 200; ++i) {
-        if (Qvt({"-C", dir.string(), "status"}).err == Besetzt) return true;
+// Waits until the program pid holds the book's lock. Read from /proc/locks: asking another qvt
+// would take the lock itself for a moment and could make the program under test give up.
+bool WarteAufSperre(const fs::path& dir, pid_t pid) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return false;
+    const std::string inode = ":" + std::to_string(st.st_ino);
+    for (int i = 0; i < 400; ++i) {
+        std::ifstream locks("/proc/locks");
+        for (std::string zeile; std::getline(locks, zeile);) {
+            std::istringstream felder(zeile);
+            std::string nr, art, beratend, modus, wer, geraet;
+            felder >> nr >> art >> beratend >> modus >> wer >> geraet;
+            if (art == "FLOCK" && wer == std::to_string(pid) && geraet.size() > inode.size() &&
+                geraet.compare(geraet.size() - inode.size(), inode.size(), inode) == 0)
+                return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return false;
@@ -60,7 +74,7 @@ protected:
 #ifdef QVT_FENSTER
 TEST_F(Sperre, AnOpenWindowHoldsTheBook) {
     const pid_t fenster = StarteProgramm(QVT_FENSTER, {"-C", buch_.string()});
-    ASSERT_TRUE(WarteAufSperre(buch_));
+    ASSERT_TRUE(WarteAufSperre(buch_, fenster));
     PruefeZweiteProgramme(buch_, anderes_);
     EXPECT_TRUE(fs::is_empty(buch_)); // neither the window nor the refused ones wrote a file
     ::kill(fenster, SIGTERM);
@@ -74,7 +88,7 @@ TEST_F(Sperre, ARunningQvtHoldsTheBook) {
     const fs::path rohr = arbeit_ / "skript";
     ASSERT_EQ(::mkfifo(rohr.c_str(), 0600), 0);
     const pid_t erster = StarteQvt({"-C", buch_.string(), "autobuchen", rohr.string()});
-    ASSERT_TRUE(WarteAufSperre(buch_));
+    ASSERT_TRUE(WarteAufSperre(buch_, erster));
     PruefeZweiteProgramme(buch_, anderes_);
     int fd = ::open(rohr.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
