@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qvt::test {
@@ -104,6 +105,19 @@ std::vector<std::vector<std::string>> LiesTabelle(const std::string& relativerPf
         zeilen.push_back(std::move(felder));
     }
     return zeilen;
+}
+
+bool OhneRootRechte(const std::filesystem::path& dir, const std::function<bool()>& f) {
+    if (::geteuid() != 0) return f();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool ok = ::chown(dir.c_str(), 65534, 65534) == 0 && ::setgid(65534) == 0 &&
+                        ::setuid(65534) == 0 && f();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 } // namespace qvt::test

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test programs: scratch directories, file bytes, vector tables.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +41,9 @@ std::string BytesZuHex(std::string_view bytes);
 // Rows of a tab-separated table under tests/data (header line skipped).
 std::vector<std::vector<std::string>> LiesTabelle(const std::string& relativerPfad);
 std::string Testdaten(const std::string& relativerPfad);
+// f with the rights of an ordinary user: root may read and write any file, so as root f runs
+// in a child process as "nobody", which then owns the directory dir. Only the result of f
+// crosses back, so f checks what it needs itself.
+bool OhneRootRechte(const std::filesystem::path& dir, const std::function<bool()>& f);
 
 } // namespace qvt::test

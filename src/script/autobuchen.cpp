@@ -31,6 +31,7 @@ namespace {
         throw TQvtFehler("Ungültiger Dateiname");
     case EACCES:
     case EPERM:
+    case EISDIR: // a folder opens, but cannot be read as a file
         throw TQvtFehler("Dateizugriff verweigert");
     default:
         throw TQvtFehler("E/A-Fehler " + std::to_string(fehler));

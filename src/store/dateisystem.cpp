@@ -62,12 +62,17 @@ std::string Speicherziel(const std::string& name) {
     return ziel;
 }
 
-// A file that may not be written is not replaced behind its owner's back (the rename would
-// allow it wherever the directory is writable): the save fails as writing into it would.
+// What a save checks before it writes, so that a replay saving into memory fails at the same
+// line as a save to disk. A file that may not be written is not replaced behind its owner's
+// back (the rename would allow it wherever the folder is writable); the temporary file needs a
+// writable folder; a folder cannot be replaced by a file.
 void PruefeBeschreibbar(const std::string& ziel, const std::string& name) {
     struct stat st;
-    if (::stat(ziel.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(ziel.c_str(), W_OK) != 0)
-        ErstellenFehler(name, errno);
+    if (::stat(ziel.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) ErstellenFehler(name, EISDIR);
+        if (S_ISREG(st.st_mode) && ::access(ziel.c_str(), W_OK) != 0) ErstellenFehler(name, errno);
+    }
+    if (::access(Verzeichnis(ziel).c_str(), W_OK | X_OK) != 0) ErstellenFehler(name, errno);
 }
 
 } // namespace

@@ -245,14 +245,9 @@ TEST(Autobuchen, FileErrors) {
     std::vector<std::pair<std::string, std::string>> faelle = {
         {"fehlt.txt", "Datei nicht gefunden."},
         {"keinOrdner/s.txt", "Ungültiger Dateiname."},
-        {"ordner", "E/A-Fehler 21."},
+        {"ordner", "Dateizugriff verweigert."},
         {"", "Datei nicht gefunden."},
     };
-    if (::geteuid() != 0) {
-        SchreibeDatei(t.dir / "gesperrt.txt", "NeuPakt,01.03.2006\r\n");
-        std::filesystem::permissions(t.dir / "gesperrt.txt", std::filesystem::perms::none);
-        faelle.push_back({"gesperrt.txt", "Dateizugriff verweigert."});
-    }
     for (const auto& [name, meldung] : faelle) {
         try {
             t.buch.Autobuchen(name);
@@ -261,6 +256,16 @@ TEST(Autobuchen, FileErrors) {
             EXPECT_EQ(FehlerboxText(e.what()), meldung) << name;
         }
     }
+    SchreibeDatei(t.dir / "gesperrt.txt", "NeuPakt,01.03.2006\r\n");
+    std::filesystem::permissions(t.dir / "gesperrt.txt", std::filesystem::perms::none);
+    EXPECT_TRUE(OhneRootRechte(t.dir.Pfad(), [&] {
+        try {
+            t.buch.Autobuchen("gesperrt.txt");
+            return false;
+        } catch (const TQvtFehler& e) {
+            return FehlerboxText(e.what()) == "Dateizugriff verweigert.";
+        }
+    }));
     EXPECT_FALSE(t.Da("A_Quorvantel.qvt"));
 }
 

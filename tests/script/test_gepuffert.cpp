@@ -27,10 +27,11 @@ struct TErgebnis {
     std::vector<std::string> hinweise;
 };
 
-TErgebnis Spiele(const std::string& skript, TPosixDateisystem& fs) {
+TErgebnis Spiele(const std::string& skript, TPosixDateisystem& fs, const std::string& ordner) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "skript.txt", skript);
+    if (!ordner.empty()) fs::create_directory(dir / ordner); // where a data file should go
     TAufzeichnendeOberflaeche ui;
     TBuch buch(ui, fs, TRegion::Deutsch());
     buch.Start();
@@ -48,8 +49,12 @@ TErgebnis Spiele(const std::string& skript, TPosixDateisystem& fs) {
         e.fehler += std::string(" / danach: ") + f.what();
     }
     for (const auto& d : fs::directory_iterator(dir.Pfad()))
-        e.dateien[d.path().filename().string()] = LiesDatei(d.path());
+        e.dateien[d.path().filename().string()] =
+            d.is_directory() ? std::string("<Ordner>") : LiesDatei(d.path());
     e.hinweise = ui.hinweise;
+    // The two replays run in different scratch directories.
+    for (std::size_t p; (p = e.fehler.find(dir.Pfad().string())) != std::string::npos;)
+        e.fehler.replace(p, dir.Pfad().string().size(), "<Verzeichnis>");
     return e;
 }
 
@@ -61,28 +66,40 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
     const std::string monatsab = "Monatsab,199705\r\n";
     const std::size_t imAbschluss = geschichte.find(monatsab);
     ASSERT_NE(imAbschluss, std::string::npos);
-    const std::pair<const char*, std::string> faelle[] = {
-        {"normalesEnde", geschichte},
+    const struct {
+        const char* name;
+        std::string skript;
+        std::string ordner;
+    } faelle[] = {
+        {"normalesEnde", geschichte, {}},
         // Re-created pact: the closed February is reopened, its deposits refused, and closed again.
-        {"neuerPaktMitWiedereroeffnung", geschichte.substr(0, mitte) +
-                                             "NeuPakt,03.02.1996\r\nEinzahlg,Teilhaber01,100\r\n"
-                                             "Einzahlg,Neuling,100\r\nAuszahlg,Neuling,\"7,77\"\r\n"
-                                             "Monatsab,199602\r\n" +
-                                             geschichte.substr(mitte)},
+        {"neuerPaktMitWiedereroeffnung",
+         geschichte.substr(0, mitte) +
+             "NeuPakt,03.02.1996\r\nEinzahlg,Teilhaber01,100\r\n"
+             "Einzahlg,Neuling,100\r\nAuszahlg,Neuling,\"7,77\"\r\n"
+             "Monatsab,199602\r\n" +
+             geschichte.substr(mitte),
+         {}},
         {"fehlerImMonat",
-         geschichte.substr(0, mitte) + "Einzahlg,Teilhaber03\r\n" + geschichte.substr(mitte)},
+         geschichte.substr(0, mitte) + "Einzahlg,Teilhaber03\r\n" + geschichte.substr(mitte),
+         {}},
+        // The new partner's file cannot be saved: the error comes at its line, not at the end.
+        {"fehlerBeimSpeichern",
+         geschichte.substr(0, mitte) + "Einzahlg,Ruunx,100\r\n" + geschichte.substr(mitte),
+         "Ruunx.qvt"},
         // The balance leaves the Currency range in the closing, after fees and share are saved.
         {"fehlerImAbschluss",
          geschichte.substr(0, imAbschluss) +
              "Einzahlg,Riese,900000000000000\r\nEinzahlg,Titan,900000000000000\r\n" +
-             geschichte.substr(imAbschluss)},
+             geschichte.substr(imAbschluss),
+         {}},
     };
-    for (const auto& [name, skript] : faelle) {
+    for (const auto& [name, skript, ordner] : faelle) {
         SCOPED_TRACE(name);
         TPosixDateisystem gepuffert(true);
         TZeilenweise zeilenweise;
-        const TErgebnis a = Spiele(skript, gepuffert);
-        const TErgebnis b = Spiele(skript, zeilenweise);
+        const TErgebnis a = Spiele(skript, gepuffert, ordner);
+        const TErgebnis b = Spiele(skript, zeilenweise, ordner);
         EXPECT_EQ(a.fehler, b.fehler);
         EXPECT_EQ(a.hinweise, b.hinweise);
         ASSERT_EQ(a.dateien.size(), b.dateien.size());

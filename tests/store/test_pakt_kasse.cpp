@@ -6,9 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace qvt::test {
 namespace {
@@ -202,21 +199,6 @@ TEST(Speichern, ThroughASymbolicLinkIntoTheFileItNames) {
             for (const auto& e : std::filesystem::directory_iterator(d))
                 EXPECT_FALSE(IstTempDatei(e.path().filename().string())) << e.path();
     }
-}
-
-// f with the rights of an ordinary user: root may write any file, so as root f runs in a
-// child process as "nobody", which then owns the scratch directory.
-bool OhneRootRechte(const std::filesystem::path& dir, const std::function<bool()>& f) {
-    if (::geteuid() != 0) return f();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const bool ok = ::chown(dir.c_str(), 65534, 65534) == 0 && ::setgid(65534) == 0 &&
-                        ::setuid(65534) == 0 && f();
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
 }
 
 TEST(Speichern, AWriteProtectedFileIsNotReplaced) {
