@@ -24,7 +24,9 @@ std::vector<std::string> SkriptZeilen(std::string_view bytes) {
         std::size_t inhalt = ende;
         if (inhalt > i && bytes[inhalt - 1] == '\r') --inhalt;
         const std::string_view kern = bytes.substr(i, inhalt - i);
-        if (kern.find_first_of(std::string_view("\r\x1a", 2)) == std::string_view::npos) {
+        // Two scans for single bytes: find_first_of would test every byte against the set.
+        if (kern.find('\r') == std::string_view::npos &&
+            kern.find(Dateiende) == std::string_view::npos) {
             zeilen.emplace_back(kern);
             i = ende == n ? n : ende + 1;
             continue;

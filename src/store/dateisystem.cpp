@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -107,9 +108,19 @@ TPosixDateisystem::~TPosixDateisystem() {
         if (e.offen) e.offen->Loesen();
 }
 
+TPosixDateisystem::TPufferEintrag* TPosixDateisystem::Eintrag(const std::string& name) {
+    for (const TZuletzt& z : zuletzt_)
+        if (z.eintrag && *z.name == name) return z.eintrag;
+    auto it = puffer_.find(name);
+    if (it == puffer_.end()) return nullptr;
+    zuletzt_[naechster_] = {&it->first, &it->second};
+    naechster_ = (naechster_ + 1) % zuletzt_.size();
+    return &it->second;
+}
+
 bool TPosixDateisystem::Existiert(const std::string& name) {
     if (puffern_) {
-        if (auto it = puffer_.find(name); it != puffer_.end()) return it->second.existiert;
+        if (TPufferEintrag* e = Eintrag(name)) return e->existiert;
     }
     struct stat st;
     return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -153,9 +164,9 @@ std::string TPosixDateisystem::GespeicherterText(const std::string& name,
 
 std::optional<std::string> TPosixDateisystem::Lies(const std::string& name) {
     if (puffern_) {
-        if (auto it = puffer_.find(name); it != puffer_.end()) {
-            if (!it->second.existiert) return std::nullopt;
-            return GespeicherterText(name, it->second);
+        if (TPufferEintrag* e = Eintrag(name)) {
+            if (!e->existiert) return std::nullopt;
+            return GespeicherterText(name, *e);
         }
     }
     return LiesVonPlatte(name);
@@ -229,8 +240,7 @@ void TPosixDateisystem::PruefeEinmal(const std::string& name, TPufferEintrag* e)
 
 void TPosixDateisystem::Schreibe(const std::string& name, std::string_view bytes) {
     if (puffern_) {
-        auto it = puffer_.find(name);
-        PruefeEinmal(name, it == puffer_.end() ? nullptr : &it->second);
+        PruefeEinmal(name, Eintrag(name));
         TPufferEintrag& e = puffer_[name];
         e.beschreibbar = true;
         e.bytes = std::string(bytes);
@@ -272,16 +282,16 @@ void TPosixDateisystem::Schreibe(const std::string& name, std::string_view bytes
 bool TPosixDateisystem::Ausleihen(TIniStore& store) {
     if (!puffern_) return false;
     const std::string& name = store.Dateiname();
-    auto it = puffer_.find(name);
-    if (it == puffer_.end()) {
+    TPufferEintrag* gefunden = Eintrag(name);
+    if (!gefunden) {
         TPufferEintrag e;
         auto bytes = LiesVonPlatte(name);
         e.existiert = bytes.has_value();
         e.inhalt =
             std::make_shared<TIniInhalt>(bytes ? TIniInhalt::AusBytes(*bytes) : TIniInhalt());
-        it = puffer_.emplace(name, std::move(e)).first;
+        gefunden = &puffer_.emplace(name, std::move(e)).first->second;
     }
-    TPufferEintrag& e = it->second;
+    TPufferEintrag& e = *gefunden;
     if (e.offen) throw TQvtFehler("Die Datei \"" + VollerName(name) + "\" ist bereits geöffnet");
     if (!e.inhalt) {
         e.inhalt = std::make_shared<TIniInhalt>(TIniInhalt::AusBytes(e.bytes ? *e.bytes : ""));
@@ -293,13 +303,13 @@ bool TPosixDateisystem::Ausleihen(TIniStore& store) {
 }
 
 void TPosixDateisystem::Zurueckgeben(TIniStore& store) {
-    if (auto it = puffer_.find(store.Dateiname());
-        it != puffer_.end() && it->second.offen == &store)
-        it->second.offen = nullptr;
+    if (TPufferEintrag* e = Eintrag(store.Dateiname()); e && e->offen == &store) e->offen = nullptr;
 }
 
 void TPosixDateisystem::Uebernehmen(TIniStore& store) {
-    TPufferEintrag& e = puffer_.at(store.Dateiname());
+    TPufferEintrag* gefunden = Eintrag(store.Dateiname());
+    if (!gefunden) throw std::logic_error("saved store without a buffer entry");
+    TPufferEintrag& e = *gefunden;
     PruefeEinmal(store.Dateiname(), &e);
     e.existiert = e.geaendert = true;
 }
@@ -327,6 +337,7 @@ void TPosixDateisystem::PufferBeenden() {
         for (auto& [name, e] : puffer_)
             if (e.offen) e.offen->Loesen();
         puffer_.clear();
+        zuletzt_ = {};
         puffern_ = false;
     };
     try {

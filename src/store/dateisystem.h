@@ -1,5 +1,6 @@
 #pragma once
 // The file layer under every store: whole-file reads and atomic replacing writes.
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -97,6 +98,15 @@ private:
     bool ungesichert_ = false;
     bool puffern_ = false;
     std::unordered_map<std::string, TPufferEintrag> puffer_;
+    // The entry of a file, or null. An operation asks for the same one or two files again and
+    // again, so the last two answers are kept (the map's nodes do not move).
+    TPufferEintrag* Eintrag(const std::string& name);
+    struct TZuletzt {
+        const std::string* name = nullptr;
+        TPufferEintrag* eintrag = nullptr;
+    };
+    std::array<TZuletzt, 2> zuletzt_{};
+    std::size_t naechster_ = 0;
 };
 
 // The full name of a file of the working directory, as the messages show it.
