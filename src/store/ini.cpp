@@ -64,8 +64,13 @@ std::uint32_t HashOhneFall(std::string_view s) {
         mische(w);
     }
     if (n > 0) {
+        // The last eight bytes, overlapping the words before; a short name byte by byte.
         std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
+        if (s.size() >= 8)
+            std::memcpy(&w, s.data() + s.size() - 8, 8);
+        else
+            for (std::size_t k = 0; k < n; ++k)
+                w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
         mische(w);
     }
     h *= 0xC4CEB9FE1A85EC53ull;

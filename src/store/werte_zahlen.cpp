@@ -112,20 +112,24 @@ std::string RealText(double v, const TRegion& r) {
         const double skaliert = std::nearbyint(betrag * 10000.0);
         if (skaliert / 10000.0 == betrag) {
             const auto roh = static_cast<std::uint64_t>(skaliert);
-            std::string text = negativ ? "-" : "";
-            text += std::to_string(roh / 10000);
+            // Composed in place: the string is made once, from the finished characters.
+            char text[32];
+            char* p = text;
+            if (negativ) *p++ = '-';
+            p = std::to_chars(p, text + sizeof text, roh / 10000).ptr;
             if (auto bruch = static_cast<unsigned>(roh % 10000)) {
-                char stellen[5] = {static_cast<char>('0' + bruch / 1000),
-                                   static_cast<char>('0' + bruch / 100 % 10),
-                                   static_cast<char>('0' + bruch / 10 % 10),
-                                   static_cast<char>('0' + bruch % 10), 0};
+                const char stellen[4] = {static_cast<char>('0' + bruch / 1000),
+                                         static_cast<char>('0' + bruch / 100 % 10),
+                                         static_cast<char>('0' + bruch / 10 % 10),
+                                         static_cast<char>('0' + bruch % 10)};
                 int n = 4;
                 while (stellen[n - 1] == '0')
                     --n;
-                text += r.DezimalTrenner;
-                text.append(stellen, static_cast<std::size_t>(n));
+                *p++ = r.DezimalTrenner;
+                for (int k = 0; k < n; ++k)
+                    *p++ = stellen[k];
             }
-            return text;
+            return std::string(text, p);
         }
     }
 
