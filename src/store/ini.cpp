@@ -234,14 +234,20 @@ std::string TIniInhalt::Text(const std::string& dateiname) const {
 std::size_t TIniInhalt::FindeSektion(std::string_view sektion) const {
     // Exactly the same name finds the same section: sections are only appended, and taking
     // one back clears these.
-    for (const TZuletzt& z : zuletzt_)
-        if (z.index != Keine && sektion == z.name) return z.index;
+    if (const TZuletzt& z = zuletzt_[letzterTreffer_]; z.index != Keine && sektion == z.name)
+        return z.index;
+    for (std::size_t i = 0; i < zuletzt_.size(); ++i)
+        if (zuletzt_[i].index != Keine && sektion == zuletzt_[i].name) {
+            letzterTreffer_ = i;
+            return zuletzt_[i].index;
+        }
     const std::size_t si = sektionsIndex_.Finde(sektion, SektionsNamen(sektionen_));
     if (si == Keine) return Keine;
     TZuletzt& z = zuletzt_[naechsterPlatz_];
     naechsterPlatz_ = (naechsterPlatz_ + 1) % zuletzt_.size();
     z.name.assign(sektion);
     z.index = si;
+    letzterTreffer_ = &z - zuletzt_.data();
     return si;
 }
 

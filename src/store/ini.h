@@ -87,6 +87,7 @@ private:
     };
     mutable std::array<TZuletzt, 4> zuletzt_;
     mutable std::size_t naechsterPlatz_ = 0;
+    mutable std::size_t letzterTreffer_ = 0; // asked first: runs of accesses to one section
 };
 
 class TIniStore {
