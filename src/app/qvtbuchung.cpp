@@ -24,11 +24,21 @@ namespace {
 const QStringList Teilhaber{"Elvorn", "Tamberlind", "Ruun", "Yselde"};
 
 // Page buttons 195 pixels wide: 185 of text area, 3 of padding and 2 of border on each side.
-const char* const SeitenKnoepfe =
-    "QTabWidget::pane { border: none; }"
-    "QTabBar::tab { width: 185px; height: 17px; padding: 2px 3px; margin: 0px 0px 2px 0px;"
-    " border: 2px outset palette(button); background: palette(button); }"
-    "QTabBar::tab:selected { border-style: inset; background: palette(midlight); }";
+// Page buttons 195 wide, whatever their caption. A tab bar of its own rather than a style
+// sheet: a style sheet would put every control of the window through the slower sheet style.
+class TSeitenleiste : public QTabBar {
+protected:
+    QSize tabSizeHint(int index) const override {
+        QSize groesse = QTabBar::tabSizeHint(index);
+        groesse.setWidth(195);
+        return groesse;
+    }
+};
+
+class TSeiten : public QTabWidget {
+public:
+    explicit TSeiten(QWidget* eltern) : QTabWidget(eltern) { setTabBar(new TSeitenleiste); }
+};
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -156,10 +166,9 @@ void TQvtBuchungForm::ErzeugeSteuerelemente() {
     Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel->setGeometry(0, 0, 617, 449);
 
-    PageControl1 = new QTabWidget(Panel);
+    PageControl1 = new TSeiten(Panel);
     PageControl1->setObjectName("PageControl1");
     PageControl1->setGeometry(8, 8, 601, 329);
-    PageControl1->setStyleSheet(SeitenKnoepfe);
     PageControl1->setUsesScrollButtons(false);
     PageControl1->tabBar()->setExpanding(false);
     PageControl1->tabBar()->setDrawBase(false);
