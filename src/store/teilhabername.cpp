@@ -2,7 +2,7 @@
 
 #include "store/cp1252.h"
 
-#include <algorithm>
+#include <array>
 #include <climits>
 
 namespace qvt {
@@ -19,9 +19,20 @@ bool BeginntOhneFall(std::string_view text, std::string_view anfang) {
     return true;
 }
 
-bool IstSteuerzeichen(unsigned char c) {
-    return c < 32 || c == 127;
-}
+// What a byte of a name (in Windows-1252) can be refused for, as bits.
+enum : unsigned char { Steuer = 1, Schraeg = 2, Platzhalter = 4, Gleich = 8 };
+constexpr auto ZeichenKlassen = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 32; ++c)
+        t[c] = Steuer;
+    // The five unassigned Windows-1252 bytes come back as C1 control characters.
+    for (int c : {127, 0x81, 0x8D, 0x8F, 0x90, 0x9D})
+        t[c] = Steuer;
+    t['/'] = t['\\'] = Schraeg;
+    t['*'] = t['?'] = Platzhalter;
+    t['='] = Gleich;
+    return t;
+}();
 
 } // namespace
 
@@ -43,23 +54,21 @@ std::optional<std::string> TeilhaberNameFehler(std::string_view name) {
     if (name.empty()) return vorn + "er ist leer.";
     // One pass over the bytes finds what the checks below ask for; plain ASCII needs no
     // conversion for it.
-    const bool ascii = std::all_of(name.begin(), name.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    std::optional<std::string> umgewandelt;
-    if (!ascii) {
-        umgewandelt = Utf8ZuCp1252(name);
+    unsigned char klassen = 0, oder = 0;
+    for (unsigned char c : name) {
+        klassen |= ZeichenKlassen[c];
+        oder |= c;
+    }
+    if (oder >= 0x80) {
+        const auto umgewandelt = Utf8ZuCp1252(name);
         if (!umgewandelt)
             return vorn + "er enthält Zeichen, die die Buchungsdateien nicht aufnehmen können.";
+        klassen = 0;
+        for (unsigned char c : *umgewandelt)
+            klassen |= ZeichenKlassen[c];
     }
-    bool steuer = false, schraeg = false, platzhalter = false, gleich = false;
-    for (unsigned char c : ascii ? name : std::string_view(*umgewandelt)) {
-        // The five unassigned Windows-1252 bytes come back as C1 control characters.
-        steuer |=
-            IstSteuerzeichen(c) || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
-        schraeg |= c == '/' || c == '\\';
-        platzhalter |= c == '*' || c == '?';
-        gleich |= c == '=';
-    }
+    const bool steuer = klassen & Steuer, schraeg = klassen & Schraeg,
+               platzhalter = klassen & Platzhalter, gleich = klassen & Gleich;
     if (steuer) return "Der Teilhabername ist nicht zulässig: er enthält Steuerzeichen.";
     if (schraeg) return vorn + "er darf keinen Schrägstrich \"/\" oder \"\\\" enthalten.";
     if (name.size() >= 2 && name[1] == ':' &&
