@@ -83,12 +83,7 @@ void TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilha
     const std::string monatsZaehler = "Ausgangsbuchungen" + Monat;
     const std::string tag = DatumText(Datum, region_);
     const std::string tagesZaehler = "Ausgangsbuchungen" + tag;
-    // A counter at its largest value ends the booking before anything is written, so the open
-    // cash file is never left half booked for its next save.
-    Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
-    Erhoeht(k.ValueExists("Kasse", tagesZaehler) ? k.ReadInteger("Kasse", tagesZaehler, Fehlwert)
-                                                 : 0,
-            tagesZaehler);
+    KassenZaehlerPruefen(k, monatsZaehler, tagesZaehler);
     const long double summe = k.ReadFloat("Kasse", "Summe", Fehlwert);
     k.WriteFloat("Kasse", "Summe",
                  static_cast<double>((summe * 10000.0L - static_cast<long double>(Betrag.raw) +

@@ -66,12 +66,7 @@ void TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilha
     const std::string monatsZaehler = "Eingangsbuchungen" + Monat;
     const std::string tag = DatumText(Datum, region_);
     const std::string tagesZaehler = "Eingangsbuchungen" + tag;
-    // A counter at its largest value ends the booking before anything is written, so the open
-    // cash file is never left half booked for its next save.
-    Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
-    Erhoeht(k.ValueExists("Kasse", tagesZaehler) ? k.ReadInteger("Kasse", tagesZaehler, Fehlwert)
-                                                 : 0,
-            tagesZaehler);
+    KassenZaehlerPruefen(k, monatsZaehler, tagesZaehler);
     k.WriteFloat("Kasse", "Summe",
                  UpdateRegelPlus(k.ReadFloat("Kasse", "Summe", Fehlwert), Betrag));
     k.WriteFloat("Kasse", "Einzahlungen",

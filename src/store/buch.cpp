@@ -28,6 +28,16 @@ std::int32_t Erhoeht(std::int32_t zaehler, const std::string& schluessel) {
     return zaehler + 1;
 }
 
+void KassenZaehlerPruefen(const TIniStore& kasse, const std::string& monatsZaehler,
+                          const std::string& tagesZaehler) {
+    Erhoeht(kasse.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
+    // An absent day counter is written as 0 before it is counted.
+    Erhoeht(kasse.ValueExists("Kasse", tagesZaehler)
+                ? kasse.ReadInteger("Kasse", tagesZaehler, Fehlwert)
+                : 0,
+            tagesZaehler);
+}
+
 std::string ErsterFreierSchluessel(const TIniStore& ini, std::string_view sektion,
                                    const std::string& praefix) {
     std::string schluessel = praefix + "_";

@@ -106,6 +106,10 @@ private:
 
 // Counters of the files are 32-bit: one more than the largest is an error, not a wrap.
 std::int32_t Erhoeht(std::int32_t zaehler, const std::string& schluessel);
+// A booking checks the cash file's month and day counters before it writes anything, so that
+// one at its largest value never leaves the open cash file half booked for its next save.
+void KassenZaehlerPruefen(const TIniStore& kasse, const std::string& monatsZaehler,
+                          const std::string& tagesZaehler);
 
 // The first key prefix + "_" + n (n = 1, 2, ...) not yet present in the section.
 std::string ErsterFreierSchluessel(const TIniStore& ini, std::string_view sektion,
