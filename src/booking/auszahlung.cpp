@@ -80,9 +80,9 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
 void TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilhaber,
                              Currency Betrag, Currency Eigen, TDateTime Datum) {
     TIniStore& k = Kasse();
-    const std::string monatsZaehler = "Ausgangsbuchungen" + Monat;
+    const TVerbunden monatsZaehler("Ausgangsbuchungen", Monat);
     const std::string tag = DatumText(Datum, region_);
-    const std::string tagesZaehler = "Ausgangsbuchungen" + tag;
+    const TVerbunden tagesZaehler("Ausgangsbuchungen", tag);
     KassenZaehlerPruefen(k, monatsZaehler, tagesZaehler);
     const long double summe = k.ReadFloat("Kasse", "Summe", Fehlwert);
     k.WriteFloat("Kasse", "Summe",
@@ -98,10 +98,10 @@ void TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilha
     if (!k.ValueExists("Kasse", tagesZaehler)) k.WriteInteger("Kasse", tagesZaehler, 0);
     k.WriteInteger("Kasse", tagesZaehler,
                    Erhoeht(k.ReadInteger("Kasse", tagesZaehler, Fehlwert), tagesZaehler));
-    const std::string eigenSektion = "TeilhaberEigenanteil " + tag;
+    const TVerbunden eigenSektion("TeilhaberEigenanteil ", tag);
     k.WriteFloat(eigenSektion, ErsterFreierSchluessel(k, eigenSektion, Teilhaber),
                  static_cast<double>(CurrencyZuReal(Eigen)));
-    const std::string auszSektion = "TeilhaberAuszahlungen " + tag;
+    const TVerbunden auszSektion("TeilhaberAuszahlungen ", tag);
     k.WriteFloat(auszSektion, ErsterFreierSchluessel(k, auszSektion, Teilhaber),
                  static_cast<double>(CurrencyZuReal(Betrag)));
     k.UpdateFile();

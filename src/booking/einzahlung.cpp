@@ -63,9 +63,9 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
 void TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilhaber,
                              Currency Betrag, TDateTime Datum) {
     TIniStore& k = Kasse();
-    const std::string monatsZaehler = "Eingangsbuchungen" + Monat;
+    const TVerbunden monatsZaehler("Eingangsbuchungen", Monat);
     const std::string tag = DatumText(Datum, region_);
-    const std::string tagesZaehler = "Eingangsbuchungen" + tag;
+    const TVerbunden tagesZaehler("Eingangsbuchungen", tag);
     KassenZaehlerPruefen(k, monatsZaehler, tagesZaehler);
     k.WriteFloat("Kasse", "Summe",
                  UpdateRegelPlus(k.ReadFloat("Kasse", "Summe", Fehlwert), Betrag));
@@ -76,7 +76,7 @@ void TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilha
     if (!k.ValueExists("Kasse", tagesZaehler)) k.WriteInteger("Kasse", tagesZaehler, 0);
     k.WriteInteger("Kasse", tagesZaehler,
                    Erhoeht(k.ReadInteger("Kasse", tagesZaehler, Fehlwert), tagesZaehler));
-    const std::string sektion = "TeilhaberEinzahlungen " + tag;
+    const TVerbunden sektion("TeilhaberEinzahlungen ", tag);
     k.WriteFloat(sektion, ErsterFreierSchluessel(k, sektion, Teilhaber),
                  static_cast<double>(CurrencyZuReal(Betrag)));
     k.UpdateFile();

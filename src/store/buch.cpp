@@ -3,6 +3,7 @@
 
 #include "store/fehler.h"
 
+#include <cstring>
 #include <limits>
 
 namespace qvt {
@@ -22,14 +23,27 @@ std::string TeilhaberDateiName(const std::string& teilhaber) {
     return teilhaber + ".qvt";
 }
 
-std::int32_t Erhoeht(std::int32_t zaehler, const std::string& schluessel) {
+std::int32_t Erhoeht(std::int32_t zaehler, std::string_view schluessel) {
     if (zaehler == std::numeric_limits<std::int32_t>::max())
-        throw TQvtFehler("Der Zähler \"" + schluessel + "\" hat seinen größten Wert erreicht");
+        throw TQvtFehler("Der Zähler \"" + std::string(schluessel) +
+                         "\" hat seinen größten Wert erreicht");
     return zaehler + 1;
 }
 
-void KassenZaehlerPruefen(const TIniStore& kasse, const std::string& monatsZaehler,
-                          const std::string& tagesZaehler) {
+TVerbunden::TVerbunden(std::string_view vorn, std::string_view hinten) {
+    if (vorn.size() + hinten.size() <= sizeof kurz_) {
+        std::memcpy(kurz_, vorn.data(), vorn.size());
+        std::memcpy(kurz_ + vorn.size(), hinten.data(), hinten.size());
+        text_ = std::string_view(kurz_, vorn.size() + hinten.size());
+    } else {
+        lang_.reserve(vorn.size() + hinten.size());
+        lang_.append(vorn).append(hinten);
+        text_ = lang_;
+    }
+}
+
+void KassenZaehlerPruefen(const TIniStore& kasse, std::string_view monatsZaehler,
+                          std::string_view tagesZaehler) {
     Erhoeht(kasse.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
     // An absent day counter is written as 0 before it is counted.
     Erhoeht(kasse.ValueExists("Kasse", tagesZaehler)

@@ -105,11 +105,26 @@ private:
 };
 
 // Counters of the files are 32-bit: one more than the largest is an error, not a wrap.
-std::int32_t Erhoeht(std::int32_t zaehler, const std::string& schluessel);
+std::int32_t Erhoeht(std::int32_t zaehler, std::string_view schluessel);
 // A booking checks the cash file's month and day counters before it writes anything, so that
 // one at its largest value never leaves the open cash file half booked for its next save.
-void KassenZaehlerPruefen(const TIniStore& kasse, const std::string& monatsZaehler,
-                          const std::string& tagesZaehler);
+void KassenZaehlerPruefen(const TIniStore& kasse, std::string_view monatsZaehler,
+                          std::string_view tagesZaehler);
+
+// A name and what follows it, as one text; composed in place while it is short, since every
+// booking builds its cash keys and section names this way.
+class TVerbunden {
+public:
+    TVerbunden(std::string_view vorn, std::string_view hinten);
+    TVerbunden(const TVerbunden&) = delete;
+    TVerbunden& operator=(const TVerbunden&) = delete;
+    operator std::string_view() const { return text_; }
+
+private:
+    char kurz_[64];
+    std::string lang_;
+    std::string_view text_;
+};
 
 // The first key prefix + "_" + n (n = 1, 2, ...) not yet present in the section.
 std::string ErsterFreierSchluessel(const TIniStore& ini, std::string_view sektion,

@@ -79,7 +79,7 @@ std::uint32_t HashOhneFall(std::string_view s) {
 
 bool GleichOhneFall(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
-    if (a == b) return true; // the usual case: the name as it was written
+    if (GleicheBytes(a, b)) return true; // the usual case: the name as it was written
     for (std::size_t i = 0; i < a.size(); ++i)
         if (Klein(a, i) != Klein(b, i)) return false;
     return true;
@@ -231,13 +231,11 @@ std::string TIniInhalt::Text(const std::string& dateiname) const {
     return std::move(*bytes);
 }
 
-std::size_t TIniInhalt::FindeSektion(std::string_view sektion) const {
+std::size_t TIniInhalt::FindeSektionImCache(std::string_view sektion) const {
     // Exactly the same name finds the same section: sections are only appended, and taking
     // one back clears these.
-    if (const TZuletzt& z = zuletzt_[letzterTreffer_]; z.index != Keine && sektion == z.name)
-        return z.index;
     for (std::size_t i = 0; i < zuletzt_.size(); ++i)
-        if (zuletzt_[i].index != Keine && sektion == zuletzt_[i].name) {
+        if (zuletzt_[i].index != Keine && GleicheBytes(sektion, zuletzt_[i].name)) {
             letzterTreffer_ = i;
             return zuletzt_[i].index;
         }
@@ -251,12 +249,23 @@ std::size_t TIniInhalt::FindeSektion(std::string_view sektion) const {
     return si;
 }
 
+std::size_t TIniInhalt::FindeZeile(std::size_t si, std::string_view name) const {
+    const TSektion& s = sektionen_[si];
+    if (si == letzteSektion_ && GleicheBytes(s.zeilen[letzteZeile_].name, name))
+        return letzteZeile_;
+    const std::size_t zi = s.index.Finde(name, ZeilenNamen(s));
+    if (zi != Keine) {
+        letzteSektion_ = si;
+        letzteZeile_ = zi;
+    }
+    return zi;
+}
+
 const TIniInhalt::TZeile* TIniInhalt::Finde(std::string_view sektion, std::string_view name) const {
     const std::size_t si = FindeSektion(sektion);
     if (si == Keine) return nullptr;
-    const TSektion& s = sektionen_[si];
-    const std::size_t zi = s.index.Finde(name, ZeilenNamen(s));
-    return zi == Keine ? nullptr : &s.zeilen[zi];
+    const std::size_t zi = FindeZeile(si, name);
+    return zi == Keine ? nullptr : &sektionen_[si].zeilen[zi];
 }
 
 bool TIniInhalt::HatSektion(std::string_view sektion) const {
@@ -274,27 +283,29 @@ void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::
         art = TAenderung::TArt::NeueSektion;
     }
     TSektion& s = sektionen_[si];
-    const std::uint32_t h = HashOhneFall(name);
-    const std::size_t pos =
-        art == TAenderung::TArt::NeueSektion ? Keine : s.index.Finde(name, h, ZeilenNamen(s));
+    const std::size_t pos = art == TAenderung::TArt::NeueSektion ? Keine : FindeZeile(si, name);
     if (pos == Keine) {
         s.zeilen.push_back({std::string(name), std::string(wert), true});
-        s.index.Setze(s.zeilen.back().name, h, s.zeilen.size() - 1, ZeilenNamen(s));
+        s.index.Setze(s.zeilen.back().name, s.zeilen.size() - 1, ZeilenNamen(s));
+        letzteSektion_ = si;
+        letzteZeile_ = s.zeilen.size() - 1;
         if (protokoll) protokoll->push_back({art, si, s.zeilen.size() - 1, {}, {}});
         return;
     }
     TZeile& z = s.zeilen[pos];
     // The line takes the name as now passed; it differs at most in letter case, so the index
     // (which folds case) stays as it is.
+    const bool andererName = !GleicheBytes(z.name, name);
     if (protokoll) {
         protokoll->push_back({TAenderung::TArt::Ersetzt, si, pos, {}, std::move(z.wert)});
-        if (z.name != name) protokoll->back().alterName = std::move(z.name);
+        if (andererName) protokoll->back().alterName = std::move(z.name);
     }
-    if (z.name != name) z.name = std::string(name);
+    if (andererName) z.name = std::string(name);
     z.wert.assign(wert);
 }
 
 void TIniInhalt::Zuruecknehmen(TAenderung& a) {
+    letzteSektion_ = letzteZeile_ = Keine;
     switch (a.art) {
     case TAenderung::TArt::NeueSektion:
         sektionsIndex_.Entferne(sektionen_.back().name, SektionsNamen(sektionen_));
@@ -337,7 +348,7 @@ void TIniStore::Teilen(std::shared_ptr<TIniInhalt> gespeichert) {
     geteilt_ = true;
     ungespeichert_ = false;
     protokoll_.clear();
-    protokoll_.reserve(16); // an operation writes about a dozen lines into one file
+    protokoll_.reserve(8); // an operation writes a handful of lines into one file
 }
 
 void TIniStore::Loesen() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,33 @@
 namespace qvt {
 
 class TDateisystem;
+
+// Byte equality of two names without a library call: a lookup compares short names all the
+// time, and a call to memcmp costs more than the comparison.
+inline bool GleicheBytes(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char *p = a.data(), *q = b.data();
+    auto wort8 = [](const char* z) {
+        std::uint64_t w;
+        std::memcpy(&w, z, 8);
+        return w;
+    };
+    auto wort4 = [](const char* z) {
+        std::uint32_t w;
+        std::memcpy(&w, z, 4);
+        return w;
+    };
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8)
+            if (wort8(p + i) != wort8(q + i)) return false;
+        return wort8(p + n - 8) == wort8(q + n - 8); // the tail, overlapping the words before
+    }
+    if (n >= 4) return wort4(p) == wort4(q) && wort4(p + n - 4) == wort4(q + n - 4);
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != q[i]) return false;
+    return true;
+}
 
 // The parsed text of one data file: ordered sections of ordered lines, with lookup indexes.
 class TIniInhalt {
@@ -76,7 +104,15 @@ public:
 
 private:
     // The section of the last lookup: consecutive accesses mostly stay in one section.
-    std::size_t FindeSektion(std::string_view sektion) const;
+    std::size_t FindeSektion(std::string_view sektion) const {
+        const TZuletzt& z = zuletzt_[letzterTreffer_];
+        if (z.index != Keine && GleicheBytes(sektion, z.name)) return z.index;
+        return FindeSektionImCache(sektion);
+    }
+    std::size_t FindeSektionImCache(std::string_view sektion) const;
+    // The line of name in section si, from the line last found or written when the name is
+    // exactly that line's: a booking reads a value and then writes it back.
+    std::size_t FindeZeile(std::size_t si, std::string_view name) const;
 
     std::vector<TSektion> sektionen_;
     TNamensIndex sektionsIndex_; // name -> its last section
@@ -88,6 +124,9 @@ private:
     mutable std::array<TZuletzt, 4> zuletzt_;
     mutable std::size_t naechsterPlatz_ = 0;
     mutable std::size_t letzterTreffer_ = 0; // asked first: runs of accesses to one section
+    // The line last found or written; it is what the index gives for its name until a line
+    // is taken back.
+    mutable std::size_t letzteSektion_ = Keine, letzteZeile_ = Keine;
 };
 
 class TIniStore {

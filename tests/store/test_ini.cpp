@@ -161,6 +161,33 @@ TEST(Ini, ThousandsOfKeysInOneSectionStayCheap) {
     EXPECT_FALSE(ini.ValueExists("s", "k20000"));
 }
 
+TEST(Ini, NameComparisonSeesEveryByteOfEveryLength) {
+    // The word-wise comparison: lengths around its word sizes, a difference at each position,
+    // names at odd places in memory.
+    const std::string vorrat = "xSummeEingangsbuchungen01.03.2006_12345";
+    for (std::size_t n = 0; n <= 24; ++n)
+        for (std::size_t anfang : {0u, 1u, 3u}) {
+            const std::string_view a(vorrat.data() + anfang, n);
+            std::string b(a);
+            EXPECT_TRUE(GleicheBytes(a, b)) << n;
+            for (std::size_t i = 0; i < n; ++i) {
+                b[i] ^= 0x20;
+                EXPECT_FALSE(GleicheBytes(a, b)) << n << " " << i;
+                b[i] ^= 0x20;
+            }
+            EXPECT_FALSE(GleicheBytes(a, b + "x")) << n;
+        }
+    // A key written right after another of the same length is not taken for it.
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    TPosixDateisystem fs;
+    TIniStore ini("g.qvt", fs, Deutsch);
+    ini.WriteString("s", "Eingangsbuchungen01.03.2006", "1");
+    ini.WriteString("s", "Eingangsbuchungen01.03.2007", "2");
+    EXPECT_EQ(ini.ReadString("s", "Eingangsbuchungen01.03.2006", ""), "1");
+    EXPECT_EQ(ini.ReadString("s", "eingangsbuchungen01.03.2007", ""), "2");
+}
+
 TEST(Ini, UnreadableFileGivesTheOpenMessage) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
