@@ -109,7 +109,8 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
 TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::string& FileName) {
     TAutobuchenBilanz bilanz;
     TDateTime datum = ui_.Heute();
-    const std::vector<std::string> zeilen = SkriptZeilen(LiesSkript(FileName));
+    std::string text = LiesSkript(FileName);
+    const std::vector<std::string_view> zeilen = SkriptZeilenIn(text);
     bilanz.zeilen = zeilen.size();
 
     auto zuDatum = [&](const std::string& text) {

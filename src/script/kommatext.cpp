@@ -13,25 +13,29 @@ bool IstLeerzeichen(char c) {
 
 } // namespace
 
-std::vector<std::string> SkriptZeilen(std::string_view bytes) {
-    std::vector<std::string> zeilen;
+std::vector<std::string_view> SkriptZeilenIn(std::string& text) {
+    std::vector<std::string_view> zeilen;
+    char* const bytes = text.data();
     std::size_t i = 0;
-    const std::size_t n = bytes.size();
+    const std::size_t n = text.size();
     while (i < n && bytes[i] != Dateiende) {
         // The usual line, without a lone CR or a Ctrl-Z, is taken in one piece.
-        std::size_t lf = bytes.find('\n', i);
-        const std::size_t ende = lf == std::string_view::npos ? n : lf;
+        const std::string_view rest(bytes + i, n - i);
+        const std::size_t lf = rest.find('\n');
+        const std::size_t ende = lf == std::string_view::npos ? n : i + lf;
         std::size_t inhalt = ende;
         if (inhalt > i && bytes[inhalt - 1] == '\r') --inhalt;
-        const std::string_view kern = bytes.substr(i, inhalt - i);
+        const std::string_view kern(bytes + i, inhalt - i);
         // Two scans for single bytes: find_first_of would test every byte against the set.
         if (kern.find('\r') == std::string_view::npos &&
             kern.find(Dateiende) == std::string_view::npos) {
-            zeilen.emplace_back(kern);
+            zeilen.push_back(kern);
             i = ende == n ? n : ende + 1;
             continue;
         }
-        std::string zeile;
+        // What stays of the line moves up within its own bytes.
+        const std::size_t anfang = i;
+        std::size_t w = i;
         bool abgeschnitten = false;
         while (i < n) {
             char c = bytes[i++];
@@ -48,11 +52,17 @@ std::vector<std::string> SkriptZeilen(std::string_view bytes) {
                 abgeschnitten = true;
                 continue;
             }
-            zeile += c;
+            bytes[w++] = c;
         }
-        zeilen.push_back(std::move(zeile));
+        zeilen.emplace_back(bytes + anfang, w - anfang);
     }
     return zeilen;
+}
+
+std::vector<std::string> SkriptZeilen(std::string_view bytes) {
+    std::string text(bytes);
+    const auto zeilen = SkriptZeilenIn(text);
+    return {zeilen.begin(), zeilen.end()};
 }
 
 std::vector<std::string> KommaText(std::string_view zeile) {

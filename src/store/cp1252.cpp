@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace qvt {
 
@@ -35,7 +36,22 @@ std::optional<unsigned char> ZeichenZuByte(std::uint32_t cp) {
 
 } // namespace
 
+bool NurAscii(std::string_view text) {
+    const char* p = text.data();
+    std::size_t n = text.size();
+    std::uint64_t oder = 0;
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        oder |= w;
+    }
+    for (; n > 0; ++p, --n)
+        oder |= static_cast<unsigned char>(*p);
+    return (oder & 0x8080808080808080ull) == 0;
+}
+
 std::string Cp1252ZuUtf8(std::string_view bytes) {
+    if (NurAscii(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     std::size_t i = 0;
@@ -53,9 +69,7 @@ std::string Cp1252ZuUtf8(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> Utf8ZuCp1252(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
+char* Utf8ZuCp1252(std::string_view utf8, char* ziel) {
     std::size_t i = 0;
     const std::size_t n = utf8.size();
     auto folge = [&](std::size_t k) {
@@ -65,31 +79,40 @@ std::optional<std::string> Utf8ZuCp1252(std::string_view utf8) {
         std::size_t j = i;
         while (j < n && static_cast<unsigned char>(utf8[j]) < 0x80)
             ++j;
-        out.append(utf8.data() + i, j - i);
+        std::memcpy(ziel, utf8.data() + i, j - i);
+        ziel += j - i;
         if (j == n) break;
         i = j;
         const auto b0 = static_cast<unsigned char>(utf8[i]);
         std::uint32_t cp;
         if (b0 >= 0xC2 && b0 <= 0xDF) {
-            if (!folge(i + 1)) return std::nullopt;
+            if (!folge(i + 1)) return nullptr;
             cp = ((b0 & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
             i += 2;
         } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            if (!folge(i + 1) || !folge(i + 2)) return std::nullopt;
+            if (!folge(i + 1) || !folge(i + 2)) return nullptr;
             cp = ((b0 & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
                  (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
             // Overlong forms and surrogates are not valid UTF-8.
-            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return nullptr;
             i += 3;
         } else {
             // Stray continuation bytes, invalid lead bytes and four-byte characters, which
             // Windows-1252 cannot hold in any case.
-            return std::nullopt;
+            return nullptr;
         }
         const auto byte = ZeichenZuByte(cp);
-        if (!byte) return std::nullopt;
-        out += static_cast<char>(*byte);
+        if (!byte) return nullptr;
+        *ziel++ = static_cast<char>(*byte);
     }
+    return ziel;
+}
+
+std::optional<std::string> Utf8ZuCp1252(std::string_view utf8) {
+    std::string out(utf8.size(), '\0');
+    char* ende = Utf8ZuCp1252(utf8, out.data());
+    if (!ende) return std::nullopt;
+    out.resize(static_cast<std::size_t>(ende - out.data()));
     return out;
 }
 

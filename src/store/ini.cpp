@@ -196,11 +196,11 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
         if (!aktuell) continue; // lines before the first section are dropped
         auto gleich = zeile.find('=');
         if (gleich == std::string_view::npos) {
-            aktuell->zeilen.push_back({std::string(zeile), {}, false});
+            aktuell->zeilen.emplace_back(zeile, std::string_view(), false);
             continue;
         }
-        aktuell->zeilen.push_back({std::string(Trimme(zeile.substr(0, gleich))),
-                                   std::string(Trimme(zeile.substr(gleich + 1))), true});
+        aktuell->zeilen.emplace_back(Trimme(zeile.substr(0, gleich)),
+                                     Trimme(zeile.substr(gleich + 1)), true);
         aktuell->index.Setze(aktuell->zeilen.back().name, aktuell->zeilen.size() - 1,
                              ZeilenNamen(*aktuell));
     }
@@ -208,27 +208,45 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
 }
 
 std::string TIniInhalt::Text(const std::string& dateiname) const {
-    std::string text;
+    // Measured first and then written in place: the end of a replay writes every file at once.
+    // A name or value in Windows-1252 is never longer than in UTF-8.
+    std::size_t laenge = 0;
     for (const TSektion& s : sektionen_) {
-        text += '[';
-        text += s.name;
-        text += "]\r\n";
-        for (const TZeile& z : s.zeilen) {
-            text += z.name;
-            if (z.mitGleich) {
-                text += '=';
-                text += z.wert;
-            }
-            text += "\r\n";
-        }
-        text += "\r\n";
+        laenge += s.name.size() + 6; // "[" "]" CR LF, and the empty line after the section
+        for (const TZeile& z : s.zeilen)
+            laenge += z.name.size() + (z.mitGleich ? 1 + z.wert.size() : 0) + 2;
     }
-    auto bytes = Utf8ZuCp1252(text);
-    if (!bytes)
-        throw TQvtFehler("Datei \"" + VollerName(dateiname) +
-                         "\" kann nicht erstellt werden. Der Text enthält Zeichen, die die "
-                         "Datei nicht aufnehmen kann");
-    return std::move(*bytes);
+    std::string text(laenge, '\0');
+    char* p = text.data();
+    auto kopiere = [&p, &dateiname](std::string_view t) {
+        if (NurAscii(t)) {
+            std::memcpy(p, t.data(), t.size());
+            p += t.size();
+        } else if (!(p = Utf8ZuCp1252(t, p))) {
+            throw TQvtFehler("Datei \"" + VollerName(dateiname) +
+                             "\" kann nicht erstellt werden. Der Text enthält Zeichen, die die "
+                             "Datei nicht aufnehmen kann");
+        }
+    };
+    for (const TSektion& s : sektionen_) {
+        *p++ = '[';
+        kopiere(s.name);
+        std::memcpy(p, "]\r\n", 3);
+        p += 3;
+        for (const TZeile& z : s.zeilen) {
+            kopiere(z.name);
+            if (z.mitGleich) {
+                *p++ = '=';
+                kopiere(z.wert);
+            }
+            *p++ = '\r';
+            *p++ = '\n';
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    text.resize(static_cast<std::size_t>(p - text.data()));
+    return text;
 }
 
 std::size_t TIniInhalt::FindeSektionImCache(std::string_view sektion) const {
@@ -285,11 +303,11 @@ void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::
     TSektion& s = sektionen_[si];
     const std::size_t pos = art == TAenderung::TArt::NeueSektion ? Keine : FindeZeile(si, name);
     if (pos == Keine) {
-        s.zeilen.push_back({std::string(name), std::string(wert), true});
+        s.zeilen.emplace_back(name, wert, true);
         s.index.Setze(s.zeilen.back().name, s.zeilen.size() - 1, ZeilenNamen(s));
         letzteSektion_ = si;
         letzteZeile_ = s.zeilen.size() - 1;
-        if (protokoll) protokoll->push_back({art, si, s.zeilen.size() - 1, {}, {}});
+        if (protokoll) protokoll->emplace_back(art, si, s.zeilen.size() - 1);
         return;
     }
     TZeile& z = s.zeilen[pos];
@@ -297,7 +315,7 @@ void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::
     // (which folds case) stays as it is.
     const bool andererName = !GleicheBytes(z.name, name);
     if (protokoll) {
-        protokoll->push_back({TAenderung::TArt::Ersetzt, si, pos, {}, std::move(z.wert)});
+        protokoll->emplace_back(TAenderung::TArt::Ersetzt, si, pos, std::move(z.wert));
         if (andererName) protokoll->back().alterName = std::move(z.name);
     }
     if (andererName) z.name = std::string(name);

@@ -46,6 +46,8 @@ inline bool GleicheBytes(std::string_view a, std::string_view b) {
 class TIniInhalt {
 public:
     struct TZeile {
+        // Built in place in its section, so that name and value are copied once.
+        TZeile(std::string_view n, std::string_view w, bool g) : name(n), wert(w), mitGleich(g) {}
         std::string name; // the whole line when it has no "="
         std::string wert;
         bool mitGleich = true;
@@ -84,7 +86,10 @@ public:
     };
     // What one write changed, so that it can be taken back.
     struct TAenderung {
-        enum class TArt { NeueSektion, NeueZeile, Ersetzt } art;
+        enum class TArt { NeueSektion, NeueZeile, Ersetzt };
+        TAenderung(TArt a, std::size_t s, std::size_t z, std::string&& w = {})
+            : art(a), sektion(s), zeile(z), alterWert(std::move(w)) {}
+        TArt art;
         std::size_t sektion, zeile;
         std::string alterName, alterWert;
     };
