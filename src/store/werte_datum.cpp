@@ -84,12 +84,16 @@ void Zahl(std::string& aus, int wert, int stellen) {
     aus += z;
 }
 
+// Letter case of the format letters and markers, which are ASCII; other bytes stay as they
+// are, whatever the C library's locale would make of a single byte of UTF-8.
+char KleinAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
 bool BeginntMitOhneFall(std::string_view text, std::size_t pos, std::string_view wort) {
     if (text.size() - pos < wort.size()) return false;
     for (std::size_t i = 0; i < wort.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[pos + i])) !=
-            std::tolower(static_cast<unsigned char>(wort[i])))
-            return false;
+        if (KleinAscii(text[pos + i]) != KleinAscii(wort[i])) return false;
     return true;
 }
 
@@ -115,10 +119,9 @@ std::string Formatiere(std::string_view format, const TFelder& f, const TRegion&
     const bool nachmittag = f.Stunde >= 12;
     for (std::size_t i = 0; i < format.size();) {
         char c = format[i];
-        char k = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const char k = KleinAscii(c);
         std::size_t lauf = 1;
-        while (i + lauf < format.size() &&
-               std::tolower(static_cast<unsigned char>(format[i + lauf])) == k)
+        while (i + lauf < format.size() && KleinAscii(format[i + lauf]) == k)
             ++lauf;
         if (c == '"' || c == '\'') {
             auto ende = format.find(c, i + 1);
@@ -210,7 +213,7 @@ void Reihenfolge(std::string_view format, int (&folge)[3]) {
             continue;
         }
         int feld = -1;
-        switch (std::tolower(static_cast<unsigned char>(c))) {
+        switch (KleinAscii(c)) {
         case 'd':
             feld = 0;
             break;
