@@ -64,13 +64,21 @@ std::uint32_t HashOhneFall(std::string_view s) {
         mische(w);
     }
     if (n > 0) {
-        // The last eight bytes, overlapping the words before; a short name byte by byte.
-        std::uint64_t w = 0;
-        if (s.size() >= 8)
+        // The last eight bytes, overlapping the words before; a short name from two
+        // overlapping halves, or from its first, middle and last byte.
+        std::uint64_t w;
+        if (s.size() >= 8) {
             std::memcpy(&w, s.data() + s.size() - 8, 8);
-        else
-            for (std::size_t k = 0; k < n; ++k)
-                w |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[k])) << (8 * k);
+        } else if (n >= 4) {
+            std::uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            w = a | static_cast<std::uint64_t>(b) << 32;
+        } else {
+            w = static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
+                static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+                static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+        }
         mische(w);
     }
     h *= 0xC4CEB9FE1A85EC53ull;
@@ -267,11 +275,14 @@ std::size_t TIniInhalt::FindeSektionImCache(std::string_view sektion) const {
     return si;
 }
 
-std::size_t TIniInhalt::FindeZeile(std::size_t si, std::string_view name) const {
+std::size_t TIniInhalt::FindeZeile(std::size_t si, std::string_view name,
+                                   std::uint32_t* hash) const {
     const TSektion& s = sektionen_[si];
     if (si == letzteSektion_ && GleicheBytes(s.zeilen[letzteZeile_].name, name))
         return letzteZeile_;
-    const std::size_t zi = s.index.Finde(name, ZeilenNamen(s));
+    const std::uint32_t h = HashOhneFall(name);
+    if (hash) *hash = h;
+    const std::size_t zi = s.index.Finde(name, h, ZeilenNamen(s));
     if (zi != Keine) {
         letzteSektion_ = si;
         letzteZeile_ = zi;
@@ -301,10 +312,13 @@ void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::
         art = TAenderung::TArt::NeueSektion;
     }
     TSektion& s = sektionen_[si];
-    const std::size_t pos = art == TAenderung::TArt::NeueSektion ? Keine : FindeZeile(si, name);
+    std::uint32_t h = 0;
+    const std::size_t pos = art == TAenderung::TArt::NeueSektion ? Keine : FindeZeile(si, name, &h);
     if (pos == Keine) {
+        // A miss always went through the index, so h is the name's hash.
+        if (art == TAenderung::TArt::NeueSektion) h = HashOhneFall(name);
         s.zeilen.emplace_back(name, wert, true);
-        s.index.Setze(s.zeilen.back().name, s.zeilen.size() - 1, ZeilenNamen(s));
+        s.index.Setze(s.zeilen.back().name, h, s.zeilen.size() - 1, ZeilenNamen(s));
         letzteSektion_ = si;
         letzteZeile_ = s.zeilen.size() - 1;
         if (protokoll) protokoll->emplace_back(art, si, s.zeilen.size() - 1);

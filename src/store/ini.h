@@ -117,7 +117,9 @@ private:
     std::size_t FindeSektionImCache(std::string_view sektion) const;
     // The line of name in section si, from the line last found or written when the name is
     // exactly that line's: a booking reads a value and then writes it back.
-    std::size_t FindeZeile(std::size_t si, std::string_view name) const;
+    // hash: where a lookup through the index leaves the name's hash.
+    std::size_t FindeZeile(std::size_t si, std::string_view name,
+                           std::uint32_t* hash = nullptr) const;
 
     std::vector<TSektion> sektionen_;
     TNamensIndex sektionsIndex_; // name -> its last section

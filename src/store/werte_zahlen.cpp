@@ -184,15 +184,39 @@ std::string RealText(double v, const TRegion& r) {
 }
 
 std::optional<double> TextZuReal(std::string_view text, const TRegion& r) {
+    // Digits below 2^53 over an exact power of ten: one correctly rounded division gives the
+    // double strtod would.
+    static constexpr double Zehner[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    {
+        // The text a save writes, [-]digits[,digits] with at most 15 digits, in one pass;
+        // anything else goes the general way below.
+        const bool negativ = !text.empty() && text[0] == '-';
+        std::uint64_t m = 0;
+        std::size_t ganz = 0, bruch = 0;
+        bool trenner = false, schlicht = true;
+        for (std::size_t i = negativ ? 1 : 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (IstZiffer(c)) {
+                m = m * 10 + static_cast<std::uint64_t>(c - '0');
+                ++(trenner ? bruch : ganz);
+            } else if (c == r.DezimalTrenner && !trenner) {
+                trenner = true;
+            } else {
+                schlicht = false;
+                break;
+            }
+        }
+        if (schlicht && ganz > 0 && (!trenner || bruch > 0) && ganz + bruch <= 15) {
+            const double wert = static_cast<double>(m) / Zehner[bruch];
+            return negativ ? -wert : wert;
+        }
+    }
     // Stricter than an amount: digits before a separator, after it and after an "E".
     const auto z = ZerlegeZahl(text, r.DezimalTrenner);
     if (!z || z->ganz.empty() || (z->trenner && z->bruch.empty()) || z->exponentOhneZiffern)
         return std::nullopt;
     if (z->exponent == 0 && z->ganz.size() + z->bruch.size() <= 15) {
-        // Digits below 2^53 over an exact power of ten: one correctly rounded division gives
-        // the double strtod would.
-        static constexpr double Zehner[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         std::uint64_t m = 0;
         for (char c : z->ganz)
             m = m * 10 + static_cast<std::uint64_t>(c - '0');
