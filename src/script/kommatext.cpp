@@ -1,5 +1,7 @@
 #include "kommatext.h"
 
+#include <algorithm>
+
 namespace qvt {
 
 namespace {
@@ -94,17 +96,19 @@ void KommaText(std::string_view zeile, std::vector<std::string>& teile) {
             ++i;
             bool geschlossen = false;
             while (i < n) {
-                if (zeile[i] == '"') {
-                    if (i + 1 < n && zeile[i + 1] == '"') {
-                        teil += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    geschlossen = true;
-                    break;
+                // Up to the next quote in one piece.
+                const std::size_t quote = std::min(zeile.find('"', i), n);
+                teil.append(zeile.substr(i, quote - i));
+                i = quote;
+                if (i == n) break;
+                if (i + 1 < n && zeile[i + 1] == '"') {
+                    teil += '"';
+                    i += 2;
+                    continue;
                 }
-                teil += zeile[i++];
+                ++i;
+                geschlossen = true;
+                break;
             }
             // An unclosed quote runs to the end of the line and loses its last character.
             if (!geschlossen && !teil.empty()) teil.pop_back();
