@@ -66,14 +66,16 @@ std::string Speicherziel(const std::string& name) {
 // What a save checks before it writes, so that a replay saving into memory fails at the same
 // line as a save to disk. A file that may not be written is not replaced behind its owner's
 // back (the rename would allow it wherever the folder is writable); the temporary file needs a
-// writable folder; a folder cannot be replaced by a file.
-void PruefeBeschreibbar(const std::string& ziel, const std::string& name) {
-    struct stat st;
-    if (::stat(ziel.c_str(), &st) == 0) {
+// writable folder; a folder cannot be replaced by a file. True when ziel is a regular file,
+// whose status is then in st.
+bool PruefeBeschreibbar(const std::string& ziel, const std::string& name, struct stat& st) {
+    const bool da = ::stat(ziel.c_str(), &st) == 0;
+    if (da) {
         if (S_ISDIR(st.st_mode)) ErstellenFehler(name, EISDIR);
         if (S_ISREG(st.st_mode) && ::access(ziel.c_str(), W_OK) != 0) ErstellenFehler(name, errno);
     }
     if (::access(Verzeichnis(ziel).c_str(), W_OK | X_OK) != 0) ErstellenFehler(name, errno);
+    return da && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -234,7 +236,8 @@ void TPosixDateisystem::SyncVerzeichnis(const std::string& name) {
 
 void TPosixDateisystem::PruefeEinmal(const std::string& name, TPufferEintrag* e) {
     if (e && e->beschreibbar) return;
-    PruefeBeschreibbar(Speicherziel(name), name);
+    struct stat st;
+    PruefeBeschreibbar(Speicherziel(name), name, st);
     if (e) e->beschreibbar = true;
 }
 
@@ -249,12 +252,11 @@ void TPosixDateisystem::Schreibe(const std::string& name, std::string_view bytes
         return;
     }
     const std::string ziel = Speicherziel(name);
-    PruefeBeschreibbar(ziel, name);
+    struct stat st;
+    const bool da = PruefeBeschreibbar(ziel, name, st);
     // A save that would write the bytes the file already holds leaves it alone (a start-up
     // saves the open month's cash file this way): the same text, and no flush to wait for.
-    struct stat st;
-    if (::stat(ziel.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::size_t>(st.st_size) == bytes.size()) {
+    if (da && static_cast<std::size_t>(st.st_size) == bytes.size()) {
         try {
             if (auto alt = LiesVonPlatte(ziel, false); alt && *alt == bytes) {
                 // Still made durable, in case an earlier writer never flushed it; a clean

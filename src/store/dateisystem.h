@@ -62,13 +62,10 @@ public:
     void Aufnehmen(TIniStore& store) override;
     // Sichern, then back to saving at once (also when Sichern fails).
     void PufferBeenden() override;
-    bool Puffert() const { return puffern_; }
 
     bool Ausleihen(TIniStore& store) override;
     void Zurueckgeben(TIniStore& store) override;
     void Uebernehmen(TIniStore& store) override;
-
-    void SetzeDauerhaft(bool dauerhaft) { dauerhaft_ = dauerhaft; }
 
     // Fault seam: called before each system call; a non-zero result is taken as that call's errno.
     std::function<int(TAufruf, const std::string& name)> Stoerung;

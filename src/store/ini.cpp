@@ -34,17 +34,6 @@ std::string_view Trimme(std::string_view s) {
     return s.substr(a, e - a);
 }
 
-} // namespace
-
-std::string FalteNamen(std::string_view name) {
-    std::string out(name);
-    for (std::size_t i = 0; i < name.size(); ++i)
-        out[i] = static_cast<char>(Klein(name, i));
-    return out;
-}
-
-namespace {
-
 // Coarser than the comparison, which is all a hash needs: every byte with its 20 bit set
 // folds the ASCII capitals and the Latin-1 capitals after C3 (80..9E) onto their small forms.
 // Eight bytes at a time: names are hashed on every lookup.

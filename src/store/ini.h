@@ -185,7 +185,4 @@ private:
     std::vector<TIniInhalt::TAenderung> protokoll_; // only while shared
 };
 
-// Names compare without letter case (ASCII and the Latin-1 letters).
-std::string FalteNamen(std::string_view name);
-
 } // namespace qvt
