@@ -257,27 +257,17 @@ int main(int argc, char** argv) {
             }
             return Auswerten(buch.BefehlPaktAnlegen());
         }
-        if (befehl == "einzahlen") {
-            if (!buch.PaktExistiert()) {
-                std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
-                return 2;
-            }
+        // Bookings and closings need a pact, as the window's disabled buttons say.
+        const bool bucht =
+            befehl == "einzahlen" || befehl == "auszahlen" || befehl == "monat-abschliessen";
+        if (bucht && !buch.PaktExistiert()) {
+            std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
+            return 2;
+        }
+        if (befehl == "einzahlen")
             return Auswerten(buch.BefehlEinzahlen(param[0], buch.EinBetragText()));
-        }
-        if (befehl == "auszahlen") {
-            if (!buch.PaktExistiert()) {
-                std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
-                return 2;
-            }
-            return Auswerten(buch.BefehlAuszahlen(param[0], param[1]));
-        }
-        if (befehl == "monat-abschliessen") {
-            if (!buch.PaktExistiert()) {
-                std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
-                return 2;
-            }
-            return Auswerten(buch.BefehlMonatAbschliessen());
-        }
+        if (befehl == "auszahlen") return Auswerten(buch.BefehlAuszahlen(param[0], param[1]));
+        if (befehl == "monat-abschliessen") return Auswerten(buch.BefehlMonatAbschliessen());
         if (befehl == "autobuchen") {
             TAutobuchenBilanz bilanz;
             const int ergebnis = Auswerten(buch.BefehlAutobuchen(param[0], &bilanz));
