@@ -177,6 +177,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::string& FileName) {
         } else if (wort == "Monatsab") {
             Monatsabschluss(item[1], datum);
             ++bilanz.abschluesse;
+            fs_.Ruhepunkt(); // the months before the one just closed are mostly done with
         } else {
             ueberspringen(nr, "unbekanntes Schlüsselwort \"" + wort + "\"");
         }

@@ -4,13 +4,17 @@
 #include "store/ini.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -103,11 +107,106 @@ void RaeumeTempDateienAuf() {
     ::closedir(d);
 }
 
+// The writer thread of the files written ahead: one at a time, in the order handed over.
+class TPosixDateisystem::TVorausSchreiber {
+public:
+    explicit TVorausSchreiber(const TPosixDateisystem& fs) : fs_(fs), faden_([this] { Lauf(); }) {}
+    // Finishes what was handed over first.
+    ~TVorausSchreiber() {
+        {
+            std::lock_guard<std::mutex> sperre(m_);
+            ende_ = true;
+        }
+        arbeit_.notify_one();
+        faden_.join();
+    }
+    void Auftrag(std::shared_ptr<TVoraus> v) {
+        {
+            std::lock_guard<std::mutex> sperre(m_);
+            schlange_.push_back(std::move(v));
+        }
+        arbeit_.notify_one();
+    }
+    void Warte(const TVoraus& v) {
+        std::unique_lock<std::mutex> sperre(m_);
+        fertig_.wait(sperre, [&] { return v.fertig; });
+    }
+    void WarteAlle() {
+        std::unique_lock<std::mutex> sperre(m_);
+        fertig_.wait(sperre, [&] { return schlange_.empty() && !beschaeftigt_; });
+    }
+
+private:
+    void Lauf() {
+        std::unique_lock<std::mutex> sperre(m_);
+        for (;;) {
+            arbeit_.wait(sperre, [&] { return ende_ || !schlange_.empty(); });
+            if (schlange_.empty()) return;
+            std::shared_ptr<TVoraus> v = std::move(schlange_.front());
+            schlange_.pop_front();
+            beschaeftigt_ = true;
+            sperre.unlock();
+            try {
+                // A file behind a link elsewhere needs a flush of its own: left to the end.
+                if (Speicherziel(v->name) == v->name)
+                    v->temp =
+                        fs_.SchreibeTemp(v->name, v->inhalt->Text(v->name), TFlush::Nein, false);
+            } catch (...) {
+                v->temp.clear(); // written at the end instead, where its error is reported
+            }
+            v->inhalt.reset();
+            sperre.lock();
+            v->fertig = true;
+            beschaeftigt_ = false;
+            fertig_.notify_all();
+        }
+    }
+
+    const TPosixDateisystem& fs_;
+    std::mutex m_;
+    std::condition_variable arbeit_, fertig_;
+    std::deque<std::shared_ptr<TVoraus>> schlange_;
+    bool ende_ = false, beschaeftigt_ = false;
+    std::thread faden_; // last: it starts once everything else is there
+};
+
 TPosixDateisystem::TPosixDateisystem(bool dauerhaft) : dauerhaft_(dauerhaft) {}
 
 TPosixDateisystem::~TPosixDateisystem() {
+    VorausAufraeumen();
     for (auto& [name, e] : puffer_)
         if (e.offen) e.offen->Loesen();
+}
+
+void TPosixDateisystem::Abwarten(TPufferEintrag& e) {
+    if (e.voraus && schreiber_) schreiber_->Warte(*e.voraus);
+}
+
+void TPosixDateisystem::Verwerfen(TPufferEintrag& e) {
+    if (!e.voraus) return;
+    Abwarten(e);
+    if (!e.voraus->temp.empty()) ::unlink(e.voraus->temp.c_str());
+    e.voraus.reset();
+}
+
+void TPosixDateisystem::VorausAufraeumen() {
+    schreiber_.reset();
+    for (auto& [name, e] : puffer_)
+        Verwerfen(e);
+}
+
+void TPosixDateisystem::Ruhepunkt() {
+    if (!puffern_) return;
+    ++ruhepunkte_;
+    for (auto& [name, e] : puffer_) {
+        if (!e.geaendert || e.offen || e.voraus || !e.inhalt || e.gesichertBei + 1 >= ruhepunkte_)
+            continue;
+        if (!schreiber_) schreiber_ = std::make_unique<TVorausSchreiber>(*this);
+        e.voraus = std::make_shared<TVoraus>();
+        e.voraus->name = name;
+        e.voraus->inhalt = e.inhalt;
+        schreiber_->Auftrag(e.voraus);
+    }
 }
 
 TPosixDateisystem::TPufferEintrag* TPosixDateisystem::Eintrag(const std::string& name) {
@@ -175,11 +274,12 @@ std::optional<std::string> TPosixDateisystem::Lies(const std::string& name) {
 }
 
 std::string TPosixDateisystem::SchreibeTemp(const std::string& name, std::string_view bytes,
-                                            bool flush) {
+                                            TFlush flush, bool stoerbar) const {
+    auto gestoert = [&](TAufruf a) { return stoerbar ? Gestoert(a, name) : 0; };
     const std::string verzeichnis = Verzeichnis(name);
     std::string temp = (verzeichnis == "." ? std::string() : verzeichnis) + "." + Basisname(name) +
                        std::string(TempMarke) + std::string(TempZufallsLaenge, 'X');
-    if (int f = Gestoert(TAufruf::Oeffnen, name)) ErstellenFehler(name, f);
+    if (int f = gestoert(TAufruf::Oeffnen)) ErstellenFehler(name, f);
     int fd = ::mkstemp(temp.data());
     if (fd < 0) ErstellenFehler(name, errno);
     auto scheitern = [&](int fehler) {
@@ -192,6 +292,8 @@ std::string TPosixDateisystem::SchreibeTemp(const std::string& name, std::string
     mode_t modus;
     if (::stat(name.c_str(), &st) == 0) {
         modus = st.st_mode & 07777;
+    } else if (puffern_) {
+        modus = static_cast<mode_t>(neuerModus_); // the writer thread must not touch the umask
     } else {
         mode_t maske = ::umask(0);
         ::umask(maske);
@@ -201,7 +303,7 @@ std::string TPosixDateisystem::SchreibeTemp(const std::string& name, std::string
 
     std::size_t geschrieben = 0;
     while (geschrieben < bytes.size()) {
-        if (int f = Gestoert(TAufruf::Schreiben, name)) scheitern(f);
+        if (int f = gestoert(TAufruf::Schreiben)) scheitern(f);
         ssize_t n = ::write(fd, bytes.data() + geschrieben, bytes.size() - geschrieben);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -209,8 +311,8 @@ std::string TPosixDateisystem::SchreibeTemp(const std::string& name, std::string
         }
         geschrieben += static_cast<std::size_t>(n);
     }
-    if (flush) {
-        if (int f = Gestoert(TAufruf::Flush, name)) scheitern(f);
+    if (flush == TFlush::Ja) {
+        if (int f = gestoert(TAufruf::Flush)) scheitern(f);
         if (::fsync(fd) != 0) scheitern(errno);
     }
     int rc = ::close(fd);
@@ -243,9 +345,12 @@ void TPosixDateisystem::PruefeEinmal(const std::string& name, TPufferEintrag* e)
 
 void TPosixDateisystem::Schreibe(const std::string& name, std::string_view bytes) {
     if (puffern_) {
-        PruefeEinmal(name, Eintrag(name));
+        TPufferEintrag* alt = Eintrag(name);
+        PruefeEinmal(name, alt);
+        if (alt) Verwerfen(*alt);
         TPufferEintrag& e = puffer_[name];
         e.beschreibbar = true;
+        e.gesichertBei = ruhepunkte_;
         e.bytes = std::string(bytes);
         e.inhalt.reset();
         e.existiert = e.geaendert = true;
@@ -274,7 +379,8 @@ void TPosixDateisystem::Schreibe(const std::string& name, std::string_view bytes
             // Unreadable: then it is written anew.
         }
     }
-    Ersetze(SchreibeTemp(ziel, bytes, dauerhaft_ || ziel != name), ziel);
+    Ersetze(SchreibeTemp(ziel, bytes, dauerhaft_ || ziel != name ? TFlush::Ja : TFlush::Nein),
+            ziel);
     if (dauerhaft_ || ziel != name)
         SyncVerzeichnis(ziel); // the flush at the end covers only this directory's file system
     else
@@ -295,6 +401,7 @@ bool TPosixDateisystem::Ausleihen(TIniStore& store) {
     }
     TPufferEintrag& e = *gefunden;
     if (e.offen) throw TQvtFehler("Die Datei \"" + VollerName(name) + "\" ist bereits geöffnet");
+    Abwarten(e); // the store may change the state the writer reads
     if (!e.inhalt) {
         e.inhalt = std::make_shared<TIniInhalt>(TIniInhalt::AusBytes(e.bytes ? *e.bytes : ""));
         e.bytes.reset();
@@ -313,10 +420,16 @@ void TPosixDateisystem::Uebernehmen(TIniStore& store) {
     if (!gefunden) throw std::logic_error("saved store without a buffer entry");
     TPufferEintrag& e = *gefunden;
     PruefeEinmal(store.Dateiname(), &e);
+    Verwerfen(e);
     e.existiert = e.geaendert = true;
+    e.gesichertBei = ruhepunkte_;
 }
 
 void TPosixDateisystem::PufferBeginnen() {
+    mode_t maske = ::umask(0);
+    ::umask(maske);
+    neuerModus_ = 0666 & ~maske;
+    ruhepunkte_ = 0;
     puffern_ = true;
 }
 
@@ -336,6 +449,7 @@ void TPosixDateisystem::Aufnehmen(TIniStore& store) {
 
 void TPosixDateisystem::PufferBeenden() {
     auto beenden = [&] {
+        VorausAufraeumen();
         for (auto& [name, e] : puffer_)
             if (e.offen) e.offen->Loesen();
         puffer_.clear();
@@ -363,12 +477,21 @@ void TPosixDateisystem::Sichern() {
         std::vector<TTemp> temps;
         std::vector<std::string> fremdeZiele; // files behind links, flushed on their own
         try {
+            if (schreiber_) schreiber_->WarteAlle();
             for (auto& [name, e] : puffer_) {
                 if (!e.geaendert) continue;
+                if (e.voraus && !e.voraus->temp.empty()) {
+                    // Written ahead and not saved since: its temporary file is ready.
+                    temps.push_back({&name, &e, name, std::move(e.voraus->temp)});
+                    e.voraus.reset();
+                    continue;
+                }
+                e.voraus.reset();
                 std::string ziel = Speicherziel(name);
                 const bool fremd = ziel != name;
-                temps.push_back(
-                    {&name, &e, ziel, SchreibeTemp(ziel, GespeicherterText(name, e), fremd)});
+                temps.push_back({&name, &e, ziel,
+                                 SchreibeTemp(ziel, GespeicherterText(name, e),
+                                              fremd ? TFlush::Ja : TFlush::Nein)});
                 if (fremd) fremdeZiele.push_back(std::move(ziel));
             }
             if (!temps.empty()) {
@@ -384,6 +507,7 @@ void TPosixDateisystem::Sichern() {
         } catch (...) {
             for (const TTemp& t : temps)
                 if (!t.temp.empty()) ::unlink(t.temp.c_str());
+            VorausAufraeumen();
             throw;
         }
         if (!temps.empty()) SyncVerzeichnis(*temps.front().name);

@@ -1,6 +1,7 @@
 #pragma once
 // The file layer under every store: whole-file reads and atomic replacing writes.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ public:
     // A store opened before the buffering began shares its state with it from now on.
     virtual void Aufnehmen(TIniStore&) {}
     virtual void PufferBeenden() { Sichern(); }
+    // A point in a replay (a month's closing) after which a file saved only before the previous
+    // such point is not expected to change again: it may be written ahead, off the replay's path.
+    virtual void Ruhepunkt() {}
     virtual void Zurueckgeben(TIniStore&) {}
     virtual void Uebernehmen(TIniStore&) {}
 };
@@ -63,6 +67,12 @@ public:
     // Sichern, then back to saving at once (also when Sichern fails).
     void PufferBeenden() override;
 
+    // Hands files that stayed unsaved since the previous point to a writer thread, which
+    // writes their temporary files; Sichern then only renames them. A file saved again is
+    // written anew at the end. The fault seam applies to the end only: what fails ahead is
+    // written again there.
+    void Ruhepunkt() override;
+
     bool Ausleihen(TIniStore& store) override;
     void Zurueckgeben(TIniStore& store) override;
     void Uebernehmen(TIniStore& store) override;
@@ -71,6 +81,15 @@ public:
     std::function<int(TAufruf, const std::string& name)> Stoerung;
 
 private:
+    // A file handed to the writer thread. The writer reads inhalt and sets temp (empty when it
+    // failed: the end then writes the file as usual); fertig is guarded by its mutex.
+    struct TVoraus {
+        std::string name;
+        std::shared_ptr<const TIniInhalt> inhalt;
+        std::string temp;
+        bool fertig = false;
+    };
+    class TVorausSchreiber;
     struct TPufferEintrag {
         std::shared_ptr<TIniInhalt> inhalt; // the saved state, parsed
         std::optional<std::string> bytes;   // or as text, from a store that did not share it
@@ -78,12 +97,23 @@ private:
         bool existiert = false;
         bool geaendert = false;
         bool beschreibbar = false; // checked once: nothing else changes the directory meanwhile
+        std::uint64_t gesichertBei = 0;  // the count of replay points at its last save
+        std::shared_ptr<TVoraus> voraus; // written ahead, or being written
     };
+    // Waits until the writer is done with the entry's file; Verwerfen also drops what it wrote,
+    // before the saved state changes.
+    void Abwarten(TPufferEintrag& e);
+    void Verwerfen(TPufferEintrag& e);
+    void VorausAufraeumen();
     void PruefeEinmal(const std::string& name, TPufferEintrag* e);
 
     // stoerbar: the fault seam applies (not to the comparison read before a save).
     std::optional<std::string> LiesVonPlatte(const std::string& name, bool stoerbar = true);
-    std::string SchreibeTemp(const std::string& name, std::string_view bytes, bool flush);
+    // flush: fsync before the rename (else the flush at the end covers it). stoerbar: the
+    // fault seam applies.
+    enum class TFlush { Nein, Ja };
+    std::string SchreibeTemp(const std::string& name, std::string_view bytes, TFlush flush,
+                             bool stoerbar = true) const;
     void Ersetze(const std::string& temp, const std::string& name);
     void SyncVerzeichnis(const std::string& name);
     std::string GespeicherterText(const std::string& name, const TPufferEintrag& e) const;
@@ -104,6 +134,9 @@ private:
     };
     std::array<TZuletzt, 2> zuletzt_{};
     std::size_t naechster_ = 0;
+    std::uint64_t ruhepunkte_ = 0;
+    unsigned neuerModus_ = 0; // permission bits of a new file, from the umask at the start
+    std::unique_ptr<TVorausSchreiber> schreiber_;
 };
 
 // The full name of a file of the working directory, as the messages show it.

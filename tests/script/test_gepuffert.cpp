@@ -113,5 +113,40 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
     }
 }
 
+// Files of months long closed are written ahead during the replay; when the flush at the end
+// fails, none of them, and no temporary file, is left behind.
+TEST(GepufferteWiedergabe, FailedFlushAtTheEndLeavesNothingWrittenAhead) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    SchreibeDatei(dir / "skript.txt", bench::ErzeugeGeschichte(2, 8).skript);
+    TPosixDateisystem fs(true);
+    int amEnde = 0; // temporary files the end itself writes
+    fs.Stoerung = [&](TAufruf a, const std::string&) {
+        amEnde += a == TAufruf::Oeffnen;
+        return a == TAufruf::Flush ? EIO : 0;
+    };
+    TAufzeichnendeOberflaeche ui;
+    TBuch buch(ui, fs, TRegion::Deutsch());
+    buch.Start();
+    EXPECT_THROW(buch.Autobuchen("skript.txt"), TQvtFehler);
+    std::vector<std::string> uebrig;
+    for (const auto& d : fs::directory_iterator(dir.Pfad()))
+        uebrig.push_back(d.path().filename().string());
+    EXPECT_EQ(uebrig, std::vector<std::string>{"skript.txt"});
+
+    // The same replay without the fault saves 8 partner files, the pact, and a cash and a fee
+    // file for each of the 24 months and the month after; most of them were written ahead.
+    fs.Stoerung = nullptr;
+    buch.Start();
+    buch.Autobuchen("skript.txt");
+    std::size_t dateien = 0;
+    for (const auto& d : fs::directory_iterator(dir.Pfad())) {
+        EXPECT_FALSE(IstTempDatei(d.path().filename().string())) << d.path();
+        ++dateien;
+    }
+    EXPECT_EQ(dateien, 1u + 8 + 1 + 25 + 24);
+    EXPECT_LT(amEnde, 20) << amEnde;
+}
+
 } // namespace
 } // namespace qvt::test
