@@ -5,7 +5,9 @@
 #include "store/fehler.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace qvt {
 
@@ -211,7 +213,8 @@ std::string TIniInhalt::Text(const std::string& dateiname) const {
     for (const TSektion& s : sektionen_) {
         laenge += s.name.size() + 6; // "[" "]" CR LF, and the empty line after the section
         for (const TZeile& z : s.zeilen)
-            laenge += z.name.size() + (z.mitGleich ? 1 + z.wert.size() : 0) + 2;
+            laenge += z.name.size() + (z.mitGleich ? 1 + z.wert.size() : 0) + 2 +
+                      (z.zahl.form == TForm::Text ? 0 : 32); // room for a number's text
     }
     std::string text(laenge, '\0');
     char* p = text.data();
@@ -234,7 +237,10 @@ std::string TIniInhalt::Text(const std::string& dateiname) const {
             kopiere(z.name);
             if (z.mitGleich) {
                 *p++ = '=';
-                kopiere(z.wert);
+                if (z.zahl.form == TForm::Text)
+                    kopiere(z.wert);
+                else
+                    p = z.Komponiere(p); // digits, a sign and the separator, all ASCII
             }
             *p++ = '\r';
             *p++ = '\n';
@@ -291,7 +297,7 @@ bool TIniInhalt::HatSektion(std::string_view sektion) const {
 }
 
 void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::string_view wert,
-                          std::vector<TAenderung>* protokoll) {
+                          const TZahl& zahl, std::vector<TAenderung>* protokoll) {
     std::size_t si = FindeSektion(sektion);
     TAenderung::TArt art = TAenderung::TArt::NeueZeile;
     if (si == Keine) {
@@ -306,7 +312,7 @@ void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::
     if (pos == Keine) {
         // A miss always went through the index, so h is the name's hash.
         if (art == TAenderung::TArt::NeueSektion) h = HashOhneFall(name);
-        s.zeilen.emplace_back(name, wert, true);
+        s.zeilen.emplace_back(name, wert, true, zahl);
         s.index.Setze(s.zeilen.back().name, h, s.zeilen.size() - 1, ZeilenNamen(s));
         letzteSektion_ = si;
         letzteZeile_ = s.zeilen.size() - 1;
@@ -318,11 +324,14 @@ void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::
     // (which folds case) stays as it is.
     const bool andererName = !GleicheBytes(z.name, name);
     if (protokoll) {
-        protokoll->emplace_back(TAenderung::TArt::Ersetzt, si, pos, std::move(z.wert));
-        if (andererName) protokoll->back().alterName = std::move(z.name);
+        TAenderung& a = protokoll->emplace_back(TAenderung::TArt::Ersetzt, si, pos);
+        a.alteZahl = z.zahl;
+        if (z.zahl.form == TForm::Text) a.alterWert = std::move(z.wert);
+        if (andererName) a.alterName = std::move(z.name);
     }
     if (andererName) z.name = std::string(name);
     z.wert.assign(wert);
+    z.zahl = zahl;
 }
 
 void TIniInhalt::Zuruecknehmen(TAenderung& a) {
@@ -344,9 +353,15 @@ void TIniInhalt::Zuruecknehmen(TAenderung& a) {
         TZeile& z = sektionen_[a.sektion].zeilen[a.zeile];
         if (!a.alterName.empty()) z.name = std::move(a.alterName);
         z.wert = std::move(a.alterWert);
+        z.zahl = a.alteZahl;
         break;
     }
     }
+}
+
+char* TIniInhalt::TZeile::Komponiere(char* puffer) const {
+    if (zahl.form == TForm::Ganz) return std::to_chars(puffer, puffer + 32, zahl.ganz).ptr;
+    return KurzerRealText(zahl.real, zahl.trenner, puffer);
 }
 
 TIniStore::TIniStore(std::string dateiname, TDateisystem& fs, const TRegion& region)
@@ -383,12 +398,18 @@ void TIniStore::Loesen() {
 std::string TIniStore::ReadString(std::string_view sektion, std::string_view name,
                                   std::string_view vorgabe) const {
     const auto* z = inhalt_->Finde(sektion, name);
-    return z ? z->wert : std::string(vorgabe);
+    return z ? z->Text() : std::string(vorgabe);
 }
 
 void TIniStore::WriteString(std::string_view sektion, std::string_view name,
                             std::string_view wert) {
-    inhalt_->Schreibe(sektion, name, wert, geteilt_ ? &protokoll_ : nullptr);
+    inhalt_->Schreibe(sektion, name, wert, TIniInhalt::TZahl(), geteilt_ ? &protokoll_ : nullptr);
+    ungespeichert_ = true;
+}
+
+void TIniStore::Write(std::string_view sektion, std::string_view name,
+                      const TIniInhalt::TZahl& zahl) {
+    inhalt_->Schreibe(sektion, name, {}, zahl, geteilt_ ? &protokoll_ : nullptr);
     ungespeichert_ = true;
 }
 
@@ -404,20 +425,42 @@ std::int32_t TIniStore::ReadInteger(std::string_view sektion, std::string_view n
                                     std::int32_t vorgabe) const {
     const auto* z = inhalt_->Finde(sektion, name);
     if (!z) return vorgabe;
-    return TextZuInteger(z->wert).value_or(vorgabe);
+    if (z->zahl.form == TIniInhalt::TForm::Ganz) return z->zahl.ganz;
+    return z->MitText([&](std::string_view t) { return TextZuInteger(t).value_or(vorgabe); });
 }
 
 void TIniStore::WriteInteger(std::string_view sektion, std::string_view name, std::int64_t wert) {
+    // Kept as the number when its text reads back as it.
+    if (wert >= std::numeric_limits<std::int32_t>::min() &&
+        wert <= std::numeric_limits<std::int32_t>::max()) {
+        TIniInhalt::TZahl z;
+        z.form = TIniInhalt::TForm::Ganz;
+        z.ganz = static_cast<std::int32_t>(wert);
+        Write(sektion, name, z);
+        return;
+    }
     WriteString(sektion, name, IntegerText(wert));
 }
 
 double TIniStore::ReadFloat(std::string_view sektion, std::string_view name, double vorgabe) const {
     const auto* z = inhalt_->Finde(sektion, name);
     if (!z) return vorgabe;
-    return TextZuReal(z->wert, region_).value_or(vorgabe);
+    // A short real text reads back as its number, with the separator it was written with.
+    const TIniInhalt::TZahl& zahl = z->zahl;
+    if (zahl.form == TIniInhalt::TForm::Real && zahl.trenner == region_.DezimalTrenner)
+        return zahl.real;
+    return z->MitText([&](std::string_view t) { return TextZuReal(t, region_).value_or(vorgabe); });
 }
 
 void TIniStore::WriteFloat(std::string_view sektion, std::string_view name, double wert) {
+    if (RealTextIstKurz(wert)) {
+        TIniInhalt::TZahl z;
+        z.form = TIniInhalt::TForm::Real;
+        z.real = wert;
+        z.trenner = region_.DezimalTrenner;
+        Write(sektion, name, z);
+        return;
+    }
     WriteString(sektion, name, RealText(wert, region_));
 }
 

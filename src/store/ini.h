@@ -45,12 +45,41 @@ inline bool GleicheBytes(std::string_view a, std::string_view b) {
 // The parsed text of one data file: ordered sections of ordered lines, with lookup indexes.
 class TIniInhalt {
 public:
+    // A value as a line holds it: as text, or as the number whose text it is. A value that a
+    // booking writes is mostly overwritten or read back as a number before any save needs its
+    // text, so the text is composed only then.
+    enum class TForm : std::uint8_t {
+        Text,
+        Real, // RealText of real (a short one, see RealTextIstKurz) with the separator trenner
+        Ganz  // IntegerText of ganz
+    };
+    struct TZahl {
+        double real = 0;
+        std::int32_t ganz = 0;
+        TForm form = TForm::Text;
+        char trenner = 0;
+    };
     struct TZeile {
         // Built in place in its section, so that name and value are copied once.
         TZeile(std::string_view n, std::string_view w, bool g) : name(n), wert(w), mitGleich(g) {}
+        TZeile(std::string_view n, std::string_view w, bool g, const TZahl& z)
+            : name(n), wert(w), zahl(z), mitGleich(g) {}
         std::string name; // the whole line when it has no "="
-        std::string wert;
+        std::string wert; // the text of a value kept as text
+        TZahl zahl;
         bool mitGleich = true;
+
+        // The value's text: f(std::string_view), with a composed text valid only during the call.
+        template <class F> decltype(auto) MitText(F f) const {
+            if (zahl.form == TForm::Text) return f(std::string_view(wert));
+            char puffer[32];
+            return f(
+                std::string_view(puffer, static_cast<std::size_t>(Komponiere(puffer) - puffer)));
+        }
+        std::string Text() const {
+            return MitText([](std::string_view t) { return std::string(t); });
+        }
+        char* Komponiere(char* puffer) const; // a number's text; returns its end
     };
     // Names to positions, by open addressing over the positions alone: a lookup compares
     // against the names where they are stored, so the index holds no copies of them.
@@ -87,11 +116,11 @@ public:
     // What one write changed, so that it can be taken back.
     struct TAenderung {
         enum class TArt { NeueSektion, NeueZeile, Ersetzt };
-        TAenderung(TArt a, std::size_t s, std::size_t z, std::string&& w = {})
-            : art(a), sektion(s), zeile(z), alterWert(std::move(w)) {}
+        TAenderung(TArt a, std::size_t s, std::size_t z) : art(a), sektion(s), zeile(z) {}
         TArt art;
         std::size_t sektion, zeile;
         std::string alterName, alterWert;
+        TZahl alteZahl;
     };
 
     // The load rule: bytes of a file (Windows-1252) into sections and lines.
@@ -102,9 +131,10 @@ public:
 
     const TZeile* Finde(std::string_view sektion, std::string_view name) const;
     bool HatSektion(std::string_view sektion) const;
-    // Writes a line; what it changed goes to protokoll when one is given.
+    // Writes a line, with the text wert or else the number zahl; what it changed goes to
+    // protokoll when one is given.
     void Schreibe(std::string_view sektion, std::string_view name, std::string_view wert,
-                  std::vector<TAenderung>* protokoll);
+                  const TZahl& zahl, std::vector<TAenderung>* protokoll);
     void Zuruecknehmen(TAenderung& a);
 
 private:
@@ -150,6 +180,7 @@ public:
     std::string ReadString(std::string_view sektion, std::string_view name,
                            std::string_view vorgabe) const;
     void WriteString(std::string_view sektion, std::string_view name, std::string_view wert);
+    void Write(std::string_view sektion, std::string_view name, const TIniInhalt::TZahl& zahl);
     bool ValueExists(std::string_view sektion, std::string_view name) const;
     bool SectionExists(std::string_view sektion) const;
 

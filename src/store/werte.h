@@ -20,6 +20,13 @@ inline constexpr std::int32_t Fehlwert = -2147483647 - 1;
 // fixed notation for decimal exponents -3..15, else exponent form; -0 writes 0.
 std::string RealText(double v, const TRegion& r);
 
+// Whether RealText(v) is v's short form: v is +0 or the double nearest to a decimal of at most
+// four places below 1e11, as the book's amounts are. Such a text reads back as v itself, so a
+// store may keep v and compose the text only when it is needed.
+bool RealTextIstKurz(double v);
+// RealText of such a value into out (room for 32 characters); returns the end.
+char* KurzerRealText(double v, char trenner, char* out);
+
 // Reading a real: blanks, sign, digits, separator and digits, exponent, blanks. Nothing else.
 std::optional<double> TextZuReal(std::string_view text, const TRegion& r);
 

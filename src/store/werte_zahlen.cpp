@@ -99,6 +99,53 @@ void LiesWissenschaftlich(const char* anfang, const char* ende, std::string& zif
 
 } // namespace
 
+namespace {
+
+// Most values of the book are the double nearest to a decimal with at most four places and 15
+// digits; their 15-digit rounding is that decimal, so no digit search is needed. roh: that
+// decimal in ten-thousandths.
+bool Zehntausendstel(double betrag, std::uint64_t& roh) {
+    if (!(betrag >= 0.0001 && betrag < 1e11)) return false;
+    const double skaliert = std::nearbyint(betrag * 10000.0);
+    if (skaliert / 10000.0 != betrag) return false;
+    roh = static_cast<std::uint64_t>(skaliert);
+    return true;
+}
+
+char* SchreibeZehntausendstel(bool negativ, std::uint64_t roh, char trenner, char* p) {
+    if (negativ) *p++ = '-';
+    p = std::to_chars(p, p + 24, roh / 10000).ptr;
+    if (auto bruch = static_cast<unsigned>(roh % 10000)) {
+        const char stellen[4] = {
+            static_cast<char>('0' + bruch / 1000), static_cast<char>('0' + bruch / 100 % 10),
+            static_cast<char>('0' + bruch / 10 % 10), static_cast<char>('0' + bruch % 10)};
+        int n = 4;
+        while (stellen[n - 1] == '0')
+            --n;
+        *p++ = trenner;
+        for (int k = 0; k < n; ++k)
+            *p++ = stellen[k];
+    }
+    return p;
+}
+
+} // namespace
+
+bool RealTextIstKurz(double v) {
+    std::uint64_t roh;
+    return (v == 0.0 && !std::signbit(v)) || Zehntausendstel(std::fabs(v), roh);
+}
+
+char* KurzerRealText(double v, char trenner, char* out) {
+    std::uint64_t roh = 0;
+    if (v != 0.0) Zehntausendstel(std::fabs(v), roh);
+    if (roh == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    return SchreibeZehntausendstel(v < 0, roh, trenner, out);
+}
+
 std::string RealText(double v, const TRegion& r) {
     if (std::isnan(v)) return "NAN";
     if (std::isinf(v)) return v < 0 ? "-INF" : "INF";
@@ -106,31 +153,10 @@ std::string RealText(double v, const TRegion& r) {
     const bool negativ = v < 0;
     const double betrag = std::fabs(v);
 
-    // Most values of the book are the double nearest to a decimal with at most four places
-    // and 15 digits; their 15-digit rounding is that decimal, so no digit search is needed.
-    if (betrag >= 0.0001 && betrag < 1e11) {
-        const double skaliert = std::nearbyint(betrag * 10000.0);
-        if (skaliert / 10000.0 == betrag) {
-            const auto roh = static_cast<std::uint64_t>(skaliert);
-            // Composed in place: the string is made once, from the finished characters.
-            char text[32];
-            char* p = text;
-            if (negativ) *p++ = '-';
-            p = std::to_chars(p, text + sizeof text, roh / 10000).ptr;
-            if (auto bruch = static_cast<unsigned>(roh % 10000)) {
-                const char stellen[4] = {static_cast<char>('0' + bruch / 1000),
-                                         static_cast<char>('0' + bruch / 100 % 10),
-                                         static_cast<char>('0' + bruch / 10 % 10),
-                                         static_cast<char>('0' + bruch % 10)};
-                int n = 4;
-                while (stellen[n - 1] == '0')
-                    --n;
-                *p++ = r.DezimalTrenner;
-                for (int k = 0; k < n; ++k)
-                    *p++ = stellen[k];
-            }
-            return std::string(text, p);
-        }
+    if (std::uint64_t roh; Zehntausendstel(betrag, roh)) {
+        // Composed in place: the string is made once, from the finished characters.
+        char text[32];
+        return std::string(text, SchreibeZehntausendstel(negativ, roh, r.DezimalTrenner, text));
     }
 
     // 21 correctly rounded digits decide the 15th unless they show an apparent exact half.

@@ -188,6 +188,66 @@ TEST(Ini, NameComparisonSeesEveryByteOfEveryLength) {
     EXPECT_EQ(ini.ReadString("s", "eingangsbuchungen01.03.2007", ""), "2");
 }
 
+// A number written is kept as the number until its text is needed; every read and the saved
+// bytes must be what writing its text would give.
+TEST(Ini, NumbersWrittenReadAndSaveAsTheirText) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    TPosixDateisystem fs;
+    TIniStore zahlen("zahlen.qvt", fs, Deutsch), texte("texte.qvt", fs, Deutsch);
+    const double reals[] = {0, -0.0, 12.5, -80.04, 1e11, 0.541823, 1234567.89, 1e-300};
+    const std::int64_t ganze[] = {0, -7, 2147483647, -2147483648LL, 2147483648LL, -9000000000LL};
+    int i = 0;
+    for (double v : reals) {
+        const std::string k = "r" + std::to_string(i++);
+        zahlen.WriteFloat("z", k, v);
+        texte.WriteString("z", k, RealText(v, Deutsch));
+    }
+    for (std::int64_t v : ganze) {
+        const std::string k = "g" + std::to_string(i++);
+        zahlen.WriteInteger("z", k, v);
+        texte.WriteString("z", k, IntegerText(v));
+    }
+    for (int j = 0; j < i; ++j) {
+        const std::string k = (j < 8 ? "r" : "g") + std::to_string(j);
+        SCOPED_TRACE(k);
+        EXPECT_EQ(zahlen.ReadString("z", k, "-"), texte.ReadString("z", k, "-"));
+        EXPECT_EQ(zahlen.ReadInteger("z", k, 99), texte.ReadInteger("z", k, 99));
+        const double a = zahlen.ReadFloat("z", k, -1), b = texte.ReadFloat("z", k, -1);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " " << b;
+    }
+    EXPECT_EQ(zahlen.Text(), texte.Text());
+}
+
+// A replay shares saved state between stores: a number kept for one region's separator is read
+// by a store of another region as its text, and a write taken back restores the number.
+TEST(Ini, KeptNumbersAcrossRegionsAndTakenBack) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    TPosixDateisystem fs;
+    fs.PufferBeginnen();
+    TRegion punkt = Deutsch;
+    punkt.DezimalTrenner = '.';
+    {
+        TIniStore ini("x.qvt", fs, Deutsch);
+        ini.WriteFloat("a", "k", 2.5);
+        ini.WriteInteger("a", "n", 3);
+        ini.UpdateFile();
+        ini.WriteFloat("a", "k", 7.25); // released unsaved: taken back
+        ini.WriteString("a", "n", "x");
+    }
+    {
+        TIniStore ini("x.qvt", fs, punkt);
+        EXPECT_EQ(ini.ReadString("a", "k", "-"), "2,5");
+        EXPECT_EQ(ini.ReadFloat("a", "k", -1), -1); // "2,5" is no number with a point
+        EXPECT_EQ(ini.ReadInteger("a", "n", 99), 3);
+    }
+    TIniStore ini("x.qvt", fs, Deutsch);
+    EXPECT_EQ(ini.ReadFloat("a", "k", -1), 2.5);
+    EXPECT_EQ(ini.Text(), "[a]\r\nk=2,5\r\nn=3\r\n\r\n");
+    fs.PufferBeenden();
+}
+
 TEST(Ini, UnreadableFileGivesTheOpenMessage) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());

@@ -74,6 +74,48 @@ TEST(ZahlVektoren, RealText) {
         a.Pruefe(z.at(1), RealText(AusBits(z.at(0)), r), z.at(0));
 }
 
+// A store keeps a short real as the number: its text must be RealText's, and read back as it.
+TEST(ZahlVektoren, KurzerRealTextIstRealTextUndLiestSichZurueck) {
+    const TRegion r = Komma();
+    auto pruefe = [&r](double v) {
+        char puffer[32];
+        const std::string text(puffer, KurzerRealText(v, r.DezimalTrenner, puffer));
+        EXPECT_EQ(text, RealText(v, r)) << Bits(v);
+        EXPECT_EQ(Bits(TextZuReal(text, r)), Bits(v)) << text;
+    };
+    int kurz = 0;
+    for (const auto& z : LiesTabelle("vektoren/real_text.tsv"))
+        if (const double v = AusBits(z.at(0)); RealTextIstKurz(v)) {
+            pruefe(v);
+            ++kurz;
+        }
+    EXPECT_GT(kurz, 1000);
+    // Every cent amount of a long range, and the edges of the short form.
+    for (std::int64_t cent = -200000; cent <= 200000; cent += 7) {
+        ASSERT_TRUE(RealTextIstKurz(static_cast<double>(cent) / 100)) << cent;
+        pruefe(static_cast<double>(cent) / 100);
+    }
+    const struct {
+        double v;
+        bool kurz;
+    } faelle[] = {{0.0, true},
+                  {-0.0, false}, // reads back as +0
+                  {0.0001, true},
+                  {-0.0001, true},
+                  {0.00005, false},
+                  {99999999999.9999, true},
+                  {1e11, false},
+                  {0.1 + 0.2, false}, // not the double nearest to 0,3
+                  {0.5418, true},
+                  {0.54183, false},
+                  {std::numeric_limits<double>::quiet_NaN(), false},
+                  {std::numeric_limits<double>::infinity(), false}};
+    for (const auto& f : faelle) {
+        EXPECT_EQ(RealTextIstKurz(f.v), f.kurz) << Bits(f.v);
+        if (f.kurz) pruefe(f.v);
+    }
+}
+
 TEST(ZahlVektoren, RealLesen) {
     const TRegion r = Komma();
     TAbweichungen a;
