@@ -71,9 +71,10 @@ std::string Speicherziel(const std::string& name) {
 // line as a save to disk. A file that may not be written is not replaced behind its owner's
 // back (the rename would allow it wherever the folder is writable); the temporary file needs a
 // writable folder; a folder cannot be replaced by a file. True when ziel is a regular file,
-// whose status is then in st.
-bool PruefeBeschreibbar(const std::string& ziel, const std::string& name, struct stat& st) {
-    const bool da = ::stat(ziel.c_str(), &st) == 0;
+// whose status is then in st. fehlt: ziel is known not to exist.
+bool PruefeBeschreibbar(const std::string& ziel, const std::string& name, struct stat& st,
+                        bool fehlt = false) {
+    const bool da = !fehlt && ::stat(ziel.c_str(), &st) == 0;
     if (da) {
         if (S_ISDIR(st.st_mode)) ErstellenFehler(name, EISDIR);
         if (S_ISREG(st.st_mode) && ::access(ziel.c_str(), W_OK) != 0) ErstellenFehler(name, errno);
@@ -120,11 +121,13 @@ public:
         arbeit_.notify_one();
         faden_.join();
     }
-    void Auftrag(std::shared_ptr<TVoraus> v) {
+    void Auftraege(std::vector<std::shared_ptr<TVoraus>>& neu) {
         {
             std::lock_guard<std::mutex> sperre(m_);
-            schlange_.push_back(std::move(v));
+            for (auto& v : neu)
+                schlange_.push_back(std::move(v));
         }
+        neu.clear();
         arbeit_.notify_one();
     }
     void Warte(const TVoraus& v) {
@@ -148,9 +151,9 @@ private:
             sperre.unlock();
             try {
                 // A file behind a link elsewhere needs a flush of its own: left to the end.
-                if (Speicherziel(v->name) == v->name)
-                    v->temp =
-                        fs_.SchreibeTemp(v->name, v->inhalt->Text(v->name), TFlush::Nein, false);
+                if (v->fehlt || Speicherziel(v->name) == v->name)
+                    v->temp = fs_.SchreibeTemp(v->name, v->inhalt->Text(v->name), TFlush::Nein,
+                                               false, v->fehlt);
             } catch (...) {
                 v->temp.clear(); // written at the end instead, where its error is reported
             }
@@ -198,15 +201,19 @@ void TPosixDateisystem::VorausAufraeumen() {
 void TPosixDateisystem::Ruhepunkt() {
     if (!puffern_) return;
     ++ruhepunkte_;
+    std::vector<std::shared_ptr<TVoraus>> neu;
     for (auto& [name, e] : puffer_) {
         if (!e.geaendert || e.offen || e.voraus || !e.inhalt || e.gesichertBei + 1 >= ruhepunkte_)
             continue;
-        if (!schreiber_) schreiber_ = std::make_unique<TVorausSchreiber>(*this);
         e.voraus = std::make_shared<TVoraus>();
         e.voraus->name = name;
+        e.voraus->fehlt = e.fehlt;
         e.voraus->inhalt = e.inhalt;
-        schreiber_->Auftrag(e.voraus);
+        neu.push_back(e.voraus);
     }
+    if (neu.empty()) return;
+    if (!schreiber_) schreiber_ = std::make_unique<TVorausSchreiber>(*this);
+    schreiber_->Auftraege(neu);
 }
 
 TPosixDateisystem::TPufferEintrag* TPosixDateisystem::Eintrag(const std::string& name) {
@@ -224,13 +231,24 @@ bool TPosixDateisystem::Existiert(const std::string& name) {
         if (TPufferEintrag* e = Eintrag(name)) return e->existiert;
     }
     struct stat st;
-    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::stat(name.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    if (puffern_ && errno == ENOENT) {
+        // Asked again and again (a month's files before they are made): remembered.
+        TPufferEintrag e;
+        e.fehlt = true;
+        puffer_.emplace(name, std::move(e));
+    }
+    return false;
 }
 
-std::optional<std::string> TPosixDateisystem::LiesVonPlatte(const std::string& name,
-                                                            bool stoerbar) {
+std::optional<std::string> TPosixDateisystem::LiesVonPlatte(const std::string& name, bool stoerbar,
+                                                            bool* fehlt) {
     struct stat st;
-    if (!(::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))) return std::nullopt;
+    if (::stat(name.c_str(), &st) != 0) {
+        if (fehlt) *fehlt = errno == ENOENT;
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) return std::nullopt;
     if (int f = stoerbar ? Gestoert(TAufruf::Oeffnen, name) : 0) OeffnenFehler(name, f);
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -274,7 +292,7 @@ std::optional<std::string> TPosixDateisystem::Lies(const std::string& name) {
 }
 
 std::string TPosixDateisystem::SchreibeTemp(const std::string& name, std::string_view bytes,
-                                            TFlush flush, bool stoerbar) const {
+                                            TFlush flush, bool stoerbar, bool fehlt) const {
     auto gestoert = [&](TAufruf a) { return stoerbar ? Gestoert(a, name) : 0; };
     const std::string verzeichnis = Verzeichnis(name);
     std::string temp = (verzeichnis == "." ? std::string() : verzeichnis) + "." + Basisname(name) +
@@ -290,7 +308,7 @@ std::string TPosixDateisystem::SchreibeTemp(const std::string& name, std::string
     // The new file keeps the permission bits of the one it replaces.
     struct stat st;
     mode_t modus;
-    if (::stat(name.c_str(), &st) == 0) {
+    if (!fehlt && ::stat(name.c_str(), &st) == 0) {
         modus = st.st_mode & 07777;
     } else if (puffern_) {
         modus = static_cast<mode_t>(neuerModus_); // the writer thread must not touch the umask
@@ -339,7 +357,10 @@ void TPosixDateisystem::SyncVerzeichnis(const std::string& name) {
 void TPosixDateisystem::PruefeEinmal(const std::string& name, TPufferEintrag* e) {
     if (e && e->beschreibbar) return;
     struct stat st;
-    PruefeBeschreibbar(Speicherziel(name), name, st);
+    if (e && e->fehlt)
+        PruefeBeschreibbar(name, name, st, true); // no link, and no file to protect
+    else
+        PruefeBeschreibbar(Speicherziel(name), name, st);
     if (e) e->beschreibbar = true;
 }
 
@@ -393,7 +414,7 @@ bool TPosixDateisystem::Ausleihen(TIniStore& store) {
     TPufferEintrag* gefunden = Eintrag(name);
     if (!gefunden) {
         TPufferEintrag e;
-        auto bytes = LiesVonPlatte(name);
+        auto bytes = LiesVonPlatte(name, true, &e.fehlt);
         e.existiert = bytes.has_value();
         e.inhalt =
             std::make_shared<TIniInhalt>(bytes ? TIniInhalt::AusBytes(*bytes) : TIniInhalt());
@@ -487,11 +508,11 @@ void TPosixDateisystem::Sichern() {
                     continue;
                 }
                 e.voraus.reset();
-                std::string ziel = Speicherziel(name);
+                std::string ziel = e.fehlt ? name : Speicherziel(name);
                 const bool fremd = ziel != name;
                 temps.push_back({&name, &e, ziel,
                                  SchreibeTemp(ziel, GespeicherterText(name, e),
-                                              fremd ? TFlush::Ja : TFlush::Nein)});
+                                              fremd ? TFlush::Ja : TFlush::Nein, true, e.fehlt)});
                 if (fremd) fremdeZiele.push_back(std::move(ziel));
             }
             if (!temps.empty()) {
@@ -501,7 +522,7 @@ void TPosixDateisystem::Sichern() {
             }
             for (TTemp& t : temps) {
                 Ersetze(t.temp, t.ziel);
-                t.eintrag->geaendert = false;
+                t.eintrag->geaendert = t.eintrag->fehlt = false;
                 t.temp.clear();
             }
         } catch (...) {

@@ -86,6 +86,7 @@ private:
     struct TVoraus {
         std::string name;
         std::shared_ptr<const TIniInhalt> inhalt;
+        bool fehlt = false;
         std::string temp;
         bool fertig = false;
     };
@@ -97,6 +98,9 @@ private:
         bool existiert = false;
         bool geaendert = false;
         bool beschreibbar = false; // checked once: nothing else changes the directory meanwhile
+        // Nothing of this name was there (no file, folder or link that leads anywhere), so a
+        // save need not look for one.
+        bool fehlt = false;
         std::uint64_t gesichertBei = 0;  // the count of replay points at its last save
         std::shared_ptr<TVoraus> voraus; // written ahead, or being written
     };
@@ -108,12 +112,15 @@ private:
     void PruefeEinmal(const std::string& name, TPufferEintrag* e);
 
     // stoerbar: the fault seam applies (not to the comparison read before a save).
-    std::optional<std::string> LiesVonPlatte(const std::string& name, bool stoerbar = true);
+    // fehlt: set to whether nothing of that name exists.
+    std::optional<std::string> LiesVonPlatte(const std::string& name, bool stoerbar = true,
+                                             bool* fehlt = nullptr);
     // flush: fsync before the rename (else the flush at the end covers it). stoerbar: the
     // fault seam applies.
     enum class TFlush { Nein, Ja };
+    // fehlt: name is known not to exist, so the new file gets the umask's permissions.
     std::string SchreibeTemp(const std::string& name, std::string_view bytes, TFlush flush,
-                             bool stoerbar = true) const;
+                             bool stoerbar = true, bool fehlt = false) const;
     void Ersetze(const std::string& temp, const std::string& name);
     void SyncVerzeichnis(const std::string& name);
     std::string GespeicherterText(const std::string& name, const TPufferEintrag& e) const;
