@@ -3,6 +3,7 @@
 #include "store/buch.h"
 #include "store/cp1252.h"
 #include "store/fehler.h"
+#include "store/speicher.h"
 #include "store/teilhabername.h"
 
 #include <cerrno>
@@ -87,6 +88,7 @@ TBefehlsErgebnis TBuch::BefehlAutobuchen(const std::string& dateiname, TAutobuch
 TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
     // Every line saves as usual, but into memory; each changed file is written once at the
     // end, also after an error, with exactly the bytes its last save gave it.
+    const TReplaySpeicher speicher;
     fs_.PufferBeginnen();
     if (paktIni_) fs_.Aufnehmen(*paktIni_);
     if (kassenIni_) fs_.Aufnehmen(*kassenIni_);
