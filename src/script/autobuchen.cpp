@@ -44,6 +44,8 @@ std::string LiesSkript(const std::string& name) {
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) SkriptFehler(name, errno);
     std::string inhalt;
+    if (struct stat st; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        inhalt.reserve(static_cast<std::size_t>(st.st_size)); // read in place of growing
     char puffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, puffer, sizeof puffer);

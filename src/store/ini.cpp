@@ -214,7 +214,7 @@ std::string TIniInhalt::Text(const std::string& dateiname) const {
         laenge += s.name.size() + 6; // "[" "]" CR LF, and the empty line after the section
         for (const TZeile& z : s.zeilen)
             laenge += z.name.size() + (z.mitGleich ? 1 + z.wert.size() : 0) + 2 +
-                      (z.zahl.form == TForm::Text ? 0 : 32); // room for a number's text
+                      (z.form == TForm::Text ? 0 : 32); // room for a number's text
     }
     std::string text(laenge, '\0');
     char* p = text.data();
@@ -237,7 +237,7 @@ std::string TIniInhalt::Text(const std::string& dateiname) const {
             kopiere(z.name);
             if (z.mitGleich) {
                 *p++ = '=';
-                if (z.zahl.form == TForm::Text)
+                if (z.form == TForm::Text)
                     kopiere(z.wert);
                 else
                     p = z.Komponiere(p); // digits, a sign and the separator, all ASCII
@@ -325,13 +325,13 @@ void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::
     const bool andererName = !GleicheBytes(z.name, name);
     if (protokoll) {
         TAenderung& a = protokoll->emplace_back(TAenderung::TArt::Ersetzt, si, pos);
-        a.alteZahl = z.zahl;
-        if (z.zahl.form == TForm::Text) a.alterWert = std::move(z.wert);
+        a.alteZahl = z.Zahl();
+        if (z.form == TForm::Text) a.alterWert = std::move(z.wert);
         if (andererName) a.alterName = std::move(z.name);
     }
-    if (andererName) z.name = std::string(name);
+    if (andererName) z.name.assign(name);
     z.wert.assign(wert);
-    z.zahl = zahl;
+    z.SetzeZahl(zahl);
 }
 
 void TIniInhalt::Zuruecknehmen(TAenderung& a) {
@@ -353,15 +353,15 @@ void TIniInhalt::Zuruecknehmen(TAenderung& a) {
         TZeile& z = sektionen_[a.sektion].zeilen[a.zeile];
         if (!a.alterName.empty()) z.name = std::move(a.alterName);
         z.wert = std::move(a.alterWert);
-        z.zahl = a.alteZahl;
+        z.SetzeZahl(a.alteZahl);
         break;
     }
     }
 }
 
 char* TIniInhalt::TZeile::Komponiere(char* puffer) const {
-    if (zahl.form == TForm::Ganz) return std::to_chars(puffer, puffer + 32, zahl.ganz).ptr;
-    return KurzerRealText(zahl.real, zahl.trenner, puffer);
+    if (form == TForm::Ganz) return std::to_chars(puffer, puffer + 32, ganz).ptr;
+    return KurzerRealText(real, trenner, puffer);
 }
 
 TIniStore::TIniStore(std::string dateiname, TDateisystem& fs, const TRegion& region)
@@ -425,7 +425,7 @@ std::int32_t TIniStore::ReadInteger(std::string_view sektion, std::string_view n
                                     std::int32_t vorgabe) const {
     const auto* z = inhalt_->Finde(sektion, name);
     if (!z) return vorgabe;
-    if (z->zahl.form == TIniInhalt::TForm::Ganz) return z->zahl.ganz;
+    if (z->form == TIniInhalt::TForm::Ganz) return z->ganz;
     return z->MitText([&](std::string_view t) { return TextZuInteger(t).value_or(vorgabe); });
 }
 
@@ -446,9 +446,7 @@ double TIniStore::ReadFloat(std::string_view sektion, std::string_view name, dou
     const auto* z = inhalt_->Finde(sektion, name);
     if (!z) return vorgabe;
     // A short real text reads back as its number, with the separator it was written with.
-    const TIniInhalt::TZahl& zahl = z->zahl;
-    if (zahl.form == TIniInhalt::TForm::Real && zahl.trenner == region_.DezimalTrenner)
-        return zahl.real;
+    if (z->form == TIniInhalt::TForm::Real && z->trenner == region_.DezimalTrenner) return z->real;
     return z->MitText([&](std::string_view t) { return TextZuReal(t, region_).value_or(vorgabe); });
 }
 
@@ -490,5 +488,8 @@ void TIniStore::UpdateFile() {
     }
     ungespeichert_ = false;
 }
+
+// Lines are most of a book's memory; this keeps their size from growing unnoticed.
+static_assert(sizeof(void*) != 8 || sizeof(TIniInhalt::TZeile) == 48);
 
 } // namespace qvt

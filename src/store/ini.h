@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,71 @@ inline bool GleicheBytes(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The text of a name or value in a line, in 16 bytes: up to 15 bytes in place, a longer one
+// on the heap. A book holds some hundred thousand lines, and each byte of them costs memory
+// the kernel first has to clear.
+class TZeilenText {
+public:
+    TZeilenText() noexcept { b_[Marke] = 0; }
+    explicit TZeilenText(std::string_view t) { Setze(t); }
+    TZeilenText(const TZeilenText& o) { Setze(o); }
+    TZeilenText(TZeilenText&& o) noexcept {
+        std::memcpy(b_, o.b_, sizeof b_);
+        o.b_[Marke] = 0;
+    }
+    TZeilenText& operator=(const TZeilenText& o) {
+        assign(o);
+        return *this;
+    }
+    TZeilenText& operator=(TZeilenText&& o) noexcept {
+        if (this != &o) {
+            Frei();
+            std::memcpy(b_, o.b_, sizeof b_);
+            o.b_[Marke] = 0;
+        }
+        return *this;
+    }
+    ~TZeilenText() { Frei(); }
+
+    void assign(std::string_view t) { *this = TZeilenText(t); } // t may lie in this text
+    operator std::string_view() const noexcept {
+        if (!Lang()) return {b_, static_cast<unsigned char>(b_[Marke])};
+        const char* p = Zeiger();
+        std::size_t n;
+        std::memcpy(&n, p, sizeof n);
+        return {p + sizeof n, n};
+    }
+    std::size_t size() const noexcept { return std::string_view(*this).size(); }
+    bool empty() const noexcept { return size() == 0; }
+
+private:
+    static constexpr std::size_t Marke = 15;    // the count of a short text, or Heap
+    static constexpr unsigned char Heap = 0xFF; // the text is behind the pointer in b_
+    bool Lang() const noexcept { return static_cast<unsigned char>(b_[Marke]) == Heap; }
+    char* Zeiger() const noexcept {
+        char* p;
+        std::memcpy(&p, b_, sizeof p);
+        return p;
+    }
+    void Setze(std::string_view t) {
+        if (t.size() <= Marke) {
+            std::memcpy(b_, t.data(), t.size());
+            b_[Marke] = static_cast<char>(t.size());
+            return;
+        }
+        const std::size_t n = t.size();
+        char* p = static_cast<char*>(::operator new(sizeof n + n)); // its length, then its bytes
+        std::memcpy(p, &n, sizeof n);
+        std::memcpy(p + sizeof n, t.data(), n);
+        std::memcpy(b_, &p, sizeof p);
+        b_[Marke] = static_cast<char>(Heap);
+    }
+    void Frei() noexcept {
+        if (Lang()) ::operator delete(Zeiger());
+    }
+    alignas(8) char b_[16];
+};
+
 // The parsed text of one data file: ordered sections of ordered lines, with lookup indexes.
 class TIniInhalt {
 public:
@@ -63,15 +129,28 @@ public:
         // Built in place in its section, so that name and value are copied once.
         TZeile(std::string_view n, std::string_view w, bool g) : name(n), wert(w), mitGleich(g) {}
         TZeile(std::string_view n, std::string_view w, bool g, const TZahl& z)
-            : name(n), wert(w), zahl(z), mitGleich(g) {}
-        std::string name; // the whole line when it has no "="
-        std::string wert; // the text of a value kept as text
-        TZahl zahl;
+            : name(n), wert(w), mitGleich(g) {
+            SetzeZahl(z);
+        }
+        TZeilenText name; // the whole line when it has no "="
+        TZeilenText wert; // the text of a value kept as text
+        // The number, flat rather than a TZahl, so that a line takes 48 bytes.
+        double real = 0;
+        std::int32_t ganz = 0;
+        TForm form = TForm::Text;
+        char trenner = 0;
         bool mitGleich = true;
 
+        TZahl Zahl() const { return {real, ganz, form, trenner}; }
+        void SetzeZahl(const TZahl& z) {
+            real = z.real;
+            ganz = z.ganz;
+            form = z.form;
+            trenner = z.trenner;
+        }
         // The value's text: f(std::string_view), with a composed text valid only during the call.
         template <class F> decltype(auto) MitText(F f) const {
-            if (zahl.form == TForm::Text) return f(std::string_view(wert));
+            if (form == TForm::Text) return f(std::string_view(wert));
             char puffer[32];
             return f(
                 std::string_view(puffer, static_cast<std::size_t>(Komponiere(puffer) - puffer)));
@@ -119,7 +198,7 @@ public:
         TAenderung(TArt a, std::size_t s, std::size_t z) : art(a), sektion(s), zeile(z) {}
         TArt art;
         std::size_t sektion, zeile;
-        std::string alterName, alterWert;
+        TZeilenText alterName, alterWert;
         TZahl alteZahl;
     };
 

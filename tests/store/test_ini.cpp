@@ -188,6 +188,35 @@ TEST(Ini, NameComparisonSeesEveryByteOfEveryLength) {
     EXPECT_EQ(ini.ReadString("s", "eingangsbuchungen01.03.2007", ""), "2");
 }
 
+// Names and values up to 15 bytes stay in the line, longer ones go to the heap: every way a line
+// text is made, copied, moved and replaced keeps its bytes, on both sides of that limit.
+TEST(Ini, LineTextsOnBothSidesOfTheInlineLimit) {
+    std::string alle;
+    for (int i = 0; i < 40; ++i)
+        alle += static_cast<char>(i % 2 ? 'a' + i % 26 : '\0' + i); // NUL bytes too
+    for (std::size_t n = 0; n <= alle.size(); ++n) {
+        SCOPED_TRACE(n);
+        const std::string_view t(alle.data(), n);
+        TZeilenText a(t);
+        EXPECT_EQ(std::string_view(a), t);
+        EXPECT_EQ(a.size(), n);
+        TZeilenText b(a);
+        TZeilenText c(std::move(a));
+        EXPECT_TRUE(a.empty());
+        EXPECT_EQ(std::string_view(b), t);
+        EXPECT_EQ(std::string_view(c), t);
+        c.assign(std::string_view(c).substr(n / 2)); // from its own bytes
+        EXPECT_EQ(std::string_view(c), t.substr(n / 2));
+        b = c;
+        EXPECT_EQ(std::string_view(b), t.substr(n / 2));
+        b = TZeilenText(alle);
+        EXPECT_EQ(std::string_view(b), alle);
+        TZeilenText& selbst = b;
+        b = std::move(selbst);
+        EXPECT_EQ(std::string_view(b), alle);
+    }
+}
+
 // A number written is kept as the number until its text is needed; every read and the saved
 // bytes must be what writing its text would give.
 TEST(Ini, NumbersWrittenReadAndSaveAsTheirText) {
