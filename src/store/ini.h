@@ -91,7 +91,7 @@ private:
     }
     void Setze(std::string_view t) {
         if (t.size() <= Marke) {
-            std::memcpy(b_, t.data(), t.size());
+            if (!t.empty()) std::memcpy(b_, t.data(), t.size()); // an empty view may hold null
             b_[Marke] = static_cast<char>(t.size());
             return;
         }
