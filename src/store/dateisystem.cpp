@@ -202,15 +202,22 @@ void TPosixDateisystem::Ruhepunkt() {
     if (!puffern_) return;
     ++ruhepunkte_;
     std::vector<std::shared_ptr<TVoraus>> neu;
-    for (auto& [name, e] : puffer_) {
-        if (!e.geaendert || e.offen || e.voraus || !e.inhalt || e.gesichertBei + 1 >= ruhepunkte_)
+    std::size_t bleiben = 0;
+    for (const auto& k : kandidaten_) {
+        TPufferEintrag& e = *k.second;
+        if (e.offen || e.gesichertBei + 1 >= ruhepunkte_) {
+            kandidaten_[bleiben++] = k; // open, or saved since the previous point: later
             continue;
+        }
+        e.kandidat = false;
+        if (!e.geaendert || e.voraus || !e.inhalt) continue;
         e.voraus = std::make_shared<TVoraus>();
-        e.voraus->name = name;
+        e.voraus->name = *k.first;
         e.voraus->fehlt = e.fehlt;
         e.voraus->inhalt = e.inhalt;
         neu.push_back(e.voraus);
     }
+    kandidaten_.resize(bleiben);
     if (neu.empty()) return;
     if (!schreiber_) schreiber_ = std::make_unique<TVorausSchreiber>(*this);
     schreiber_->Auftraege(neu);
@@ -444,6 +451,10 @@ void TPosixDateisystem::Uebernehmen(TIniStore& store) {
     Verwerfen(e);
     e.existiert = e.geaendert = true;
     e.gesichertBei = ruhepunkte_;
+    if (!e.kandidat) {
+        e.kandidat = true;
+        kandidaten_.emplace_back(&puffer_.find(store.Dateiname())->first, &e);
+    }
 }
 
 void TPosixDateisystem::PufferBeginnen() {
@@ -474,6 +485,7 @@ void TPosixDateisystem::PufferBeenden() {
         for (auto& [name, e] : puffer_)
             if (e.offen) e.offen->Loesen();
         puffer_.clear();
+        kandidaten_.clear();
         zuletzt_ = {};
         puffern_ = false;
     };

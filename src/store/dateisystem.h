@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace qvt {
 
@@ -102,6 +104,7 @@ private:
         // save need not look for one.
         bool fehlt = false;
         std::uint64_t gesichertBei = 0;  // the count of replay points at its last save
+        bool kandidat = false;           // in kandidaten_
         std::shared_ptr<TVoraus> voraus; // written ahead, or being written
     };
     // Waits until the writer is done with the entry's file; Verwerfen also drops what it wrote,
@@ -142,6 +145,9 @@ private:
     std::array<TZuletzt, 2> zuletzt_{};
     std::size_t naechster_ = 0;
     std::uint64_t ruhepunkte_ = 0;
+    // The entries saved since they were last written ahead, for the next replay point to look
+    // at: a book has hundreds of files, a month saves a few dozen.
+    std::vector<std::pair<const std::string*, TPufferEintrag*>> kandidaten_;
     unsigned neuerModus_ = 0; // permission bits of a new file, from the umask at the start
     std::unique_ptr<TVorausSchreiber> schreiber_;
 };
