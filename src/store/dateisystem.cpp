@@ -151,9 +151,11 @@ private:
             sperre.unlock();
             try {
                 // A file behind a link elsewhere needs a flush of its own: left to the end.
-                if (v->fehlt || Speicherziel(v->name) == v->name)
-                    v->temp = fs_.SchreibeTemp(v->name, v->inhalt->Text(v->name), TFlush::Nein,
-                                               false, v->fehlt);
+                if (v->fehlt || Speicherziel(v->name) == v->name) {
+                    const std::string bytes = v->inhalt->Text(v->name);
+                    v->temp = fs_.SchreibeTemp(v->name, bytes, TFlush::Nein, false, v->fehlt);
+                    ungesichert_ += bytes.size();
+                }
             } catch (...) {
                 v->temp.clear(); // written at the end instead, where its error is reported
             }
@@ -162,15 +164,26 @@ private:
             v->fertig = true;
             beschaeftigt_ = false;
             fertig_.notify_all();
+            if (schlange_.empty() && ungesichert_ >= FlushAb) {
+                // A head start for the flush at the end, which then has little left to wait
+                // for; its outcome is that flush's.
+                ungesichert_ = 0;
+                sperre.unlock();
+                FlushVerzeichnis(".", true);
+                sperre.lock();
+            }
         }
     }
+
+    static constexpr std::size_t FlushAb = 1u << 20; // bytes written ahead since the last flush
 
     const TPosixDateisystem& fs_;
     std::mutex m_;
     std::condition_variable arbeit_, fertig_;
     std::deque<std::shared_ptr<TVoraus>> schlange_;
     bool ende_ = false, beschaeftigt_ = false;
-    std::thread faden_; // last: it starts once everything else is there
+    std::size_t ungesichert_ = 0; // the writer's own
+    std::thread faden_;           // last: it starts once everything else is there
 };
 
 TPosixDateisystem::TPosixDateisystem(bool dauerhaft) : dauerhaft_(dauerhaft) {}
