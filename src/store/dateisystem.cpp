@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -121,13 +120,12 @@ public:
         arbeit_.notify_one();
         faden_.join();
     }
-    void Auftraege(std::vector<std::shared_ptr<TVoraus>>& neu) {
+    // All of them or, when that fails, none.
+    void Auftraege(const std::vector<std::shared_ptr<TVoraus>>& neu) {
         {
             std::lock_guard<std::mutex> sperre(m_);
-            for (auto& v : neu)
-                schlange_.push_back(std::move(v));
+            schlange_.insert(schlange_.end(), neu.begin(), neu.end());
         }
-        neu.clear();
         arbeit_.notify_one();
     }
     void Warte(const TVoraus& v) {
@@ -136,17 +134,20 @@ public:
     }
     void WarteAlle() {
         std::unique_lock<std::mutex> sperre(m_);
-        fertig_.wait(sperre, [&] { return schlange_.empty() && !beschaeftigt_; });
+        fertig_.wait(sperre, [&] { return naechster_ == schlange_.size() && !beschaeftigt_; });
     }
 
 private:
     void Lauf() {
         std::unique_lock<std::mutex> sperre(m_);
         for (;;) {
-            arbeit_.wait(sperre, [&] { return ende_ || !schlange_.empty(); });
-            if (schlange_.empty()) return;
-            std::shared_ptr<TVoraus> v = std::move(schlange_.front());
-            schlange_.pop_front();
+            arbeit_.wait(sperre, [&] { return ende_ || naechster_ < schlange_.size(); });
+            if (naechster_ == schlange_.size()) return;
+            std::shared_ptr<TVoraus> v = std::move(schlange_[naechster_++]);
+            if (naechster_ == schlange_.size()) {
+                schlange_.clear();
+                naechster_ = 0;
+            }
             beschaeftigt_ = true;
             sperre.unlock();
             try {
@@ -164,7 +165,7 @@ private:
             v->fertig = true;
             beschaeftigt_ = false;
             fertig_.notify_all();
-            if (schlange_.empty() && ungesichert_ >= FlushAb) {
+            if (naechster_ == schlange_.size() && ungesichert_ >= FlushAb) {
                 // A head start for the flush at the end, which then has little left to wait
                 // for; its outcome is that flush's.
                 ungesichert_ = 0;
@@ -180,7 +181,8 @@ private:
     const TPosixDateisystem& fs_;
     std::mutex m_;
     std::condition_variable arbeit_, fertig_;
-    std::deque<std::shared_ptr<TVoraus>> schlange_;
+    std::vector<std::shared_ptr<TVoraus>> schlange_; // from naechster_ on still to write
+    std::size_t naechster_ = 0;
     bool ende_ = false, beschaeftigt_ = false;
     std::size_t ungesichert_ = 0; // the writer's own
     std::thread faden_;           // last: it starts once everything else is there
@@ -214,26 +216,39 @@ void TPosixDateisystem::VorausAufraeumen() {
 void TPosixDateisystem::Ruhepunkt() {
     if (!puffern_) return;
     ++ruhepunkte_;
-    std::vector<std::shared_ptr<TVoraus>> neu;
-    std::size_t bleiben = 0;
-    for (const auto& k : kandidaten_) {
-        TPufferEintrag& e = *k.second;
-        if (e.offen || e.gesichertBei + 1 >= ruhepunkte_) {
-            kandidaten_[bleiben++] = k; // open, or saved since the previous point: later
-            continue;
+    // Writing ahead only gives the end a head start: when any step here fails (memory, a
+    // thread), nothing has changed yet and the end writes those files itself.
+    try {
+        std::vector<std::pair<const std::string*, TPufferEintrag*>> bleiben;
+        std::vector<TPufferEintrag*> eintraege;
+        std::vector<std::shared_ptr<TVoraus>> neu;
+        for (const auto& k : kandidaten_) {
+            TPufferEintrag& e = *k.second;
+            if (e.offen || e.gesichertBei + 1 >= ruhepunkte_) {
+                bleiben.push_back(k); // open, or saved since the previous point: later
+                continue;
+            }
+            if (!e.geaendert || e.voraus || !e.inhalt) continue;
+            auto v = std::make_shared<TVoraus>();
+            v->name = *k.first;
+            v->fehlt = e.fehlt;
+            v->inhalt = e.inhalt;
+            neu.push_back(std::move(v));
+            eintraege.push_back(&e);
         }
-        e.kandidat = false;
-        if (!e.geaendert || e.voraus || !e.inhalt) continue;
-        e.voraus = std::make_shared<TVoraus>();
-        e.voraus->name = *k.first;
-        e.voraus->fehlt = e.fehlt;
-        e.voraus->inhalt = e.inhalt;
-        neu.push_back(e.voraus);
+        if (!neu.empty()) {
+            if (!schreiber_) schreiber_ = std::make_unique<TVorausSchreiber>(*this);
+            schreiber_->Auftraege(neu);
+        }
+        for (const auto& k : kandidaten_)
+            k.second->kandidat = false;
+        for (const auto& k : bleiben)
+            k.second->kandidat = true;
+        kandidaten_.swap(bleiben);
+        for (std::size_t i = 0; i < neu.size(); ++i)
+            eintraege[i]->voraus = std::move(neu[i]);
+    } catch (...) {
     }
-    kandidaten_.resize(bleiben);
-    if (neu.empty()) return;
-    if (!schreiber_) schreiber_ = std::make_unique<TVorausSchreiber>(*this);
-    schreiber_->Auftraege(neu);
 }
 
 TPosixDateisystem::TPufferEintrag* TPosixDateisystem::Eintrag(const std::string& name) {
