@@ -259,7 +259,6 @@ public:
     std::string ReadString(std::string_view sektion, std::string_view name,
                            std::string_view vorgabe) const;
     void WriteString(std::string_view sektion, std::string_view name, std::string_view wert);
-    void Write(std::string_view sektion, std::string_view name, const TIniInhalt::TZahl& zahl);
     bool ValueExists(std::string_view sektion, std::string_view name) const;
     bool SectionExists(std::string_view sektion) const;
 
@@ -286,6 +285,9 @@ public:
     void Loesen();
 
 private:
+    // A number whose text is composed only when it is needed.
+    void Write(std::string_view sektion, std::string_view name, const TIniInhalt::TZahl& zahl);
+
     std::string dateiname_;
     TDateisystem& fs_;
     const TRegion& region_;
