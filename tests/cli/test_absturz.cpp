@@ -24,6 +24,12 @@ bool Vollstaendig(const std::string& text) {
     return text.empty() || (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0);
 }
 
+bool ErsteDatendatei(const fs::path& dir) {
+    for (const auto& e : fs::directory_iterator(dir))
+        if (!IstTempDatei(e.path().filename().string())) return true;
+    return false;
+}
+
 TEST(Absturz, KilledReplaysLeaveCompleteFilesAndTheBookGoesOn) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     TTempVerzeichnis arbeit;
@@ -46,10 +52,22 @@ TEST(Absturz, KilledReplaysLeaveCompleteFilesAndTheBookGoesOn) {
         std::uniform_int_distribution<long> verzoegerung(0, dauer.count() * 11 / 10);
         const pid_t pid = StarteQvt({"-C", dir.string(), "autobuchen", skript.string()});
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(verzoegerung(zufall)));
-        ::kill(pid, SIGKILL);
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        bool beendet = false;
+        if (k % 2 == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(verzoegerung(zufall)));
+        } else {
+            // Every other kill falls among the renames at the end, which take only a few
+            // milliseconds of the run: once the first data file is there.
+            std::uniform_int_distribution<long> danach(0, 3000);
+            while (!(beendet = ::waitpid(pid, &status, WNOHANG) == pid) && !ErsteDatendatei(dir))
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            std::this_thread::sleep_for(std::chrono::microseconds(danach(zufall)));
+        }
+        if (!beendet) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
         if (WIFEXITED(status)) ++vollendet;
 
         TPosixDateisystem platte;
