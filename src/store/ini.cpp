@@ -451,7 +451,9 @@ double TIniStore::ReadFloat(std::string_view sektion, std::string_view name, dou
 }
 
 void TIniStore::WriteFloat(std::string_view sektion, std::string_view name, double wert) {
-    if (RealTextIstKurz(wert)) {
+    // Composed later byte for byte as RealText would; a separator outside ASCII takes the way
+    // through the text, which converts it for the file.
+    if (static_cast<unsigned char>(region_.DezimalTrenner) < 0x80 && RealTextIstKurz(wert)) {
         TIniInhalt::TZahl z;
         z.form = TIniInhalt::TForm::Real;
         z.real = wert;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t Vorrat = 64u << 20;    // more than the 30-year replay needs
 constexpr std::uintptr_t Seite = 2u << 20;   // a huge page
-constexpr int StandardSchwelle = 128 * 1024; // the C library's defaults for both settings
+constexpr int StandardSchwelle = 128 * 1024; // where the C library starts both settings
 
 } // namespace
 

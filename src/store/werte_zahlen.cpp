@@ -97,10 +97,6 @@ void LiesWissenschaftlich(const char* anfang, const char* ende, std::string& zif
     std::from_chars(*p == '+' ? p + 1 : p, ende, exp10);
 }
 
-} // namespace
-
-namespace {
-
 // Most values of the book are the double nearest to a decimal with at most four places and 15
 // digits; their 15-digit rounding is that decimal, so no digit search is needed. roh: that
 // decimal in ten-thousandths.
