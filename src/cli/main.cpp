@@ -19,81 +19,6 @@ namespace {
 
 using namespace qvt;
 
-constexpr const char* Hilfe =
-    "Aufruf: qvt [-C VERZEICHNIS] BEFEHL ...\n"
-    "\n"
-    "Führt einen Befehl des Kassenbuchs im Arbeitsverzeichnis (oder in VERZEICHNIS) aus.\n"
-    "\n"
-    "Befehle:\n"
-    "  status                          die sechs Werte der Anzeige\n"
-    "  pakt-anlegen [--ja]             neuen Pakt anlegen\n"
-    "  einzahlen TEILHABER             Beitrag des Teilhabers einzahlen (heute)\n"
-    "  auszahlen TEILHABER BETRAG [--ja]  Auszahlung buchen (heute)\n"
-    "  monat-abschliessen [--ja]       den Buchungsmonat abschließen\n"
-    "  autobuchen DATEI                Buchungsskript abspielen (nur ohne Pakt)\n"
-    "\n"
-    "Optionen:\n"
-    "  -C VERZEICHNIS   im Verzeichnis VERZEICHNIS arbeiten\n"
-    "  --ja             Rückfragen mit Ja beantworten\n"
-    "  --help           diese Hilfe\n"
-    "  --version        Version ausgeben\n"
-    "\n"
-    "Exit-Status: 0 ausgeführt, 1 Fehler, 2 Aufruffehler oder abgelehnt.\n"
-    "Hilfe zu einem Befehl: qvt BEFEHL --help; ausführlich: man qvt\n";
-
-struct TBefehlsHilfe {
-    const char* befehl;
-    const char* text;
-};
-
-constexpr TBefehlsHilfe BefehlsHilfen[] = {
-    {"status", "Aufruf: qvt [-C VERZEICHNIS] status\n"
-               "\n"
-               "Zeigt die sechs Werte der Anzeige, einen je Zeile: Buchungsmonat,\n"
-               "Eingangsbuchungen, Ausgangsbuchungen, Kasse, Sozialanteil, Eigenanteil.\n"
-               "Ohne Pakt steht \"---\" statt der Werte, und es wird keine Datei geschrieben.\n"},
-    {"pakt-anlegen", "Aufruf: qvt [-C VERZEICHNIS] pakt-anlegen [--ja]\n"
-                     "\n"
-                     "Fragt \"Neue Buchungsdateien anlegen?\" und legt den Pakt mit heutigem\n"
-                     "Datum an; nur, solange kein Pakt existiert.\n"
-                     "\n"
-                     "  --ja   die Rückfrage mit Ja beantworten\n"},
-    {"einzahlen", "Aufruf: qvt [-C VERZEICHNIS] einzahlen TEILHABER\n"
-                  "\n"
-                  "Bucht den Beitrag des Pakts für TEILHABER mit heutigem Datum. Der Name\n"
-                  "braucht mehr als drei Zeichen; eine zweite Einzahlung im selben\n"
-                  "Buchungsmonat wird abgelehnt.\n"},
-    {"auszahlen", "Aufruf: qvt [-C VERZEICHNIS] auszahlen TEILHABER BETRAG [--ja]\n"
-                  "\n"
-                  "Fragt \"Ist der Eigenanteil auf dem Bankkonto?\" und bucht die Auszahlung\n"
-                  "von BETRAG an TEILHABER mit heutigem Datum, aufgeteilt nach dem aktuellen\n"
-                  "Sozialanteil. BETRAG im Zahlenformat des Locales (z. B. 12,50); der\n"
-                  "Teilhaber muss schon eine Datei haben.\n"
-                  "\n"
-                  "  --ja   die Rückfrage mit Ja beantworten\n"},
-    {"monat-abschliessen", "Aufruf: qvt [-C VERZEICHNIS] monat-abschliessen [--ja]\n"
-                           "\n"
-                           "Fragt \"Den Monat JJJJMM abschließen?\", rechnet die Anwaltshonorare\n"
-                           "ab, passt den Sozialanteil an und eröffnet den nächsten\n"
-                           "Buchungsmonat mit dem übertragenen Kassenbestand.\n"
-                           "\n"
-                           "  --ja   die Rückfrage mit Ja beantworten\n"},
-    {"autobuchen", "Aufruf: qvt [-C VERZEICHNIS] autobuchen DATEI\n"
-                   "\n"
-                   "Spielt das Buchungsskript DATEI (relativ zum Arbeitsverzeichnis) ab; nur,\n"
-                   "solange kein Pakt existiert. Zeilen des Skripts:\n"
-                   "  NeuPakt,TT.MM.JJJJ  Datum,TT.MM.JJJJ  Einzahlg,TEILHABER,BETRAG\n"
-                   "  Auszahlg,TEILHABER,BETRAG  Monatsab,JJJJMM\n"
-                   "Ein Betrag mit Dezimalkomma steht in doppelten Anführungszeichen (\"40,50\").\n"
-                   "Am Ende steht eine Bilanz auf der Standardausgabe.\n"},
-};
-
-const char* HilfeZu(const std::string& befehl) {
-    for (const auto& h : BefehlsHilfen)
-        if (befehl == h.befehl) return h.text;
-    return Hilfe;
-}
-
 class TKonsole : public TOberflaeche {
 public:
     bool ja = false;
@@ -178,6 +103,164 @@ void DruckeStatus(const TAnzeigeDaten& d) {
               << "Eigenanteil: " << (w ? w->eigenanteil : strich) << "\n";
 }
 
+using TArgumente = std::vector<std::string>;
+
+// ---- the commands --------------------------------------------------------------------------
+
+int Status(TBuch&, TKonsole& konsole, const TArgumente&) {
+    DruckeStatus(konsole.letzte);
+    return 0;
+}
+
+int PaktAnlegen(TBuch& buch, TKonsole&, const TArgumente&) {
+    return Auswerten(buch.BefehlPaktAnlegen());
+}
+
+int Einzahlen(TBuch& buch, TKonsole&, const TArgumente& a) {
+    return Auswerten(buch.BefehlEinzahlen(a[0], buch.EinBetragText()));
+}
+
+int Auszahlen(TBuch& buch, TKonsole&, const TArgumente& a) {
+    return Auswerten(buch.BefehlAuszahlen(a[0], a[1]));
+}
+
+int MonatAbschliessen(TBuch& buch, TKonsole&, const TArgumente&) {
+    return Auswerten(buch.BefehlMonatAbschliessen());
+}
+
+int Autobuchen(TBuch& buch, TKonsole&, const TArgumente& a) {
+    TAutobuchenBilanz bilanz;
+    const int ergebnis = Auswerten(buch.BefehlAutobuchen(a[0], &bilanz));
+    if (ergebnis == 0)
+        std::cout << "Zeilen gelesen: " << bilanz.zeilen << ", Buchungen: " << bilanz.buchungen
+                  << ", Abschlüsse: " << bilanz.abschluesse
+                  << ", übersprungen: " << bilanz.uebersprungen << "\n";
+    return ergebnis;
+}
+
+// What a command asks of the pact before it runs, as the window's disabled buttons do.
+enum class TPaktBedingung {
+    Egal,   // the command decides itself
+    Noetig, // bookings and closings
+    Keiner, // creating one
+};
+
+struct TBefehl {
+    const char* name;
+    std::vector<const char*> argumente; // their names in the usage line
+    bool ja;                            // asks a question that --ja answers
+    TPaktBedingung pakt;
+    const char* kurz;  // its line in the general help
+    const char* hilfe; // qvt BEFEHL --help, after the usage line
+    int (*ausfuehren)(TBuch&, TKonsole&, const TArgumente&);
+};
+
+const TBefehl Befehle[] = {
+    {.name = "status",
+     .argumente = {},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "die sechs Werte der Anzeige",
+     .hilfe = "Zeigt die sechs Werte der Anzeige, einen je Zeile: Buchungsmonat,\n"
+              "Eingangsbuchungen, Ausgangsbuchungen, Kasse, Sozialanteil, Eigenanteil.\n"
+              "Ohne Pakt steht \"---\" statt der Werte, und es wird keine Datei geschrieben.\n",
+     .ausfuehren = Status},
+    {.name = "pakt-anlegen",
+     .argumente = {},
+     .ja = true,
+     .pakt = TPaktBedingung::Keiner,
+     .kurz = "neuen Pakt anlegen",
+     .hilfe = "Fragt \"Neue Buchungsdateien anlegen?\" und legt den Pakt mit heutigem\n"
+              "Datum an; nur, solange kein Pakt existiert.\n",
+     .ausfuehren = PaktAnlegen},
+    {.name = "einzahlen",
+     .argumente = {"TEILHABER"},
+     .ja = false,
+     .pakt = TPaktBedingung::Noetig,
+     .kurz = "Beitrag des Teilhabers einzahlen (heute)",
+     .hilfe = "Bucht den Beitrag des Pakts für TEILHABER mit heutigem Datum. Der Name\n"
+              "braucht mehr als drei Zeichen; eine zweite Einzahlung im selben\n"
+              "Buchungsmonat wird abgelehnt.\n",
+     .ausfuehren = Einzahlen},
+    {.name = "auszahlen",
+     .argumente = {"TEILHABER", "BETRAG"},
+     .ja = true,
+     .pakt = TPaktBedingung::Noetig,
+     .kurz = "Auszahlung buchen (heute)",
+     .hilfe = "Fragt \"Ist der Eigenanteil auf dem Bankkonto?\" und bucht die Auszahlung\n"
+              "von BETRAG an TEILHABER mit heutigem Datum, aufgeteilt nach dem aktuellen\n"
+              "Sozialanteil. BETRAG im Zahlenformat des Locales (z. B. 12,50); der\n"
+              "Teilhaber muss schon eine Datei haben.\n",
+     .ausfuehren = Auszahlen},
+    {.name = "monat-abschliessen",
+     .argumente = {},
+     .ja = true,
+     .pakt = TPaktBedingung::Noetig,
+     .kurz = "den Buchungsmonat abschließen",
+     .hilfe = "Fragt \"Den Monat JJJJMM abschließen?\", rechnet die Anwaltshonorare\n"
+              "ab, passt den Sozialanteil an und eröffnet den nächsten\n"
+              "Buchungsmonat mit dem übertragenen Kassenbestand.\n",
+     .ausfuehren = MonatAbschliessen},
+    // The book itself refuses a script while a pact exists, with its own reason.
+    {.name = "autobuchen",
+     .argumente = {"DATEI"},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "Buchungsskript abspielen (nur ohne Pakt)",
+     .hilfe = "Spielt das Buchungsskript DATEI (relativ zum Arbeitsverzeichnis) ab; nur,\n"
+              "solange kein Pakt existiert. Zeilen des Skripts:\n"
+              "  NeuPakt,TT.MM.JJJJ  Datum,TT.MM.JJJJ  Einzahlg,TEILHABER,BETRAG\n"
+              "  Auszahlg,TEILHABER,BETRAG  Monatsab,JJJJMM\n"
+              "Ein Betrag mit Dezimalkomma steht in doppelten Anführungszeichen (\"40,50\").\n"
+              "Am Ende steht eine Bilanz auf der Standardausgabe.\n",
+     .ausfuehren = Autobuchen},
+};
+
+const TBefehl* FindeBefehl(const std::string& name) {
+    for (const TBefehl& b : Befehle)
+        if (name == b.name) return &b;
+    return nullptr;
+}
+
+// "auszahlen TEILHABER BETRAG [--ja]"
+std::string Form(const TBefehl& b) {
+    std::string form = b.name;
+    for (const char* a : b.argumente)
+        form += std::string(" ") + a;
+    if (b.ja) form += " [--ja]";
+    return form;
+}
+
+std::string AllgemeineHilfe() {
+    std::string text = "Aufruf: qvt [-C VERZEICHNIS] BEFEHL ...\n"
+                       "\n"
+                       "Führt einen Befehl des Kassenbuchs im Arbeitsverzeichnis (oder in "
+                       "VERZEICHNIS) aus.\n"
+                       "\n"
+                       "Befehle:\n";
+    for (const TBefehl& b : Befehle) {
+        // The descriptions start in one column; a longer form keeps two spaces before its own.
+        const std::string form = Form(b);
+        const std::size_t luecke = form.size() + 2 < 32 ? 32 - form.size() : 2;
+        text += "  " + form + std::string(luecke, ' ') + b.kurz + "\n";
+    }
+    return text + "\n"
+                  "Optionen:\n"
+                  "  -C VERZEICHNIS   im Verzeichnis VERZEICHNIS arbeiten\n"
+                  "  --ja             Rückfragen mit Ja beantworten\n"
+                  "  --help           diese Hilfe\n"
+                  "  --version        Version ausgeben\n"
+                  "\n"
+                  "Exit-Status: 0 ausgeführt, 1 Fehler, 2 Aufruffehler oder abgelehnt.\n"
+                  "Hilfe zu einem Befehl: qvt BEFEHL --help; ausführlich: man qvt\n";
+}
+
+std::string BefehlsHilfe(const TBefehl& b) {
+    std::string text = "Aufruf: qvt [-C VERZEICHNIS] " + Form(b) + "\n\n" + b.hilfe;
+    if (b.ja) text += "\n  --ja   die Rückfrage mit Ja beantworten\n";
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -190,7 +273,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
-            std::cout << (rest.empty() ? Hilfe : HilfeZu(rest[0]));
+            const TBefehl* b = rest.empty() ? nullptr : FindeBefehl(rest[0]);
+            std::cout << (b ? BefehlsHilfe(*b) : AllgemeineHilfe());
             return 0;
         }
         if (a == "--version") {
@@ -212,24 +296,11 @@ int main(int argc, char** argv) {
         }
     }
     if (rest.empty()) return Aufruffehler("kein Befehl angegeben");
-    const std::string befehl = rest[0];
-    const std::vector<std::string> param(rest.begin() + 1, rest.end());
-    auto anzahl = [&](std::size_t n, const char* form) -> int {
-        if (param.size() != n) return Aufruffehler(std::string("Aufruf: qvt ") + form);
-        return 0;
-    };
-    int rc = 0;
-    if (befehl == "status" || befehl == "pakt-anlegen" || befehl == "monat-abschliessen")
-        rc = anzahl(0, (befehl + (befehl == "status" ? "" : " [--ja]")).c_str());
-    else if (befehl == "einzahlen")
-        rc = anzahl(1, "einzahlen TEILHABER");
-    else if (befehl == "auszahlen")
-        rc = anzahl(2, "auszahlen TEILHABER BETRAG [--ja]");
-    else if (befehl == "autobuchen")
-        rc = anzahl(1, "autobuchen DATEI");
-    else
-        return Aufruffehler("unbekannter Befehl \"" + befehl + "\"");
-    if (rc) return rc;
+    const TBefehl* befehl = FindeBefehl(rest[0]);
+    if (!befehl) return Aufruffehler("unbekannter Befehl \"" + rest[0] + "\"");
+    const TArgumente param(rest.begin() + 1, rest.end());
+    if (param.size() != befehl->argumente.size())
+        return Aufruffehler("Aufruf: qvt " + Form(*befehl));
 
     if (!verzeichnis.empty() && ::chdir(verzeichnis.c_str()) != 0) {
         std::cerr << "Fehler: "
@@ -245,39 +316,15 @@ int main(int argc, char** argv) {
         TVerzeichnisSperre sperre; // before anything is read
         RaeumeTempDateienAuf();
         buch.Start();
-        if (befehl == "status") {
-            DruckeStatus(konsole.letzte);
-            return 0;
+        if (befehl->pakt == TPaktBedingung::Keiner && buch.PaktExistiert()) {
+            std::cerr << "Nicht ausgeführt: es existiert bereits ein Pakt.\n";
+            return 2;
         }
-        if (befehl == "pakt-anlegen") {
-            // As in the window, whose button is disabled while a pact exists.
-            if (buch.PaktExistiert()) {
-                std::cerr << "Nicht ausgeführt: es existiert bereits ein Pakt.\n";
-                return 2;
-            }
-            return Auswerten(buch.BefehlPaktAnlegen());
-        }
-        // Bookings and closings need a pact, as the window's disabled buttons say.
-        const bool bucht =
-            befehl == "einzahlen" || befehl == "auszahlen" || befehl == "monat-abschliessen";
-        if (bucht && !buch.PaktExistiert()) {
+        if (befehl->pakt == TPaktBedingung::Noetig && !buch.PaktExistiert()) {
             std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
             return 2;
         }
-        if (befehl == "einzahlen")
-            return Auswerten(buch.BefehlEinzahlen(param[0], buch.EinBetragText()));
-        if (befehl == "auszahlen") return Auswerten(buch.BefehlAuszahlen(param[0], param[1]));
-        if (befehl == "monat-abschliessen") return Auswerten(buch.BefehlMonatAbschliessen());
-        if (befehl == "autobuchen") {
-            TAutobuchenBilanz bilanz;
-            const int ergebnis = Auswerten(buch.BefehlAutobuchen(param[0], &bilanz));
-            if (ergebnis == 0)
-                std::cout << "Zeilen gelesen: " << bilanz.zeilen
-                          << ", Buchungen: " << bilanz.buchungen
-                          << ", Abschlüsse: " << bilanz.abschluesse
-                          << ", übersprungen: " << bilanz.uebersprungen << "\n";
-            return ergebnis;
-        }
+        return befehl->ausfuehren(buch, konsole, param);
     } catch (const TQvtFehler& e) {
         konsole.EndeFortschritt();
         std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
@@ -286,5 +333,4 @@ int main(int argc, char** argv) {
         std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
         return 1;
     }
-    return 0;
 }
