@@ -250,6 +250,7 @@ std::string AllgemeineHilfe() {
                   "  --ja             Rückfragen mit Ja beantworten\n"
                   "  --help           diese Hilfe\n"
                   "  --version        Version ausgeben\n"
+                  "  --               Ende der Optionen: alles danach ist Argument, auch --ja\n"
                   "\n"
                   "Exit-Status: 0 ausgeführt, 1 Fehler, 2 Aufruffehler oder abgelehnt.\n"
                   "Hilfe zu einem Befehl: qvt BEFEHL --help; ausführlich: man qvt\n";
@@ -270,8 +271,19 @@ int main(int argc, char** argv) {
     TKonsole konsole;
 
     std::vector<std::string> rest;
+    bool optionenZuEnde = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        // After "--" every word is an argument, so that a script's partner "--help" or "-Lena"
+        // can be named; --ja has to come before it.
+        if (optionenZuEnde) {
+            rest.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionenZuEnde = true;
+            continue;
+        }
         if (a == "--help" || a == "-h") {
             const TBefehl* b = rest.empty() ? nullptr : FindeBefehl(rest[0]);
             std::cout << (b ? BefehlsHilfe(*b) : AllgemeineHilfe());

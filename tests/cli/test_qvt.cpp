@@ -289,6 +289,56 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--unbekannt", "status"},
                       std::vector<std::string>{"-C"}));
 
+// "--" ends the options: a partner a script named like an option can be booked for, and what
+// follows it is never an option, not even -C or --ja.
+TEST_F(QvtTest, NachDoppelstrichIstJedesWortEinArgument) {
+    SchreibeDatei(dir_ / "skript.txt", AlsDatei("NeuPakt,01.03.2006\n"
+                                                "Einzahlg,--help,100\n"
+                                                "Monatsab,200603\n"));
+    ASSERT_EQ(Im({"autobuchen", "skript.txt"}).status, 0);
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "--help.qvt"));
+    const std::string fehlt = (dir_ / "fehlt").string();
+    const std::string hilfe = "Hilfe: qvt --help\n";
+    struct TFall {
+        std::vector<std::string> argumente;
+        int status;
+        std::string err;
+        const char *ein, *aus; // the bookings afterwards
+    };
+    const std::vector<TFall> faelle = {
+        {{"einzahlen", "--", "--help"}, 0, "", "1", "0"},
+        {{"auszahlen", "--", "--help", "10", "--ja"},
+         2,
+         "qvt: Aufruf: qvt auszahlen TEILHABER BETRAG [--ja]\n" + hilfe,
+         "1",
+         "0"},
+        {{"auszahlen", "--ja", "--", "--help", "10"}, 0, "", "1", "1"},
+        {{"--", "-C", fehlt, "status"}, 2, "qvt: unbekannter Befehl \"-C\"\n" + hilfe, "1", "1"},
+        {{"status", "--", "-C", fehlt}, 2, "qvt: Aufruf: qvt status\n" + hilfe, "1", "1"},
+        {{"einzahlen", "--unbekannt", "--", "--help"},
+         2,
+         "qvt: unbekannte Option \"--unbekannt\"\n" + hilfe,
+         "1",
+         "1"},
+    };
+    for (const TFall& f : faelle) {
+        std::string befehl;
+        for (const auto& a : f.argumente)
+            befehl += " " + a;
+        SCOPED_TRACE("qvt" + befehl);
+        const TLauf l = Im(f.argumente);
+        EXPECT_EQ(l.status, f.status);
+        EXPECT_EQ(l.aus, "");
+        EXPECT_EQ(l.err, f.err);
+        const std::string status = Im({"status"}).aus;
+        EXPECT_NE(status.find("Eingangsbuchungen: " + std::string(f.ein) + "\n"), std::string::npos)
+            << status;
+        EXPECT_NE(status.find("Ausgangsbuchungen: " + std::string(f.aus) + "\n"), std::string::npos)
+            << status;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "fehlt"));
+}
+
 TEST_F(QvtTest, VerzeichnisDasFehltIstEinFehler) {
     const TLauf l = Qvt({"-C", (dir_ / "fehlt").string(), "status"});
     EXPECT_EQ(l.status, 1);
