@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,15 +26,17 @@ struct TMessung {
     int status = 0;
 };
 
-// One whole process: wall time and its peak resident memory.
-TMessung Starte(const std::vector<std::string>& argv, const fs::path& verzeichnis) {
+// One whole process: wall time and its peak resident memory. Its output goes to ausgabe, or
+// nowhere.
+TMessung Starte(const std::vector<std::string>& argv, const fs::path& verzeichnis,
+                const fs::path& ausgabe = "/dev/null") {
     TMessung m;
     const auto start = std::chrono::steady_clock::now();
     std::fflush(stdout); // the child must not print what the parent still buffers
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(verzeichnis.c_str()) != 0) _exit(127);
-        std::FILE* nichts = std::freopen("/dev/null", "w", stdout);
+        std::FILE* nichts = std::freopen(ausgabe.c_str(), "w", stdout);
         (void)nichts;
         std::vector<char*> args;
         for (const auto& a : argv)
@@ -56,6 +59,16 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+std::string LiesDatei(const fs::path& pfad) {
+    std::ifstream ein(pfad, std::ios::binary);
+    return {std::istreambuf_iterator<char>(ein), std::istreambuf_iterator<char>()};
+}
+
+// The seconds of its durable work alone that the floor program printed.
+double BodenPhase(const fs::path& ausgabe) {
+    return std::atof(LiesDatei(ausgabe).c_str());
+}
+
 bool Gefunden(const std::string& programm) {
     for (const char* p : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
         if (fs::exists(std::string(p) + programm)) return true;
@@ -75,9 +88,10 @@ int main(int argc, char** argv) {
     char muster[] = "/tmp/qvt-bench-XXXXXX";
     const fs::path arbeit = ::mkdtemp(muster);
     std::printf("Wiederholungen je Messung: %d (Median), Verzeichnis %s\n", laeufe, arbeit.c_str());
-    std::printf("%5s %9s %8s %10s %10s %9s %9s %9s %9s %9s %9s\n", "Jahre", "Buchungen", "Zeilen",
-                "Replay s", "Buch./s", "us/Buch.", "Spitze MB", "ledger s", "/ledger", "Boden s",
-                "/Boden");
+    std::printf("%5s %9s %8s %10s %10s %9s %9s %9s %9s %9s %9s %9s %9s\n", "Jahre", "Buchungen",
+                "Zeilen", "Replay s", "Buch./s", "us/Buch.", "Spitze MB", "ledger s", "/ledger",
+                "Boden s", "/Boden", "Phase s", "/Phase");
+    const fs::path bodenAusgabe = arbeit / "boden.txt";
     double usProBuchung1 = 0, usProBuchung30 = 0;
     for (int jahre : {1, 10, 30}) {
         const auto g = qvt::bench::ErzeugeGeschichte(jahre, 50);
@@ -87,7 +101,7 @@ int main(int argc, char** argv) {
         std::ofstream(journal, std::ios::binary) << g.journal;
         const auto zeilen = std::count(g.skript.begin(), g.skript.end(), '\n');
 
-        std::vector<double> replay, ledger, bodenZeit;
+        std::vector<double> replay, ledger, bodenZeit, bodenPhase;
         long spitze = 0;
         fs::path ergebnis;
         for (int i = 0; i < laeufe; ++i) {
@@ -107,7 +121,13 @@ int main(int argc, char** argv) {
                     Starte({"ledger", "-f", journal.string(), "balance"}, arbeit).sekunden);
             const fs::path ziel = arbeit / ("boden" + std::to_string(i));
             fs::create_directory(ziel);
-            bodenZeit.push_back(Starte({boden, dir.string(), ziel.string()}, arbeit).sekunden);
+            TMessung mb = Starte({boden, dir.string(), ziel.string()}, arbeit, bodenAusgabe);
+            if (mb.status != 0) {
+                std::fprintf(stderr, "qvt_boden endete mit %d\n", mb.status);
+                return 1;
+            }
+            bodenZeit.push_back(mb.sekunden);
+            bodenPhase.push_back(BodenPhase(bodenAusgabe));
             fs::remove_all(ziel);
             if (i + 1 < laeufe)
                 fs::remove_all(dir);
@@ -115,7 +135,7 @@ int main(int argc, char** argv) {
                 ergebnis = dir;
         }
         fs::remove_all(ergebnis);
-        const double r = Median(replay), b = Median(bodenZeit);
+        const double r = Median(replay), b = Median(bodenZeit), p = Median(bodenPhase);
         const double us = r / static_cast<double>(g.buchungen) * 1e6;
         if (jahre == 1) usProBuchung1 = us;
         if (jahre == 30) usProBuchung30 = us;
@@ -124,10 +144,12 @@ int main(int argc, char** argv) {
             std::snprintf(ledgerText, sizeof ledgerText, "%.3f", Median(ledger));
             std::snprintf(verhaeltnis, sizeof verhaeltnis, "%.2f", r / Median(ledger));
         }
-        std::printf("%5d %9zu %8ld %10.3f %10.0f %9.1f %9.1f %9s %9s %9.3f %9.2f\n", jahre,
-                    g.buchungen, static_cast<long>(zeilen), r, static_cast<double>(g.buchungen) / r,
-                    us, static_cast<double>(spitze) / 1024.0, ledgerText, verhaeltnis, b, r / b);
+        std::printf("%5d %9zu %8ld %10.3f %10.0f %9.1f %9.1f %9s %9s %9.3f %9.2f %9.3f %9.2f\n",
+                    jahre, g.buchungen, static_cast<long>(zeilen), r,
+                    static_cast<double>(g.buchungen) / r, us, static_cast<double>(spitze) / 1024.0,
+                    ledgerText, verhaeltnis, b, r / b, p, r / p);
     }
+    std::printf("Boden: ganzer Prozess; Phase: nur seine dauerhafte Schreibarbeit im Prozess\n");
     std::printf("Zeit je Buchung, 30 Jahre / 1 Jahr: %.2f\n", usProBuchung30 / usProBuchung1);
     if (!mitLedger)
         std::printf("ledger ist nicht installiert (Debian-Paket ledger): kein Vergleich.\n");
