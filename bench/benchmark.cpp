@@ -1,5 +1,6 @@
 // Replays 1-, 10- and 30-year histories of a 50-partner pact with qvt autobuchen, side by side
-// with ledger on the same history and with the floor program, and prints the figures.
+// with ledger on the same history and with the floor program, then single commands on the
+// 30-year book against the floor of the same saves, and prints the figures.
 // qvt_benchmark [LAEUFE]   (run from the build directory, or with QVT_BIN=the build directory)
 #include "geschichte.h"
 
@@ -7,8 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,15 +29,17 @@ struct TMessung {
     int status = 0;
 };
 
-// One whole process: wall time and its peak resident memory.
-TMessung Starte(const std::vector<std::string>& argv, const fs::path& verzeichnis) {
+// One whole process: wall time and its peak resident memory. Its output goes to ausgabe, or
+// nowhere.
+TMessung Starte(const std::vector<std::string>& argv, const fs::path& verzeichnis,
+                const fs::path& ausgabe = "/dev/null") {
     TMessung m;
     const auto start = std::chrono::steady_clock::now();
     std::fflush(stdout); // the child must not print what the parent still buffers
     pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(verzeichnis.c_str()) != 0) _exit(127);
-        std::FILE* nichts = std::freopen("/dev/null", "w", stdout);
+        std::FILE* nichts = std::freopen(ausgabe.c_str(), "w", stdout);
         (void)nichts;
         std::vector<char*> args;
         for (const auto& a : argv)
@@ -56,6 +62,35 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+std::string LiesDatei(const fs::path& pfad) {
+    std::ifstream ein(pfad, std::ios::binary);
+    return {std::istreambuf_iterator<char>(ein), std::istreambuf_iterator<char>()};
+}
+
+// The seconds of its durable work alone that the floor program printed.
+double BodenPhase(const fs::path& ausgabe) {
+    return std::atof(LiesDatei(ausgabe).c_str());
+}
+
+// A book's data files with their bytes; hidden entries (the journal's folder, temporary files)
+// are no data.
+std::map<std::string, std::string> DatenDateien(const fs::path& buch) {
+    std::map<std::string, std::string> dateien;
+    for (const auto& e : fs::directory_iterator(buch)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_regular_file() && name.front() != '.') dateien[name] = LiesDatei(e.path());
+    }
+    return dateien;
+}
+
+// The copies just made must not be flushed inside the next timed process.
+void Flushe(const fs::path& verzeichnis) {
+    int fd = ::open(verzeichnis.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::syncfs(fd);
+    ::close(fd);
+}
+
 bool Gefunden(const std::string& programm) {
     for (const char* p : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
         if (fs::exists(std::string(p) + programm)) return true;
@@ -75,9 +110,11 @@ int main(int argc, char** argv) {
     char muster[] = "/tmp/qvt-bench-XXXXXX";
     const fs::path arbeit = ::mkdtemp(muster);
     std::printf("Wiederholungen je Messung: %d (Median), Verzeichnis %s\n", laeufe, arbeit.c_str());
-    std::printf("%5s %9s %8s %10s %10s %9s %9s %9s %9s %9s %9s\n", "Jahre", "Buchungen", "Zeilen",
-                "Replay s", "Buch./s", "us/Buch.", "Spitze MB", "ledger s", "/ledger", "Boden s",
-                "/Boden");
+    std::printf("%5s %9s %8s %10s %10s %9s %9s %9s %9s %9s %9s %9s %9s\n", "Jahre", "Buchungen",
+                "Zeilen", "Replay s", "Buch./s", "us/Buch.", "Spitze MB", "ledger s", "/ledger",
+                "Boden s", "/Boden", "Phase s", "/Phase");
+    const fs::path bodenAusgabe = arbeit / "boden.txt";
+    fs::path buch30;
     double usProBuchung1 = 0, usProBuchung30 = 0;
     for (int jahre : {1, 10, 30}) {
         const auto g = qvt::bench::ErzeugeGeschichte(jahre, 50);
@@ -87,7 +124,7 @@ int main(int argc, char** argv) {
         std::ofstream(journal, std::ios::binary) << g.journal;
         const auto zeilen = std::count(g.skript.begin(), g.skript.end(), '\n');
 
-        std::vector<double> replay, ledger, bodenZeit;
+        std::vector<double> replay, ledger, bodenZeit, bodenPhase;
         long spitze = 0;
         fs::path ergebnis;
         for (int i = 0; i < laeufe; ++i) {
@@ -107,15 +144,24 @@ int main(int argc, char** argv) {
                     Starte({"ledger", "-f", journal.string(), "balance"}, arbeit).sekunden);
             const fs::path ziel = arbeit / ("boden" + std::to_string(i));
             fs::create_directory(ziel);
-            bodenZeit.push_back(Starte({boden, dir.string(), ziel.string()}, arbeit).sekunden);
+            TMessung mb = Starte({boden, dir.string(), ziel.string()}, arbeit, bodenAusgabe);
+            if (mb.status != 0) {
+                std::fprintf(stderr, "qvt_boden endete mit %d\n", mb.status);
+                return 1;
+            }
+            bodenZeit.push_back(mb.sekunden);
+            bodenPhase.push_back(BodenPhase(bodenAusgabe));
             fs::remove_all(ziel);
             if (i + 1 < laeufe)
                 fs::remove_all(dir);
             else
                 ergebnis = dir;
         }
-        fs::remove_all(ergebnis);
-        const double r = Median(replay), b = Median(bodenZeit);
+        if (jahre == 30)
+            buch30 = ergebnis;
+        else
+            fs::remove_all(ergebnis);
+        const double r = Median(replay), b = Median(bodenZeit), p = Median(bodenPhase);
         const double us = r / static_cast<double>(g.buchungen) * 1e6;
         if (jahre == 1) usProBuchung1 = us;
         if (jahre == 30) usProBuchung30 = us;
@@ -124,13 +170,81 @@ int main(int argc, char** argv) {
             std::snprintf(ledgerText, sizeof ledgerText, "%.3f", Median(ledger));
             std::snprintf(verhaeltnis, sizeof verhaeltnis, "%.2f", r / Median(ledger));
         }
-        std::printf("%5d %9zu %8ld %10.3f %10.0f %9.1f %9.1f %9s %9s %9.3f %9.2f\n", jahre,
-                    g.buchungen, static_cast<long>(zeilen), r, static_cast<double>(g.buchungen) / r,
-                    us, static_cast<double>(spitze) / 1024.0, ledgerText, verhaeltnis, b, r / b);
+        std::printf("%5d %9zu %8ld %10.3f %10.0f %9.1f %9.1f %9s %9s %9.3f %9.2f %9.3f %9.2f\n",
+                    jahre, g.buchungen, static_cast<long>(zeilen), r,
+                    static_cast<double>(g.buchungen) / r, us, static_cast<double>(spitze) / 1024.0,
+                    ledgerText, verhaeltnis, b, r / b, p, r / p);
     }
+    std::printf("Boden: ganzer Prozess; Phase: nur seine dauerhafte Schreibarbeit im Prozess\n");
     std::printf("Zeit je Buchung, 30 Jahre / 1 Jahr: %.2f\n", usProBuchung30 / usProBuchung1);
     if (!mitLedger)
         std::printf("ledger ist nicht installiert (Debian-Paket ledger): kein Vergleich.\n");
+
+    // Single commands on the 30-year book, each on a fresh copy, against the floor that
+    // replaces the same files with the same bytes.
+    std::printf("%-30s %7s %10s %10s %9s %10s %9s\n", "Befehl (30-Jahre-Buch)", "Dateien",
+                "Befehl ms", "Boden ms", "/Boden", "Phase ms", "/Phase");
+    const auto vorher = DatenDateien(buch30);
+    const std::vector<std::vector<std::string>> befehle = {
+        {"einzahlen", "Neuling"},
+        {"auszahlen", "Teilhaber07", "10", "--ja"},
+        {"monat-abschliessen", "--ja"},
+    };
+    for (const auto& befehl : befehle) {
+        std::vector<std::string> aufruf = {qvt};
+        std::string titel;
+        for (const auto& a : befehl) {
+            aufruf.push_back(a);
+            titel += (titel.empty() ? "" : " ") + a;
+        }
+        // What the command changes, from one run: those files' final bytes are the floor's.
+        const fs::path probe = arbeit / "probe", nachher = arbeit / "nachher";
+        fs::copy(buch30, probe, fs::copy_options::recursive);
+        if (TMessung m = Starte(aufruf, probe); m.status != 0) {
+            std::fprintf(stderr, "qvt %s endete mit %d\n", titel.c_str(), m.status);
+            return 1;
+        }
+        fs::create_directory(nachher);
+        int geaendert = 0;
+        for (const auto& [name, bytes] : DatenDateien(probe)) {
+            const auto alt = vorher.find(name);
+            if (alt != vorher.end() && alt->second == bytes) continue;
+            std::ofstream(nachher / name, std::ios::binary) << bytes;
+            ++geaendert;
+        }
+        fs::remove_all(probe);
+
+        std::vector<double> zeit, bodenZeit, bodenPhase;
+        for (int i = 0; i < laeufe; ++i) {
+            const fs::path kopie = arbeit / "befehl", bodenBuch = arbeit / "bodenbuch";
+            fs::copy(buch30, kopie, fs::copy_options::recursive);
+            fs::copy(buch30, bodenBuch, fs::copy_options::recursive);
+            // A book that has seen a command already has the journal's folder.
+            fs::create_directory(bodenBuch / ".quorvantel");
+            Flushe(arbeit);
+            TMessung m = Starte(aufruf, kopie);
+            if (m.status != 0) {
+                std::fprintf(stderr, "qvt %s endete mit %d\n", titel.c_str(), m.status);
+                return 1;
+            }
+            zeit.push_back(m.sekunden);
+            TMessung mb =
+                Starte({boden, nachher.string(), bodenBuch.string()}, arbeit, bodenAusgabe);
+            if (mb.status != 0) {
+                std::fprintf(stderr, "qvt_boden endete mit %d\n", mb.status);
+                return 1;
+            }
+            bodenZeit.push_back(mb.sekunden);
+            bodenPhase.push_back(BodenPhase(bodenAusgabe));
+            fs::remove_all(kopie);
+            fs::remove_all(bodenBuch);
+        }
+        fs::remove_all(nachher);
+        const double t = Median(zeit), b = Median(bodenZeit), p = Median(bodenPhase);
+        std::printf("%-30s %7d %10.2f %10.2f %9.2f %10.2f %9.2f\n", titel.c_str(), geaendert,
+                    t * 1e3, b * 1e3, t / b, p * 1e3, t / p);
+    }
+    fs::remove_all(buch30);
 
     // The window from process start until shown, offscreen, against a bare Qt window.
     const std::string fenster = (bin / "quorvantel").string(),
