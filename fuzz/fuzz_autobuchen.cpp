@@ -1,8 +1,8 @@
 // A whole script replay on arbitrary bytes, each run in a fresh directory of its own.
 // Errors that end the script are normal; any other exception or a crash is a finding.
 #include "fuzzhilfen.h"
-#include "store/buch.h"
-#include "store/dateisystem.h"
+#include "book/buch.h"
+#include "fs/dateisystem.h"
 #include "store/fehler.h"
 #include "store/ini.h"
 
@@ -34,7 +34,7 @@ void Wechsle(const std::string& pfad) {
 
 // What the replay leaves: data files in their saved form and no temporary file.
 void PruefeDateien(const std::string& skript) {
-    TPosixDateisystem dateien(false);
+    TDateisystem dateien(false);
     for (const auto& e : fs::directory_iterator(".")) {
         const std::string name = e.path().filename().string();
         if (name == skript) continue;
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
     }
     {
         TStilleOberflaeche ui;
-        TPosixDateisystem dateien(false);
+        TDateisystem dateien(false);
         TBuch buch(ui, dateien, fuzz::Deutsch());
         try {
             buch.Start();

@@ -1,6 +1,6 @@
 // The INI load rule on arbitrary bytes: what a save writes must load back to the same text.
 #include "fuzzhilfen.h"
-#include "store/dateisystem.h"
+#include "fs/dateisystem.h"
 #include "store/ini.h"
 
 #include <cstdint>

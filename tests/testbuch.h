@@ -1,6 +1,7 @@
 #pragma once
 // A book on a scratch directory with a recording front end and a fixed date.
-#include "store/buch.h"
+#include "book/buch.h"
+#include "transaction/transaktion.h"
 #include "testhilfen.h"
 
 #include <deque>
@@ -35,8 +36,9 @@ struct TTestBuch {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir{dir.Pfad()};
     TAufzeichnendeOberflaeche ui;
-    TPosixDateisystem fs{false};
+    TDateisystem fs{false};
     TBuch buch{ui, fs, TRegion::Deutsch()};
+    TTransaktion hand{fs}; // files changed by hand, as another program would
 
     std::string Datei(const std::string& name) const { return LiesDatei(dir / name); }
     bool Da(const std::string& name) const { return std::filesystem::exists(dir / name); }

@@ -1,10 +1,10 @@
 // quorvantel: the window of the cash book, on the working directory (or on -C VERZEICHNIS).
 #include "app/dialoge.h"
 #include "app/qvtbuchung.h"
-#include "store/dateisystem.h"
+#include "fs/dateisystem.h"
 #include "store/fehler.h"
 #include "store/region.h"
-#include "store/sperre.h"
+#include "fs/sperre.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -160,12 +160,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    TPosixDateisystem fs(true);
-    try {
-        RaeumeTempDateienAuf();
-    } catch (const std::exception& e) {
-        dialoge.Fehler(nullptr, QString::fromStdString(FehlerboxText(e.what())));
-    }
+    TDateisystem fs(true);
     TQvtBuchungForm form(fs, TRegion::AusLocale(), dialoge, &TQvtBuchungForm::LokalesHeute);
     if (!bild.empty()) {
         form.PageControl1->setCurrentIndex(seite - 1);

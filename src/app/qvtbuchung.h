@@ -2,8 +2,8 @@
 // The main window TQvtBuchungForm: its controls, start-up, key preview, the display and the
 // commands, all run on the book the window owns.
 #include "app/dialoge.h"
-#include "store/buch.h"
-#include "store/oberflaeche.h"
+#include "book/buch.h"
+#include "book/oberflaeche.h"
 
 #include <QElapsedTimer>
 #include <QWidget>

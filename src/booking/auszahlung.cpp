@@ -1,5 +1,5 @@
 // Withdrawals: the amount split into social and own part, booked on both sides; the preview.
-#include "store/buch.h"
+#include "book/buch.h"
 #include "store/fehler.h"
 #include "store/teilhabername.h"
 
@@ -11,20 +11,24 @@ constexpr const char* AktuelleDaten = "aktuelle Daten";
 
 TBefehlsErgebnis TBuch::BefehlAuszahlen(const std::string& teilhaber,
                                         const std::string& betragText) {
+    return AlsEinheit([&] { return Auszahlen(teilhaber, betragText); });
+}
+
+TBefehlsErgebnis TBuch::Auszahlen(const std::string& teilhaber, const std::string& betragText) {
     using A = TBefehlsErgebnis::TArt;
     if (auto fehler = TeilhaberNameFehler(teilhaber)) {
-        ui_.Hinweis(*fehler);
+        Hinweis(*fehler);
         return {A::Abgelehnt, *fehler};
     }
     if (!TeilhaberExistiert(teilhaber)) {
-        ui_.Hinweis("Dieser Teilhaber existiert nicht.");
+        Hinweis("Dieser Teilhaber existiert nicht.");
         return {A::Abgelehnt, "Dieser Teilhaber existiert nicht."};
     }
     auto betrag = TextZuBetrag(betragText, region_);
     if (!betrag) return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl."};
     if (!ui_.Frage("Ist der Eigenanteil auf dem Bankkonto?", "Leistungsbuchung"))
         return {A::Abgebrochen, {}};
-    if (!TeilhaberAuszahlung(teilhaber, *betrag, ui_.Heute()))
+    if (!TeilhaberAuszahlung(teilhaber, *betrag, Heute()))
         return {A::Still, "Die Auszahlung wurde nicht gebucht: Betrag oder Sozialanteil liegen "
                           "außerhalb der Grenzen der Aufteilung."};
     return {};
@@ -47,8 +51,8 @@ std::pair<std::string, std::string> TBuch::Vorschau(const std::string& betragTex
 bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, TDateTime Datum) {
     if (auto fehler = TeilhaberNameFehler(Teilhaber)) throw TQvtFehler(*fehler);
     const std::string datei = TeilhaberDateiName(Teilhaber);
-    if (!fs_.Existiert(datei)) {
-        ui_.Hinweis("Teilhaberdatei existiert nicht");
+    if (!tx_.Existiert(datei)) {
+        Hinweis("Teilhaberdatei existiert nicht");
         return false;
     }
     auto ini = Oeffne(datei); // released on every path

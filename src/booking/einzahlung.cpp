@@ -1,5 +1,5 @@
 // Deposits: the partner side refuses a second deposit in the month, the cash side books it.
-#include "store/buch.h"
+#include "book/buch.h"
 #include "store/fehler.h"
 #include "store/teilhabername.h"
 
@@ -12,16 +12,20 @@ constexpr const char* Zweiteinzahlung =
 
 TBefehlsErgebnis TBuch::BefehlEinzahlen(const std::string& teilhaber,
                                         const std::string& betragText) {
+    return AlsEinheit([&] { return Einzahlen(teilhaber, betragText); });
+}
+
+TBefehlsErgebnis TBuch::Einzahlen(const std::string& teilhaber, const std::string& betragText) {
     using A = TBefehlsErgebnis::TArt;
     if (ZeichenAnzahl(teilhaber) <= 3)
         return {A::Still, "Der Teilhabername muss mehr als drei Zeichen haben."};
     if (auto fehler = TeilhaberNameFehler(teilhaber)) {
-        ui_.Hinweis(*fehler);
+        Hinweis(*fehler);
         return {A::Abgelehnt, *fehler};
     }
     auto betrag = TextZuBetrag(betragText, region_);
     if (!betrag) return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl."};
-    if (!TeilhaberEinzahlung(teilhaber, buchMonat_, *betrag, ui_.Heute()))
+    if (!TeilhaberEinzahlung(teilhaber, buchMonat_, *betrag, Heute()))
         return {A::Abgelehnt, Zweiteinzahlung};
     return {};
 }
@@ -32,7 +36,7 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
     Kasse(); // no deposit without an open cash file
 
     const std::string datei = TeilhaberDateiName(Teilhaber);
-    const bool existierte = fs_.Existiert(datei);
+    const bool existierte = tx_.Existiert(datei);
     auto ini = Oeffne(datei); // released on every path
     TIniStore& t = *ini;
     if (!existierte) {
@@ -45,7 +49,7 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
     }
     bool gebucht = false;
     if (t.ValueExists("Einzahlungen", Monat + "_1")) {
-        ui_.Hinweis(Zweiteinzahlung);
+        Hinweis(Zweiteinzahlung);
     } else {
         t.WriteFloat("Kopfdaten", "SummeEinz",
                      UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEinz", Fehlwert), Betrag));

@@ -1,8 +1,8 @@
 // qvt: the book's commands on the command line, with the window's start-up and files.
 #include "closing/monatsabschluss.h"
-#include "store/buch.h"
+#include "book/buch.h"
 #include "store/fehler.h"
-#include "store/sperre.h"
+#include "fs/sperre.h"
 
 #include <cctype>
 #include <cerrno>
@@ -322,11 +322,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    TPosixDateisystem fs(true);
+    TDateisystem fs(true);
     TBuch buch(konsole, fs, TRegion::AusLocale());
     try {
         TVerzeichnisSperre sperre; // before anything is read
-        RaeumeTempDateienAuf();
         buch.Start();
         if (befehl->pakt == TPaktBedingung::Keiner && buch.PaktExistiert()) {
             std::cerr << "Nicht ausgeführt: es existiert bereits ein Pakt.\n";

@@ -1,5 +1,5 @@
 // Fee settlement: the month's lawyer's fees into a fee file and out of the box.
-#include "store/buch.h"
+#include "book/buch.h"
 
 namespace qvt {
 

@@ -1,7 +1,7 @@
 // Month-end closing: fees, share adaptation, the month's result, and the next month opened.
 #include "closing/monatsabschluss.h"
 
-#include "store/buch.h"
+#include "book/buch.h"
 #include "store/fehler.h"
 
 namespace qvt {
@@ -46,17 +46,15 @@ std::string FolgeMonat(const std::string& Monat) {
 }
 
 TBefehlsErgebnis TBuch::BefehlMonatAbschliessen() {
-    TBefehlsErgebnis ergebnis;
-    if (ui_.Frage("Den Monat " + buchMonat_ + " abschließen?", "Monatsabschluß")) {
-        try {
-            Monatsabschluss(buchMonat_, ui_.Heute());
-        } catch (...) {
-            Anzeige(); // the display shows what was saved before the error
-            throw;
-        }
-    } else {
-        ergebnis.art = TBefehlsErgebnis::TArt::Abgebrochen;
-    }
+    // After an error the unit shows the book as it was before the closing.
+    TBefehlsErgebnis ergebnis = AlsEinheit([&] {
+        TBefehlsErgebnis e;
+        if (ui_.Frage("Den Monat " + buchMonat_ + " abschließen?", "Monatsabschluß"))
+            Monatsabschluss(buchMonat_, Heute());
+        else
+            e.art = TBefehlsErgebnis::TArt::Abgebrochen;
+        return e;
+    });
     Anzeige();
     return ergebnis;
 }
@@ -82,7 +80,7 @@ void TBuch::Monatsabschluss(const std::string& Abschlussmonat, TDateTime Datum) 
     alt.UpdateFile();
 
     buchMonat_ = FolgeMonat(buchMonat_);
-    KassendateiAuf(buchMonat_, ui_.Heute());
+    KassendateiAuf(buchMonat_, Heute());
 
     TIniStore& neu = Kasse();
     const double uebertrag = static_cast<double>(CurrencyZuReal(sn));

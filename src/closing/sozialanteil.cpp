@@ -1,7 +1,7 @@
 // Social-share adaptation: archive the month, then pull the share towards the month's target.
 #include "closing/sozialanteil.h"
 
-#include "store/buch.h"
+#include "book/buch.h"
 #include "store/fehler.h"
 
 namespace qvt {

@@ -1,11 +1,11 @@
 // Booking script replay: pact creation, dates, deposits, withdrawals and closings, line by line.
 #include "script/kommatext.h"
-#include "store/buch.h"
+#include "book/buch.h"
 #include "store/cp1252.h"
 #include "store/fehler.h"
-#include "store/speicher.h"
 #include "store/teilhabername.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
@@ -88,48 +88,76 @@ TBefehlsErgebnis TBuch::BefehlAutobuchen(const std::string& dateiname, TAutobuch
 }
 
 TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
-    // Every line saves as usual, but into memory; each changed file is written once at the
-    // end, also after an error, with exactly the bytes its last save gave it.
-    const TReplaySpeicher speicher;
-    fs_.PufferBeginnen();
-    if (paktIni_) fs_.Aufnehmen(*paktIni_);
-    if (kassenIni_) fs_.Aufnehmen(*kassenIni_);
+    // One unit for the whole script: every line saves into memory, and the book's files are
+    // written once at the end. An error in a line leaves the lines before it booked and
+    // nothing of its own: the unit is dropped and those lines run again into a fresh one.
+    const bool aussen = !tx_.InEinheit();
+    if (aussen) heute_ = ui_.Heute();
     anzeigeAus_ = true;
+    std::size_t zeile = 0;
+    bool inZeilen = true;
     TAutobuchenBilanz bilanz;
     try {
-        bilanz = AutobuchenZeilen(FileName);
+        std::string text = LiesSkript(FileName);
+        const std::vector<std::string_view> zeilen = SkriptZeilenIn(text);
+        tx_.Beginne();
+        try {
+            bilanz = AutobuchenZeilen(zeilen, zeilen.size(), zeile);
+            inZeilen = false;
+            tx_.Festschreiben();
+        } catch (...) {
+            auto fehler = std::current_exception();
+            Zuruecksetzen(true);
+            if (inZeilen && zeile > 0 && aussen && !zeilenweise_) {
+                stumm_ = true;
+                try {
+                    std::size_t wieder = 0;
+                    tx_.Beginne();
+                    AutobuchenZeilen(zeilen, zeile, wieder);
+                    tx_.Festschreiben();
+                } catch (...) {
+                    Zuruecksetzen(true); // the first error is the one to report
+                }
+                stumm_ = false;
+            }
+            std::rethrow_exception(fehler);
+        }
     } catch (...) {
         anzeigeAus_ = false;
-        auto fehler = std::current_exception();
-        fs_.PufferBeenden(); // a failed write wins: then the book's files are not on disk
-        std::rethrow_exception(fehler);
+        if (aussen) heute_.reset();
+        throw;
     }
     anzeigeAus_ = false;
-    fs_.PufferBeenden();
+    if (aussen) heute_.reset();
     Anzeige();
     return bilanz;
 }
 
-TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::string& FileName) {
+TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::vector<std::string_view>& zeilen,
+                                         std::size_t bis, std::size_t& zeile) {
     TAutobuchenBilanz bilanz;
-    TDateTime datum = ui_.Heute();
-    std::string text = LiesSkript(FileName);
-    const std::vector<std::string_view> zeilen = SkriptZeilenIn(text);
+    TDateTime datum = Heute();
     bilanz.zeilen = zeilen.size();
+    const std::size_t ende = std::min(bis, zeilen.size());
 
     auto zuDatum = [&](const std::string& text) {
-        auto d = TextZuDatumZeit(text, region_, ui_.Heute());
+        auto d = TextZuDatumZeit(text, region_, Heute());
         if (!d) throw TQvtFehler("'" + text + "' ist keine gültige Datums- und Uhrzeitangabe");
         return *d;
     };
     auto ueberspringen = [&](std::size_t nr, const std::string& grund) {
         ++bilanz.uebersprungen;
-        ui_.Uebersprungen(nr, grund);
+        if (!stumm_) ui_.Uebersprungen(nr, grund);
     };
 
     std::vector<std::string> roh;
-    for (std::size_t i = 0; i < zeilen.size(); ++i) {
-        ui_.Fortschritt(i, zeilen.size());
+    for (std::size_t i = 0; i < ende; ++i) {
+        zeile = i;
+        if (zeilenweise_ && i > 0) {
+            tx_.Festschreiben();
+            tx_.Beginne();
+        }
+        if (!stumm_) ui_.Fortschritt(i, zeilen.size());
         const std::size_t nr = i + 1;
         KommaText(zeilen[i], roh);
         if (roh.empty()) continue;
@@ -181,12 +209,12 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::string& FileName) {
         } else if (wort == "Monatsab") {
             Monatsabschluss(item[1], datum);
             ++bilanz.abschluesse;
-            fs_.Ruhepunkt(); // the months before the one just closed are mostly done with
+            tx_.Ruhepunkt(); // the months before the one just closed are mostly done with
         } else {
             ueberspringen(nr, "unbekanntes Schlüsselwort \"" + wort + "\"");
         }
     }
-    ui_.Fortschritt(zeilen.size(), zeilen.size());
+    if (!stumm_) ui_.Fortschritt(zeilen.size(), zeilen.size());
     return bilanz;
 }
 

@@ -1,7 +1,8 @@
 #include "store/ini.h"
 
+#include "store/ini_inhalt.h"
+
 #include "store/cp1252.h"
-#include "store/dateisystem.h"
 #include "store/fehler.h"
 
 #include <array>
@@ -364,66 +365,73 @@ char* TIniInhalt::TZeile::Komponiere(char* puffer) const {
     return KurzerRealText(real, trenner, puffer);
 }
 
-TIniStore::TIniStore(std::string dateiname, TDateisystem& fs, const TRegion& region)
-    : dateiname_(std::move(dateiname)), fs_(fs), region_(region) {
-    if (fs_.Ausleihen(*this)) return;
-    auto bytes = fs_.Lies(dateiname_);
-    inhalt_ = std::make_shared<TIniInhalt>(bytes ? TIniInhalt::AusBytes(*bytes) : TIniInhalt());
+std::shared_ptr<TDateiInhalt> TIniDatei::Lies(std::string_view bytes) {
+    auto d = std::make_shared<TIniDatei>();
+    d->inhalt = TIniInhalt::AusBytes(bytes);
+    d->protokoll.reserve(8); // an operation writes a handful of lines into one file
+    return d;
+}
+
+std::string TIniDatei::Bytes(const std::string& dateiname) const {
+    if (protokoll.empty()) return inhalt.Text(dateiname);
+    TIniDatei kopie;
+    kopie.inhalt = inhalt;
+    kopie.protokoll = protokoll;
+    kopie.Zuruecknehmen();
+    return kopie.inhalt.Text(dateiname);
+}
+
+void TIniDatei::Zuruecknehmen() {
+    for (auto it = protokoll.rbegin(); it != protokoll.rend(); ++it)
+        inhalt.Zuruecknehmen(*it);
+    protokoll.clear();
+}
+
+namespace {
+
+// A number whose text is composed only when it is needed.
+void Schreibe(TIniDatei& d, std::string_view sektion, std::string_view name,
+              const TIniInhalt::TZahl& zahl) {
+    d.inhalt.Schreibe(sektion, name, {}, zahl, &d.protokoll);
+}
+
+} // namespace
+
+TIniStore::TIniStore(std::string dateiname, TTransaktion& tx, const TRegion& region)
+    : dateiname_(std::move(dateiname)), tx_(tx), region_(region) {
+    // Every store of a file shares one content with the transaction, so that a command's
+    // reads see its saves and a replay parses each file once.
+    datei_ = std::static_pointer_cast<TIniDatei>(tx_.Oeffne(dateiname_, &TIniDatei::Lies));
 }
 
 TIniStore::~TIniStore() {
-    if (!geteilt_) return;
     // The shared state goes back to what was last saved.
-    for (auto it = protokoll_.rbegin(); it != protokoll_.rend(); ++it)
-        inhalt_->Zuruecknehmen(*it);
-    fs_.Zurueckgeben(*this);
-}
-
-void TIniStore::Teilen(std::shared_ptr<TIniInhalt> gespeichert) {
-    inhalt_ = std::move(gespeichert);
-    geteilt_ = true;
-    ungespeichert_ = false;
-    protokoll_.clear();
-    protokoll_.reserve(8); // an operation writes a handful of lines into one file
-}
-
-void TIniStore::Loesen() {
-    // Unsaved changes stay in memory, as in a store that was never shared.
-    if (!geteilt_) return;
-    geteilt_ = false;
-    protokoll_.clear();
-    if (inhalt_.use_count() > 1) inhalt_ = std::make_shared<TIniInhalt>(*inhalt_);
+    datei_->Zuruecknehmen();
+    tx_.Geschlossen(dateiname_);
 }
 
 std::string TIniStore::ReadString(std::string_view sektion, std::string_view name,
                                   std::string_view vorgabe) const {
-    const auto* z = inhalt_->Finde(sektion, name);
+    const auto* z = datei_->inhalt.Finde(sektion, name);
     return z ? z->Text() : std::string(vorgabe);
 }
 
 void TIniStore::WriteString(std::string_view sektion, std::string_view name,
                             std::string_view wert) {
-    inhalt_->Schreibe(sektion, name, wert, TIniInhalt::TZahl(), geteilt_ ? &protokoll_ : nullptr);
-    ungespeichert_ = true;
-}
-
-void TIniStore::Write(std::string_view sektion, std::string_view name,
-                      const TIniInhalt::TZahl& zahl) {
-    inhalt_->Schreibe(sektion, name, {}, zahl, geteilt_ ? &protokoll_ : nullptr);
-    ungespeichert_ = true;
+    datei_->inhalt.Schreibe(sektion, name, wert, TIniInhalt::TZahl(), &datei_->protokoll);
 }
 
 bool TIniStore::ValueExists(std::string_view sektion, std::string_view name) const {
-    return inhalt_->Finde(sektion, name) != nullptr;
+    return datei_->inhalt.Finde(sektion, name) != nullptr;
 }
 
 bool TIniStore::SectionExists(std::string_view sektion) const {
-    return inhalt_->HatSektion(sektion);
+    return datei_->inhalt.HatSektion(sektion);
 }
 
 std::int32_t TIniStore::ReadInteger(std::string_view sektion, std::string_view name,
                                     std::int32_t vorgabe) const {
-    const auto* z = inhalt_->Finde(sektion, name);
+    const auto* z = datei_->inhalt.Finde(sektion, name);
     if (!z) return vorgabe;
     if (z->form == TIniInhalt::TForm::Ganz) return z->ganz;
     return z->MitText([&](std::string_view t) { return TextZuInteger(t).value_or(vorgabe); });
@@ -436,14 +444,14 @@ void TIniStore::WriteInteger(std::string_view sektion, std::string_view name, st
         TIniInhalt::TZahl z;
         z.form = TIniInhalt::TForm::Ganz;
         z.ganz = static_cast<std::int32_t>(wert);
-        Write(sektion, name, z);
+        Schreibe(*datei_, sektion, name, z);
         return;
     }
     WriteString(sektion, name, IntegerText(wert));
 }
 
 double TIniStore::ReadFloat(std::string_view sektion, std::string_view name, double vorgabe) const {
-    const auto* z = inhalt_->Finde(sektion, name);
+    const auto* z = datei_->inhalt.Finde(sektion, name);
     if (!z) return vorgabe;
     // A short real text reads back as its number, with the separator it was written with.
     if (z->form == TIniInhalt::TForm::Real && z->trenner == region_.DezimalTrenner) return z->real;
@@ -458,7 +466,7 @@ void TIniStore::WriteFloat(std::string_view sektion, std::string_view name, doub
         z.form = TIniInhalt::TForm::Real;
         z.real = wert;
         z.trenner = region_.DezimalTrenner;
-        Write(sektion, name, z);
+        Schreibe(*datei_, sektion, name, z);
         return;
     }
     WriteString(sektion, name, RealText(wert, region_));
@@ -469,26 +477,22 @@ void TIniStore::WriteDateTime(std::string_view sektion, std::string_view name, T
 }
 
 std::string TIniStore::Text() const {
-    return inhalt_->Text(dateiname_);
+    return datei_->inhalt.Text(dateiname_);
 }
 
 std::string TIniStore::GespeicherterText() const {
-    if (protokoll_.empty()) return Text();
-    TIniInhalt kopie = *inhalt_;
-    auto protokoll = protokoll_;
-    for (auto it = protokoll.rbegin(); it != protokoll.rend(); ++it)
-        kopie.Zuruecknehmen(*it);
-    return kopie.Text(dateiname_);
+    return datei_->Bytes(dateiname_);
+}
+
+bool TIniStore::HatUngespeicherteAenderungen() const {
+    return !datei_->protokoll.empty();
 }
 
 void TIniStore::UpdateFile() {
-    if (geteilt_) {
-        fs_.Uebernehmen(*this);
-        protokoll_.clear();
-    } else {
-        fs_.Schreibe(dateiname_, Text());
-    }
-    ungespeichert_ = false;
+    // Checked first, so that a save that cannot be made keeps its changes unsaved.
+    tx_.PruefeSpeichern(dateiname_);
+    datei_->protokoll.clear();
+    tx_.Gespeichert(dateiname_);
 }
 
 // Lines are most of a book's memory; this keeps their size from growing unnoticed.

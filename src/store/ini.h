@@ -1,254 +1,24 @@
 #pragma once
-// The INI store: an in-memory copy of one data file, saved only when asked.
+// The INI store: one data file in memory, read and written by section and key, saved only when
+// asked. It saves into the running transaction and never learns how bytes reach the disk.
 #include "store/region.h"
 #include "store/werte.h"
 
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qvt {
 
-class TDateisystem;
-
-// Byte equality of two names without a library call: a lookup compares short names all the
-// time, and a call to memcmp costs more than the comparison.
-inline bool GleicheBytes(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    const char *p = a.data(), *q = b.data();
-    auto wort8 = [](const char* z) {
-        std::uint64_t w;
-        std::memcpy(&w, z, 8);
-        return w;
-    };
-    auto wort4 = [](const char* z) {
-        std::uint32_t w;
-        std::memcpy(&w, z, 4);
-        return w;
-    };
-    if (n >= 8) {
-        for (std::size_t i = 0; i + 8 < n; i += 8)
-            if (wort8(p + i) != wort8(q + i)) return false;
-        return wort8(p + n - 8) == wort8(q + n - 8); // the tail, overlapping the words before
-    }
-    if (n >= 4) return wort4(p) == wort4(q) && wort4(p + n - 4) == wort4(q + n - 4);
-    for (std::size_t i = 0; i < n; ++i)
-        if (p[i] != q[i]) return false;
-    return true;
-}
-
-// The text of a name or value in a line, in 16 bytes: up to 15 bytes in place, a longer one
-// on the heap. A book holds some hundred thousand lines, and each byte of them costs memory
-// the kernel first has to clear.
-class TZeilenText {
-public:
-    TZeilenText() noexcept { b_[Marke] = 0; }
-    explicit TZeilenText(std::string_view t) { Setze(t); }
-    TZeilenText(const TZeilenText& o) { Setze(o); }
-    TZeilenText(TZeilenText&& o) noexcept {
-        std::memcpy(b_, o.b_, sizeof b_);
-        o.b_[Marke] = 0;
-    }
-    TZeilenText& operator=(const TZeilenText& o) {
-        assign(o);
-        return *this;
-    }
-    TZeilenText& operator=(TZeilenText&& o) noexcept {
-        if (this != &o) {
-            Frei();
-            std::memcpy(b_, o.b_, sizeof b_);
-            o.b_[Marke] = 0;
-        }
-        return *this;
-    }
-    ~TZeilenText() { Frei(); }
-
-    void assign(std::string_view t) { *this = TZeilenText(t); } // t may lie in this text
-    operator std::string_view() const noexcept {
-        if (!Lang()) return {b_, static_cast<unsigned char>(b_[Marke])};
-        const char* p = Zeiger();
-        std::size_t n;
-        std::memcpy(&n, p, sizeof n);
-        return {p + sizeof n, n};
-    }
-    std::size_t size() const noexcept { return std::string_view(*this).size(); }
-    bool empty() const noexcept { return size() == 0; }
-
-private:
-    static constexpr std::size_t Marke = 15;    // the count of a short text, or Heap
-    static constexpr unsigned char Heap = 0xFF; // the text is behind the pointer in b_
-    bool Lang() const noexcept { return static_cast<unsigned char>(b_[Marke]) == Heap; }
-    char* Zeiger() const noexcept {
-        char* p;
-        std::memcpy(&p, b_, sizeof p);
-        return p;
-    }
-    void Setze(std::string_view t) {
-        if (t.size() <= Marke) {
-            if (!t.empty()) std::memcpy(b_, t.data(), t.size()); // an empty view may hold null
-            b_[Marke] = static_cast<char>(t.size());
-            return;
-        }
-        const std::size_t n = t.size();
-        char* p = static_cast<char*>(::operator new(sizeof n + n)); // its length, then its bytes
-        std::memcpy(p, &n, sizeof n);
-        std::memcpy(p + sizeof n, t.data(), n);
-        std::memcpy(b_, &p, sizeof p);
-        b_[Marke] = static_cast<char>(Heap);
-    }
-    void Frei() noexcept {
-        if (Lang()) ::operator delete(Zeiger());
-    }
-    alignas(8) char b_[16];
-};
-
-// The parsed text of one data file: ordered sections of ordered lines, with lookup indexes.
-class TIniInhalt {
-public:
-    // A value as a line holds it: as text, or as the number whose text it is. A value that a
-    // booking writes is mostly overwritten or read back as a number before any save needs its
-    // text, so the text is composed only then.
-    enum class TForm : std::uint8_t {
-        Text,
-        Real, // RealText of real (a short one, see RealTextIstKurz) with the separator trenner
-        Ganz  // IntegerText of ganz
-    };
-    struct TZahl {
-        double real = 0;
-        std::int32_t ganz = 0;
-        TForm form = TForm::Text;
-        char trenner = 0;
-    };
-    struct TZeile {
-        // Built in place in its section, so that name and value are copied once.
-        TZeile(std::string_view n, std::string_view w, bool g) : name(n), wert(w), mitGleich(g) {}
-        TZeile(std::string_view n, std::string_view w, bool g, const TZahl& z)
-            : name(n), wert(w), mitGleich(g) {
-            SetzeZahl(z);
-        }
-        TZeilenText name; // the whole line when it has no "="
-        TZeilenText wert; // the text of a value kept as text
-        // The number, flat rather than a TZahl, so that a line takes 48 bytes.
-        double real = 0;
-        std::int32_t ganz = 0;
-        TForm form = TForm::Text;
-        char trenner = 0;
-        bool mitGleich = true;
-
-        TZahl Zahl() const { return {real, ganz, form, trenner}; }
-        void SetzeZahl(const TZahl& z) {
-            real = z.real;
-            ganz = z.ganz;
-            form = z.form;
-            trenner = z.trenner;
-        }
-        // The value's text: f(std::string_view), with a composed text valid only during the call.
-        template <class F> decltype(auto) MitText(F f) const {
-            if (form == TForm::Text) return f(std::string_view(wert));
-            char puffer[32];
-            return f(
-                std::string_view(puffer, static_cast<std::size_t>(Komponiere(puffer) - puffer)));
-        }
-        std::string Text() const {
-            return MitText([](std::string_view t) { return std::string(t); });
-        }
-        char* Komponiere(char* puffer) const; // a number's text; returns its end
-    };
-    // Names to positions, by open addressing over the positions alone: a lookup compares
-    // against the names where they are stored, so the index holds no copies of them.
-    class TNamensIndex {
-    public:
-        template <class TNameVon> std::size_t Finde(std::string_view name, TNameVon nameVon) const;
-        // With the name's hash already known, so a write hashes its key once.
-        template <class TNameVon>
-        std::size_t Finde(std::string_view name, std::uint32_t h, TNameVon nameVon) const;
-        // Points the name at position pos (the name at pos must already be stored there).
-        template <class TNameVon>
-        void Setze(std::string_view name, std::size_t pos, TNameVon nameVon);
-        template <class TNameVon>
-        void Setze(std::string_view name, std::uint32_t h, std::size_t pos, TNameVon nameVon);
-        template <class TNameVon> void Entferne(std::string_view name, TNameVon nameVon);
-
-    private:
-        struct TPlatz {
-            std::uint32_t hash = 0;
-            std::uint32_t pos1 = 0; // position + 1; 0 marks a free slot
-        };
-        template <class TNameVon>
-        std::size_t Slot(std::string_view name, std::uint32_t h, TNameVon nameVon) const;
-        void Wachse();
-        std::vector<TPlatz> plaetze_;
-        std::size_t anzahl_ = 0;
-    };
-    static constexpr std::size_t Keine = static_cast<std::size_t>(-1);
-    struct TSektion {
-        std::string name;
-        std::vector<TZeile> zeilen;
-        TNamensIndex index; // name -> its last line
-    };
-    // What one write changed, so that it can be taken back.
-    struct TAenderung {
-        enum class TArt { NeueSektion, NeueZeile, Ersetzt };
-        TAenderung(TArt a, std::size_t s, std::size_t z) : art(a), sektion(s), zeile(z) {}
-        TArt art;
-        std::size_t sektion, zeile;
-        TZeilenText alterName, alterWert;
-        TZahl alteZahl;
-    };
-
-    // The load rule: bytes of a file (Windows-1252) into sections and lines.
-    static TIniInhalt AusBytes(std::string_view bytes);
-    // The file's bytes as a save writes them: Windows-1252, CR LF, an empty line per section.
-    // Throws TQvtFehler naming the file when a character cannot be written.
-    std::string Text(const std::string& dateiname) const;
-
-    const TZeile* Finde(std::string_view sektion, std::string_view name) const;
-    bool HatSektion(std::string_view sektion) const;
-    // Writes a line, with the text wert or else the number zahl; what it changed goes to
-    // protokoll when one is given.
-    void Schreibe(std::string_view sektion, std::string_view name, std::string_view wert,
-                  const TZahl& zahl, std::vector<TAenderung>* protokoll);
-    void Zuruecknehmen(TAenderung& a);
-
-private:
-    // The section of the last lookup: consecutive accesses mostly stay in one section.
-    std::size_t FindeSektion(std::string_view sektion) const {
-        const TZuletzt& z = zuletzt_[letzterTreffer_];
-        if (z.index != Keine && GleicheBytes(sektion, z.name)) return z.index;
-        return FindeSektionImCache(sektion);
-    }
-    std::size_t FindeSektionImCache(std::string_view sektion) const;
-    // The line of name in section si, from the line last found or written when the name is
-    // exactly that line's: a booking reads a value and then writes it back.
-    // hash: where a lookup through the index leaves the name's hash.
-    std::size_t FindeZeile(std::size_t si, std::string_view name,
-                           std::uint32_t* hash = nullptr) const;
-
-    std::vector<TSektion> sektionen_;
-    TNamensIndex sektionsIndex_; // name -> its last section
-    // The sections of the last lookups: an operation goes back and forth between a few.
-    struct TZuletzt {
-        std::string name;
-        std::size_t index = Keine;
-    };
-    mutable std::array<TZuletzt, 4> zuletzt_;
-    mutable std::size_t naechsterPlatz_ = 0;
-    mutable std::size_t letzterTreffer_ = 0; // asked first: runs of accesses to one section
-    // The line last found or written; it is what the index gives for its name until a line
-    // is taken back.
-    mutable std::size_t letzteSektion_ = Keine, letzteZeile_ = Keine;
-};
+class TIniDatei;
+class TTransaktion;
 
 class TIniStore {
 public:
-    // Loads the file when it exists; a missing file gives an empty store and creates nothing.
-    TIniStore(std::string dateiname, TDateisystem& fs, const TRegion& region);
+    // Loads the file through the transaction (as the command saved it, else from disk); a
+    // missing file gives an empty store and creates nothing.
+    TIniStore(std::string dateiname, TTransaktion& tx, const TRegion& region);
     // Released without saving: unsaved changes are discarded.
     ~TIniStore();
     TIniStore(const TIniStore&) = delete;
@@ -269,32 +39,20 @@ public:
     void WriteFloat(std::string_view sektion, std::string_view name, double wert);
     void WriteDateTime(std::string_view sektion, std::string_view name, TDateTime wert);
 
-    // Saves the whole store through the file layer.
+    // Saves the whole store into the transaction; outside a command it is written at once.
     void UpdateFile();
 
     // The bytes UpdateFile writes, with the changes made since the last save.
     std::string Text() const;
     // The bytes of the state last saved (or loaded).
     std::string GespeicherterText() const;
-    bool HatUngespeicherteAenderungen() const { return ungespeichert_; }
-
-    // For a file layer that keeps saved files in memory: the store then shares the saved
-    // state with it and records its changes since the last save, to take them back on release.
-    void Teilen(std::shared_ptr<TIniInhalt> gespeichert);
-    std::shared_ptr<TIniInhalt> GemeinsamerInhalt() const { return inhalt_; }
-    void Loesen();
+    bool HatUngespeicherteAenderungen() const;
 
 private:
-    // A number whose text is composed only when it is needed.
-    void Write(std::string_view sektion, std::string_view name, const TIniInhalt::TZahl& zahl);
-
     std::string dateiname_;
-    TDateisystem& fs_;
+    TTransaktion& tx_;
     const TRegion& region_;
-    std::shared_ptr<TIniInhalt> inhalt_;
-    bool geteilt_ = false;
-    bool ungespeichert_ = false;
-    std::vector<TIniInhalt::TAenderung> protokoll_; // only while shared
+    std::shared_ptr<TIniDatei> datei_; // shared with the transaction
 };
 
 } // namespace qvt

@@ -2,8 +2,8 @@
 // dialogs answered by a recording double and today fixed.
 #include "app/dialoge.h"
 #include "app/qvtbuchung.h"
-#include "store/buch.h"
-#include "store/dateisystem.h"
+#include "book/buch.h"
+#include "fs/dateisystem.h"
 #include "store/fehler.h"
 #include "store/region.h"
 #include "store/teilhabername.h"
@@ -105,14 +105,14 @@ class FensterTest : public ::testing::Test {
 protected:
     TTempVerzeichnis dir_;
     TArbeitsverzeichnis cwd_{dir_.Pfad()};
-    TPosixDateisystem fs_{false};
+    TDateisystem fs_{false};
     TDialogAttrappe dlg_;
     std::unique_ptr<TQvtBuchungForm> form_;
 
     // A pact begun on 15.03.2006, with one deposit for each name given.
     void LegePaktAn(std::initializer_list<const char*> einzahler) {
         TStilleOberflaeche ui;
-        TPosixDateisystem fs(false);
+        TDateisystem fs(false);
         TBuch buch(ui, fs, TRegion::Deutsch());
         buch.Start();
         buch.PaktNeu(Heute15032006());

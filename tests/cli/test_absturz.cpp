@@ -1,8 +1,9 @@
 // Crash test: qvt autobuchen killed with SIGKILL at random moments never leaves a damaged book.
 #include "cli/qvtlauf.h"
 #include "geschichte.h"
-#include "store/dateisystem.h"
+#include "fs/dateisystem.h"
 #include "store/ini.h"
+#include "transaction/transaktion.h"
 #include "testhilfen.h"
 
 #include <gtest/gtest.h>
@@ -70,10 +71,12 @@ TEST(Absturz, KilledReplaysLeaveCompleteFilesAndTheBookGoesOn) {
         }
         if (WIFEXITED(status)) ++vollendet;
 
-        TPosixDateisystem platte;
+        TDateisystem platte;
+        TTransaktion lesen(platte);
         const TRegion deutsch = TRegion::Deutsch();
         for (const auto& e : fs::directory_iterator(dir)) {
             const std::string name = e.path().filename().string();
+            if (name == ".quorvantel") continue; // the journal's folder
             if (IstTempDatei(name)) {
                 ++tempGesehen;
                 continue;
@@ -84,7 +87,7 @@ TEST(Absturz, KilledReplaysLeaveCompleteFilesAndTheBookGoesOn) {
             if (!Vollstaendig(text)) ++beschaedigt;
             EXPECT_TRUE(Vollstaendig(text)) << name;
             TArbeitsverzeichnis imDir(dir);
-            TIniStore geladen(name, platte, deutsch);
+            TIniStore geladen(name, lesen, deutsch);
             EXPECT_EQ(geladen.Text(), text) << name; // loads, and saves back unchanged
         }
 

@@ -1,4 +1,5 @@
-// A replay that writes each file once leaves exactly what saving after every line leaves.
+// A replay that writes each file once, as one unit, leaves exactly what writing each line as a
+// unit of its own leaves.
 #include "geschichte.h"
 #include "store/fehler.h"
 #include "testbuch.h"
@@ -12,28 +13,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Saves go to disk at once, line by line: the behaviour the buffered replay must reproduce.
-class TZeilenweise : public TPosixDateisystem {
-public:
-    TZeilenweise() : TPosixDateisystem(false) {}
-    void PufferBeginnen() override {}
-    void Aufnehmen(TIniStore&) override {}
-    void PufferBeenden() override { Sichern(); }
-};
-
 struct TErgebnis {
     std::map<std::string, std::string> dateien;
     std::string fehler;
     std::vector<std::string> hinweise;
 };
 
-TErgebnis Spiele(const std::string& skript, TPosixDateisystem& fs, const std::string& ordner) {
+TErgebnis Spiele(const std::string& skript, TDateisystem& fs, const std::string& ordner,
+                 bool zeilenweise) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "skript.txt", skript);
     if (!ordner.empty()) fs::create_directory(dir / ordner); // where a data file should go
     TAufzeichnendeOberflaeche ui;
     TBuch buch(ui, fs, TRegion::Deutsch());
+    buch.SkriptZeilenweise(zeilenweise);
     buch.Start();
     TErgebnis e;
     try {
@@ -49,7 +43,8 @@ TErgebnis Spiele(const std::string& skript, TPosixDateisystem& fs, const std::st
         e.fehler += std::string(" / danach: ") + f.what();
     }
     for (const auto& d : fs::directory_iterator(dir.Pfad()))
-        e.dateien[d.path().filename().string()] =
+        if (d.path().filename() != ".quorvantel")
+            e.dateien[d.path().filename().string()] =
             d.is_directory() ? std::string("<Ordner>") : LiesDatei(d.path());
     e.hinweise = ui.hinweise;
     // The two replays run in different scratch directories.
@@ -96,10 +91,9 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
     };
     for (const auto& [name, skript, ordner] : faelle) {
         SCOPED_TRACE(name);
-        TPosixDateisystem gepuffert(true);
-        TZeilenweise zeilenweise;
-        const TErgebnis a = Spiele(skript, gepuffert, ordner);
-        const TErgebnis b = Spiele(skript, zeilenweise, ordner);
+        TDateisystem gepuffert(true), zeilenweise(false);
+        const TErgebnis a = Spiele(skript, gepuffert, ordner, false);
+        const TErgebnis b = Spiele(skript, zeilenweise, ordner, true);
         EXPECT_EQ(a.fehler, b.fehler);
         EXPECT_EQ(a.hinweise, b.hinweise);
         ASSERT_EQ(a.dateien.size(), b.dateien.size());
@@ -119,7 +113,7 @@ TEST(GepufferteWiedergabe, FailedFlushAtTheEndLeavesNothingWrittenAhead) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "skript.txt", bench::ErzeugeGeschichte(2, 8).skript);
-    TPosixDateisystem fs(true);
+    TDateisystem fs(true);
     int amEnde = 0; // temporary files the end itself writes
     fs.Stoerung = [&](TAufruf a, const std::string&) {
         amEnde += a == TAufruf::Oeffnen;
@@ -130,8 +124,8 @@ TEST(GepufferteWiedergabe, FailedFlushAtTheEndLeavesNothingWrittenAhead) {
     buch.Start();
     EXPECT_THROW(buch.Autobuchen("skript.txt"), TQvtFehler);
     std::vector<std::string> uebrig;
-    for (const auto& d : fs::directory_iterator(dir.Pfad()))
-        uebrig.push_back(d.path().filename().string());
+    for (const auto& d : fs::recursive_directory_iterator(dir.Pfad()))
+        if (!d.is_directory()) uebrig.push_back(d.path().filename().string());
     EXPECT_EQ(uebrig, std::vector<std::string>{"skript.txt"});
 
     // The same replay without the fault saves 8 partner files, the pact, and a cash and a fee
@@ -140,9 +134,9 @@ TEST(GepufferteWiedergabe, FailedFlushAtTheEndLeavesNothingWrittenAhead) {
     buch.Start();
     buch.Autobuchen("skript.txt");
     std::size_t dateien = 0;
-    for (const auto& d : fs::directory_iterator(dir.Pfad())) {
+    for (const auto& d : fs::recursive_directory_iterator(dir.Pfad())) {
         EXPECT_FALSE(IstTempDatei(d.path().filename().string())) << d.path();
-        ++dateien;
+        dateien += !d.is_directory();
     }
     EXPECT_EQ(dateien, 1u + 8 + 1 + 25 + 24);
     EXPECT_LT(amEnde, 20) << amEnde;

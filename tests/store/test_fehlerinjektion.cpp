@@ -68,7 +68,7 @@ struct TLauf {
     TTempVerzeichnis aussen;
     fs::path dir = aussen / "buch";
     TAufzeichnendeOberflaeche ui;
-    TPosixDateisystem datei{true};
+    TDateisystem datei{true};
     std::unique_ptr<TArbeitsverzeichnis> imDir;
     std::unique_ptr<TBuch> buch;
 

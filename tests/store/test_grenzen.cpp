@@ -28,7 +28,7 @@ TEST(Grenzen, ACounterAtItsLargestValueStopsTheBookingAndChangesNothing) {
         t.MitPakt();
         t.buch.BefehlEinzahlen("Elvorn", "100");
         // Written by hand, as a file could hold it.
-        TIniStore ini(f.datei, t.fs, t.buch.Region());
+        TIniStore ini(f.datei, t.hand, t.buch.Region());
         ini.WriteInteger(f.sektion, f.schluessel, 2147483647);
         ini.UpdateFile();
         t.buch.Start();

@@ -1,7 +1,8 @@
 // The INI store: load rules, lookups, writes in place, the saved layout.
-#include "store/dateisystem.h"
+#include "fs/dateisystem.h"
 #include "store/fehler.h"
 #include "store/ini.h"
+#include "store/ini_inhalt.h"
 #include "testhilfen.h"
 
 #include <cerrno>
@@ -29,7 +30,8 @@ TEST_P(IniLesen, ReadStringAndValueExists) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "x.qvt", f.datei);
-    TPosixDateisystem fs;
+    TDateisystem platte;
+    TTransaktion fs(platte);
     TIniStore ini("x.qvt", fs, Deutsch);
     EXPECT_EQ(ini.ValueExists(f.sektion, f.schluessel), f.erwartet != nullptr);
     EXPECT_EQ(ini.ReadString(f.sektion, f.schluessel, "<fehlt>"),
@@ -63,7 +65,8 @@ TEST(Ini, NulInLine) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "x.qvt", std::string("[a]\r\nk=1\0\r\nl=2\r\n", 16));
-    TPosixDateisystem fs;
+    TDateisystem platte;
+    TTransaktion fs(platte);
     TIniStore ini("x.qvt", fs, Deutsch);
     EXPECT_EQ(ini.ReadString("a", "k", "-"), "1");
     EXPECT_FALSE(ini.ValueExists("a", "l"));
@@ -73,7 +76,8 @@ TEST(Ini, HandEditedFileKeepsHeaderAndLosesBlanks) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "k.qvt", "; von Hand\r\n[kasse]\r\nSumme  =  12,5\r\nohne Gleich\r\n");
-    TPosixDateisystem fs;
+    TDateisystem platte;
+    TTransaktion fs(platte);
     TIniStore ini("k.qvt", fs, Deutsch);
     EXPECT_DOUBLE_EQ(ini.ReadFloat("Kasse", "Summe", -1), 12.5);
     ini.WriteFloat("Kasse", "Einzahlungen", 100);
@@ -85,7 +89,8 @@ TEST(Ini, HandEditedFileKeepsHeaderAndLosesBlanks) {
 TEST(Ini, WritesInPlaceAppendAndLayout) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
-    TPosixDateisystem fs;
+    TDateisystem platte;
+    TTransaktion fs(platte);
     TIniStore ini("n.qvt", fs, Deutsch);
     ini.WriteString("Kopfdaten", "Beitrag", "100");
     ini.WriteString("Kasse", "Summe", "0");
@@ -103,7 +108,8 @@ TEST(Ini, WritesInPlaceAppendAndLayout) {
 TEST(Ini, AbsentFileLeavesNothingEmptyStoreWritesEmptyFile) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
-    TPosixDateisystem fs;
+    TDateisystem platte;
+    TTransaktion fs(platte);
     {
         TIniStore ini("A_Quorvantel.qvt", fs, Deutsch);
         ini.WriteString("a", "k", "v"); // released without saving
@@ -123,7 +129,8 @@ TEST(Ini, BytesOfAHandEditedFileSurviveASave) {
         alle += static_cast<char>(b);
     alle += "\r\n\r\n";
     SchreibeDatei(dir / "b.qvt", alle);
-    TPosixDateisystem fs;
+    TDateisystem platte;
+    TTransaktion fs(platte);
     TIniStore ini("b.qvt", fs, Deutsch);
     ini.UpdateFile();
     EXPECT_EQ(LiesDatei(dir / "b.qvt"), alle);
@@ -134,7 +141,8 @@ TEST(Ini, LenientIntegersAndReals) {
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "z.qvt", "[z]\r\nd=17\r\nneg=-5\r\nhex1=$1F\r\nhex2=0x10\r\nhex3=x0A\r\n"
                                  "text=abc\r\nleer=\r\nreal=12,5\r\npunkt=12.5\r\n");
-    TPosixDateisystem fs;
+    TDateisystem platte;
+    TTransaktion fs(platte);
     TIniStore ini("z.qvt", fs, Deutsch);
     const std::pair<const char*, std::int32_t> ganz[] = {{"d", 17},    {"neg", -5},  {"hex1", 31},
                                                          {"hex2", 16}, {"hex3", 10}, {"text", 99},
@@ -151,7 +159,8 @@ TEST(Ini, ThousandsOfKeysInOneSectionStayCheap) {
     // Index lookups: 20000 appends and reads would take minutes with linear scans.
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
-    TPosixDateisystem fs;
+    TDateisystem platte;
+    TTransaktion fs(platte);
     TIniStore ini("g.qvt", fs, Deutsch);
     for (int i = 0; i < 20000; ++i)
         ini.WriteString("s", "k" + std::to_string(i), std::to_string(i));
@@ -180,7 +189,8 @@ TEST(Ini, NameComparisonSeesEveryByteOfEveryLength) {
     // A key written right after another of the same length is not taken for it.
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
-    TPosixDateisystem fs;
+    TDateisystem platte;
+    TTransaktion fs(platte);
     TIniStore ini("g.qvt", fs, Deutsch);
     ini.WriteString("s", "Eingangsbuchungen01.03.2006", "1");
     ini.WriteString("s", "Eingangsbuchungen01.03.2007", "2");
@@ -222,7 +232,8 @@ TEST(Ini, LineTextsOnBothSidesOfTheInlineLimit) {
 TEST(Ini, NumbersWrittenReadAndSaveAsTheirText) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
-    TPosixDateisystem fs;
+    TDateisystem platte;
+    TTransaktion fs(platte);
     TIniStore zahlen("zahlen.qvt", fs, Deutsch), texte("texte.qvt", fs, Deutsch);
     const double reals[] = {0, -0.0, 12.5, -80.04, 1e11, 0.541823, 1234567.89, 1e-300};
     const std::int64_t ganze[] = {0, -7, 2147483647, -2147483648LL, 2147483648LL, -9000000000LL};
@@ -253,8 +264,9 @@ TEST(Ini, NumbersWrittenReadAndSaveAsTheirText) {
 TEST(Ini, KeptNumbersAcrossRegionsAndTakenBack) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
-    TPosixDateisystem fs;
-    fs.PufferBeginnen();
+    TDateisystem platte;
+    TTransaktion fs(platte);
+    fs.Beginne();
     TRegion punkt = Deutsch;
     punkt.DezimalTrenner = '.';
     {
@@ -274,15 +286,16 @@ TEST(Ini, KeptNumbersAcrossRegionsAndTakenBack) {
     TIniStore ini("x.qvt", fs, Deutsch);
     EXPECT_EQ(ini.ReadFloat("a", "k", -1), 2.5);
     EXPECT_EQ(ini.Text(), "[a]\r\nk=2,5\r\nn=3\r\n\r\n");
-    fs.PufferBeenden();
+    fs.Festschreiben();
 }
 
 TEST(Ini, UnreadableFileGivesTheOpenMessage) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "x.qvt", "[a]\r\n");
-    TPosixDateisystem fs;
-    fs.Stoerung = [](TAufruf a, const std::string&) { return a == TAufruf::Oeffnen ? EACCES : 0; };
+    TDateisystem platte;
+    platte.Stoerung = [](TAufruf a, const std::string&) { return a == TAufruf::Oeffnen ? EACCES : 0; };
+    TTransaktion fs(platte);
     try {
         TIniStore ini("x.qvt", fs, Deutsch);
         FAIL() << "no error";

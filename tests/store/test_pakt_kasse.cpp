@@ -171,16 +171,17 @@ TEST(Speichern, KeepsThePermissionBitsOfTheReplacedFile) {
               std::filesystem::perms(0640));
 }
 
-// One save of a store, straight to disk or through the buffer of a script replay.
+// One save of a store, as a unit of its own or inside a longer unit such as a script replay.
 void SpeichereEinmal(bool gepuffert, const std::string& name, const std::string& wert) {
-    TPosixDateisystem fs{true};
-    if (gepuffert) fs.PufferBeginnen();
+    TDateisystem platte{true};
+    TTransaktion fs(platte);
+    if (gepuffert) fs.Beginne();
     {
         TIniStore ini(name, fs, TRegion::Deutsch());
         ini.WriteString("Kopfdaten", "Beitrag", wert);
         ini.UpdateFile();
     }
-    fs.PufferBeenden();
+    if (gepuffert) fs.Festschreiben();
 }
 
 TEST(Speichern, ThroughASymbolicLinkIntoTheFileItNames) {

@@ -1,4 +1,4 @@
-#include "store/sperre.h"
+#include "fs/sperre.h"
 
 #include "store/fehler.h"
 

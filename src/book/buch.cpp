@@ -1,7 +1,8 @@
 // The book's state, start-up, the display, pact creation and the cash file.
-#include "store/buch.h"
+#include "book/buch.h"
 
 #include "store/fehler.h"
+#include "transaction/journal.h"
 
 #include <cstring>
 #include <limits>
@@ -64,12 +65,12 @@ std::string ErsterFreierSchluessel(const TIniStore& ini, std::string_view sektio
 }
 
 TBuch::TBuch(TOberflaeche& ui, TDateisystem& fs, TRegion region)
-    : ui_(ui), fs_(fs), region_(std::move(region)) {}
+    : ui_(ui), tx_(fs), region_(std::move(region)) {}
 
 TBuch::~TBuch() = default;
 
 std::unique_ptr<TIniStore> TBuch::Oeffne(const std::string& name) const {
-    return std::make_unique<TIniStore>(name, fs_, region_);
+    return std::make_unique<TIniStore>(name, tx_, region_);
 }
 
 TIniStore& TBuch::Kasse() {
@@ -84,21 +85,94 @@ TIniStore& TBuch::Pakt() const {
 }
 
 bool TBuch::TeilhaberExistiert(const std::string& Teilhaber) const {
-    return fs_.Existiert(TeilhaberDateiName(Teilhaber));
+    return tx_.Existiert(TeilhaberDateiName(Teilhaber));
+}
+
+namespace {
+
+// The notice after a start that put back an interrupted command: the files, a few by name.
+std::string UnterbrochenText(const std::vector<std::string>& namen) {
+    constexpr std::size_t Genannt = 5;
+    std::string text = "Ein unterbrochener Befehl wurde zurückgenommen: ";
+    for (std::size_t i = 0; i < namen.size() && i < Genannt; ++i)
+        text += (i ? ", " : "") + namen[i];
+    if (namen.size() > Genannt)
+        text += " und " + std::to_string(namen.size() - Genannt) + " weitere Dateien";
+    return text;
+}
+
+} // namespace
+
+TDateTime TBuch::Heute() {
+    return heute_ ? *heute_ : ui_.Heute();
+}
+
+void TBuch::Hinweis(const std::string& text) {
+    if (!stumm_) ui_.Hinweis(text);
+}
+
+TBefehlsErgebnis TBuch::AlsEinheit(const std::function<TBefehlsErgebnis()>& befehl) {
+    const bool aussen = !tx_.InEinheit();
+    tx_.Beginne();
+    if (aussen) heute_ = ui_.Heute();
+    try {
+        TBefehlsErgebnis ergebnis = befehl();
+        tx_.Festschreiben();
+        if (aussen) heute_.reset();
+        return ergebnis;
+    } catch (...) {
+        // An inner unit leaves this to the outer one, which ends with the same error.
+        if (aussen) {
+            heute_.reset();
+            Zuruecksetzen(true);
+        }
+        throw;
+    }
+}
+
+void TBuch::Zuruecksetzen(bool mitKasse) {
+    kassenIni_.reset();
+    paktIni_.reset();
+    tx_.Verwerfen();
+    // The command's error is the one to report: what fails here shows at the next command.
+    try {
+        // A journal that a failed put-back left is dealt with while the error is fresh.
+        tx_.Wiederherstellen();
+        paktIni_ = Oeffne(PaktDateiName);
+        buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", "");
+        if (mitKasse && PaktExistiert()) kassenIni_ = Oeffne(KassenDateiName(buchMonat_));
+    } catch (const std::exception&) {
+    }
+    Anzeige();
 }
 
 void TBuch::Start() {
-    const bool paktDa = fs_.Existiert(PaktDateiName);
-    paktIni_ = Oeffne(PaktDateiName);
-    buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
-    einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);
-    if (paktDa) KassendateiAuf(buchMonat_, ui_.Heute());
+    // Before anything else of the book is read.
+    const std::vector<std::string> zurueck = tx_.Wiederherstellen();
+    RaeumeTempDateienAuf();
+    if (!zurueck.empty()) Hinweis(UnterbrochenText(zurueck));
+    // Opening the month's cash file may initialise it: a command like any other.
+    tx_.Beginne();
+    heute_ = ui_.Heute();
+    try {
+        const bool paktDa = tx_.Existiert(PaktDateiName);
+        paktIni_ = Oeffne(PaktDateiName);
+        buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
+        einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);
+        if (paktDa) KassendateiAuf(buchMonat_, Heute());
+        tx_.Festschreiben();
+    } catch (...) {
+        heute_.reset();
+        Zuruecksetzen(false);
+        throw;
+    }
+    heute_.reset();
     Anzeige();
 }
 
 TAnzeigeDaten TBuch::AnzeigeDaten() const {
     TAnzeigeDaten d;
-    d.paktExistiert = fs_.Existiert(PaktDateiName);
+    d.paktExistiert = tx_.Existiert(PaktDateiName);
     d.buchMonat = buchMonat_;
     if (!d.paktExistiert) return d;
     TAnzeigeDaten::TWerte w;
@@ -147,16 +221,16 @@ void TBuch::PaktNeu(TDateTime Datum) {
 
     p.UpdateFile();
 
-    if (fs_.Existiert(PaktDateiName)) {
+    if (tx_.Existiert(PaktDateiName)) {
         buchMonat_ = p.ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
-        KassendateiAuf(buchMonat_, ui_.Heute());
+        KassendateiAuf(buchMonat_, Heute());
         Anzeige();
     }
 }
 
 void TBuch::KassendateiAuf(const std::string& Monat, TDateTime Datum) {
     const std::string name = KassenDateiName(Monat);
-    const bool existierte = fs_.Existiert(name);
+    const bool existierte = tx_.Existiert(name);
     kassenIni_.reset(); // released without saving: every operation saved its changes
     kassenIni_ = Oeffne(name);
     TIniStore& k = *kassenIni_;
@@ -189,10 +263,12 @@ void TBuch::KassendateiAuf(const std::string& Monat, TDateTime Datum) {
 namespace qvt {
 
 TBefehlsErgebnis TBuch::BefehlPaktAnlegen() {
-    if (!ui_.Frage("Neue Buchungsdateien anlegen?", "neuer Pakt"))
-        return {TBefehlsErgebnis::TArt::Abgebrochen, {}};
-    PaktNeu(ui_.Heute());
-    return {};
+    return AlsEinheit([&]() -> TBefehlsErgebnis {
+        if (!ui_.Frage("Neue Buchungsdateien anlegen?", "neuer Pakt"))
+            return {TBefehlsErgebnis::TArt::Abgebrochen, {}};
+        PaktNeu(Heute());
+        return {};
+    });
 }
 
 } // namespace qvt

@@ -1,20 +1,26 @@
 #pragma once
-// The book: the state all operations share and the operations themselves.
+// The book: the state all operations share, the commands and the operations themselves.
+// Every command is one transaction: it reaches the disk whole or not at all.
 // The operations are defined in the folder of their subsystem:
-//   store/    Start, Anzeige, PaktNeu, KassendateiAuf, TeilhaberExistiert
+//   book/     Start, Anzeige, PaktNeu, KassendateiAuf, TeilhaberExistiert
 //   booking/  TeilhaberEinzahlung, KassenEinzahlung, TeilhaberAuszahlung, KassenAuszahlung,
 //             Vorschau
 //   closing/  Monatsabschluss, Anwaltshonorare, SozialanteilAnpassen, FolgeMonat
 //   script/   Autobuchen
-#include "store/dateisystem.h"
+#include "book/oberflaeche.h"
+#include "fs/dateisystem.h"
 #include "store/ini.h"
-#include "store/oberflaeche.h"
+#include "transaction/transaktion.h"
 #include "store/region.h"
 #include "store/werte.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qvt {
 
@@ -45,7 +51,8 @@ public:
     TBuch(TOberflaeche& ui, TDateisystem& fs, TRegion region);
     ~TBuch();
 
-    // Window creation: opens the pact and, when a pact exists, its month's cash file.
+    // Window creation: puts back what an interrupted command left, then opens the pact and,
+    // when a pact exists, its month's cash file.
     void Start();
     void Anzeige();
     TAnzeigeDaten AnzeigeDaten() const;
@@ -56,6 +63,10 @@ public:
     TBefehlsErgebnis BefehlAuszahlen(const std::string& teilhaber, const std::string& betragText);
     TBefehlsErgebnis BefehlMonatAbschliessen();
     TBefehlsErgebnis BefehlAutobuchen(const std::string& dateiname, TAutobuchenBilanz* bilanz);
+
+    // Each script line a unit of its own instead of the whole script: slower, and the
+    // reference the single unit of a replay must match byte for byte.
+    void SkriptZeilenweise(bool ja) { zeilenweise_ = ja; }
 
     // The payout preview: social and own part texts, "---" where there is none.
     std::pair<std::string, std::string> Vorschau(const std::string& betragText) const;
@@ -78,30 +89,47 @@ public:
 
     // State.
     const std::string& BuchMonat() const { return buchMonat_; }
-    bool PaktExistiert() const { return fs_.Existiert(PaktDateiName); }
+    bool PaktExistiert() const { return tx_.Existiert(PaktDateiName); }
     TIniStore& PaktIni() { return Pakt(); }
     TIniStore* KassenIni() { return kassenIni_.get(); }
     const TRegion& Region() const { return region_; }
     TRegion& Region() { return region_; }
     const std::string& EinBetragText() const { return einBetragText_; }
     TOberflaeche& Ui() { return ui_; }
-    TDateisystem& Fs() { return fs_; }
+    TDateisystem& Fs() { return tx_.Fs(); }
 
 private:
+    // A command as one unit: written whole at its end; after an error or a failed write
+    // nothing of it is on disk, and the book's state is read again from there.
+    TBefehlsErgebnis AlsEinheit(const std::function<TBefehlsErgebnis()>& befehl);
+    TBefehlsErgebnis Einzahlen(const std::string& teilhaber, const std::string& betragText);
+    TBefehlsErgebnis Auszahlen(const std::string& teilhaber, const std::string& betragText);
+    // Drops what the running unit saved and reads the book's state from disk.
+    void Zuruecksetzen(bool mitKasse);
+    // The day of the running command (fixed at its start: a command never straddles
+    // midnight), else today's.
+    TDateTime Heute();
+    // Notices go to the front end except while a replay runs its lines a second time.
+    void Hinweis(const std::string& text);
     std::unique_ptr<TIniStore> Oeffne(const std::string& name) const;
-    TAutobuchenBilanz AutobuchenZeilen(const std::string& FileName);
+    // The script's lines [0, bis); zeile: the index of the line being run.
+    TAutobuchenBilanz AutobuchenZeilen(const std::vector<std::string_view>& zeilen,
+                                       std::size_t bis, std::size_t& zeile);
     TIniStore& Kasse(); // the open cash store; an error when none is open
     // The pact store; an error when the start-up could not open it.
     TIniStore& Pakt() const;
 
     TOberflaeche& ui_;
-    TDateisystem& fs_;
+    mutable TTransaktion tx_; // before the stores, which close into it
     TRegion region_;
     std::string buchMonat_;
     std::unique_ptr<TIniStore> paktIni_;
     std::unique_ptr<TIniStore> kassenIni_;
     std::string einBetragText_ = "100";
     bool anzeigeAus_ = false; // a script refreshes the display once, at its end
+    bool stumm_ = false;      // no notices, skipped lines or progress
+    bool zeilenweise_ = false;
+    std::optional<TDateTime> heute_;
 };
 
 // Counters of the files are 32-bit: one more than the largest is an error, not a wrap.

@@ -1,0 +1,79 @@
+#pragma once
+// The POSIX file system under the book: whole-file reads, temporary files, flushes, renames.
+// It knows nothing of what the files hold; the transaction above decides what to write when.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qvt {
+
+// The system calls the file system can be told to fail, for tests of the save paths.
+enum class TAufruf { Oeffnen, Schreiben, Flush, Umbenennen, Entfernen };
+
+class TDateisystem {
+public:
+    // dauerhaft: what a commit writes is flushed to disk (files and directories); without it
+    // nothing is flushed, which tests use for speed.
+    explicit TDateisystem(bool dauerhaft = true);
+
+    bool Dauerhaft() const { return dauerhaft_; }
+
+    // The whole file, or nothing when no regular file of that name exists.
+    // Throws TQvtFehler "Datei %s kann nicht geöffnet werden. %s" when it exists but cannot be
+    // read. fehlt: set to whether nothing at all of that name exists (no file, folder or link).
+    // stoerbar: the fault seam applies.
+    std::optional<std::string> Lies(const std::string& name, bool* fehlt = nullptr,
+                                    bool stoerbar = true) const;
+    // True for a regular file only; a directory of that name does not count.
+    bool Existiert(const std::string& name) const;
+    // Nothing of that name is there, not even a dangling link.
+    bool Fehlt(const std::string& name) const;
+
+    // Where a save of name goes, checked before anything is written: through a symbolic link
+    // to the file it names, so that the link stays a link. A file that may not be written is
+    // not replaced behind its owner's back, a folder is not replaced by a file, and the
+    // temporary file needs a writable folder. fehlt: name is known not to exist.
+    // Throws TQvtFehler "Datei "%s" kann nicht erstellt werden. %s" naming name.
+    std::string Speicherziel(const std::string& name, bool fehlt = false) const;
+
+    // Writes bytes to a new temporary file beside ziel and returns its name. The file keeps
+    // the permission bits of ziel (unless fehlt), else those the umask gives a new file.
+    // flush: fsync before closing. stoerbar: the fault seam applies. Errors name fehlerName.
+    std::string SchreibeTemp(const std::string& ziel, std::string_view bytes, bool fehlt,
+                             bool flush, const std::string& fehlerName,
+                             bool stoerbar = true) const;
+    // Renames von over nach; errors name fehlerName. von is removed when the rename fails.
+    void Umbenennen(const std::string& von, const std::string& nach,
+                    const std::string& fehlerName) const;
+    // Removes name; nothing to remove is not an error.
+    void Entferne(const std::string& name) const;
+    // Flushes the directory holding name (its entries: renames and removals).
+    void FlushVerzeichnisVon(const std::string& name) const;
+    // Flushes every file written so far on the file system of the directory holding name.
+    void FlushAlles(const std::string& name, bool stoerbar = true) const;
+    // Creates the directory when it is missing (and flushes its parent then).
+    void LegeVerzeichnisAn(const std::string& name) const;
+
+    // Fault seam: called before each system call; a non-zero result is taken as that call's
+    // errno.
+    std::function<int(TAufruf, const std::string& name)> Stoerung;
+
+private:
+    int Gestoert(TAufruf a, const std::string& name) const {
+        return Stoerung ? Stoerung(a, name) : 0;
+    }
+
+    bool dauerhaft_;
+    unsigned neuerModus_; // permission bits of a new file, from the umask at the start
+};
+
+// The full name of a file of the working directory, as the messages show it.
+std::string VollerName(const std::string& name);
+
+// Temporary files of interrupted saves look like this, never like a data file.
+bool IstTempDatei(std::string_view name);
+// Removes temporary files left in the directory by an interrupted save.
+void RaeumeTempDateienAuf(const std::string& verzeichnis = ".");
+
+} // namespace qvt

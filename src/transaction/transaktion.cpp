@@ -1,0 +1,505 @@
+#include "transaction/transaktion.h"
+
+#include "store/fehler.h"
+#include "transaction/journal.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+namespace qvt {
+
+// A file handed to the writer thread. The writer reads inhalt and sets temp (empty when it
+// failed: the commit then writes the file as usual); fertig is guarded by the writer's mutex.
+struct TTransaktion::TVoraus {
+    std::string name;
+    std::shared_ptr<const TDateiInhalt> inhalt;
+    bool fehlt = false;
+    std::string temp;
+    bool fertig = false;
+};
+
+struct TTransaktion::TEintrag {
+    std::string name;
+    std::shared_ptr<TDateiInhalt> inhalt; // the unit's state, shared with the store that has it
+    TLeser leser = nullptr;               // what made inhalt
+    bool offen = false;                   // a store has it
+    bool existiert = false;               // as a regular file, in the unit's state
+    bool geaendert = false;               // saved in the unit
+    // Nothing of this name was on disk when the unit first looked: no link to follow, no
+    // file to protect.
+    bool fehlt = false;
+    bool geprueft = false; // ziel checked; nothing else changes the folder meanwhile
+    std::string ziel;      // where its save goes
+    // What the disk holds when the unit begins: the journal's before-state.
+    bool vorherBekannt = false;
+    std::optional<std::string> vorher;
+    std::uint64_t gesichertBei = 0; // the count of replay points at its last save
+    bool kandidat = false;          // in kandidaten_
+    std::shared_ptr<TVoraus> voraus;
+};
+
+// One file of a commit.
+struct TTransaktion::TDatei {
+    TEintrag* e;
+    std::string temp;
+};
+
+// The writer thread of the files written ahead: one at a time, in the order handed over.
+class TTransaktion::TVorausSchreiber {
+public:
+    explicit TVorausSchreiber(const TDateisystem& fs) : fs_(fs), faden_([this] { Lauf(); }) {}
+    // Finishes what was handed over first.
+    ~TVorausSchreiber() {
+        {
+            std::lock_guard<std::mutex> sperre(m_);
+            ende_ = true;
+        }
+        arbeit_.notify_one();
+        faden_.join();
+    }
+    // All of them or, when that fails, none.
+    void Auftraege(const std::vector<std::shared_ptr<TVoraus>>& neu) {
+        {
+            std::lock_guard<std::mutex> sperre(m_);
+            schlange_.insert(schlange_.end(), neu.begin(), neu.end());
+        }
+        arbeit_.notify_one();
+    }
+    void Warte(const TVoraus& v) {
+        std::unique_lock<std::mutex> sperre(m_);
+        fertig_.wait(sperre, [&] { return v.fertig; });
+    }
+    void WarteAlle() {
+        std::unique_lock<std::mutex> sperre(m_);
+        fertig_.wait(sperre, [&] { return naechster_ == schlange_.size() && !beschaeftigt_; });
+    }
+
+private:
+    void Lauf() {
+        std::unique_lock<std::mutex> sperre(m_);
+        for (;;) {
+            arbeit_.wait(sperre, [&] { return ende_ || naechster_ < schlange_.size(); });
+            if (naechster_ == schlange_.size()) return;
+            std::shared_ptr<TVoraus> v = std::move(schlange_[naechster_++]);
+            if (naechster_ == schlange_.size()) {
+                schlange_.clear();
+                naechster_ = 0;
+            }
+            beschaeftigt_ = true;
+            sperre.unlock();
+            try {
+                const std::string bytes = v->inhalt->Bytes(v->name);
+                v->temp = fs_.SchreibeTemp(v->name, bytes, v->fehlt, false, v->name, false);
+                ungesichert_ += bytes.size();
+            } catch (...) {
+                v->temp.clear(); // written at the commit instead, where its error is reported
+            }
+            v->inhalt.reset();
+            sperre.lock();
+            v->fertig = true;
+            beschaeftigt_ = false;
+            fertig_.notify_all();
+            if (naechster_ == schlange_.size() && ungesichert_ >= FlushAb) {
+                // A head start for the commit's flush, which then has little left to wait
+                // for; its outcome is that flush's.
+                ungesichert_ = 0;
+                sperre.unlock();
+                try {
+                    fs_.FlushAlles(v->name, false);
+                } catch (...) {
+                }
+                sperre.lock();
+            }
+        }
+    }
+
+    static constexpr std::size_t FlushAb = 1u << 20; // bytes written ahead since the last flush
+
+    const TDateisystem& fs_;
+    std::mutex m_;
+    std::condition_variable arbeit_, fertig_;
+    std::vector<std::shared_ptr<TVoraus>> schlange_; // from naechster_ on still to write
+    std::size_t naechster_ = 0;
+    bool ende_ = false, beschaeftigt_ = false;
+    std::size_t ungesichert_ = 0; // the writer's own
+    std::thread faden_;           // last: it starts once everything else is there
+};
+
+TTransaktion::TTransaktion(TDateisystem& fs) : fs_(fs) {}
+
+TTransaktion::~TTransaktion() {
+    VorausAufraeumen();
+}
+
+TTransaktion::TEintrag* TTransaktion::Eintrag(const std::string& name) {
+    for (const TZuletzt& z : zuletzt_)
+        if (z.eintrag && *z.name == name) return z.eintrag;
+    auto it = eintraege_.find(name);
+    if (it == eintraege_.end()) return nullptr;
+    zuletzt_[naechster_] = {&it->second->name, it->second.get()};
+    naechster_ = (naechster_ + 1) % 2;
+    return it->second.get();
+}
+
+TTransaktion::TEintrag& TTransaktion::Neu(const std::string& name) {
+    auto e = std::make_unique<TEintrag>();
+    e->name = name;
+    TEintrag& neu = *e;
+    eintraege_.emplace(name, std::move(e));
+    return neu;
+}
+
+void TTransaktion::Abwarten(TEintrag& e) {
+    if (e.voraus && schreiber_) schreiber_->Warte(*e.voraus);
+}
+
+void TTransaktion::VerwerfeVoraus(TEintrag& e) {
+    if (!e.voraus) return;
+    Abwarten(e);
+    if (!e.voraus->temp.empty()) ::unlink(e.voraus->temp.c_str());
+    e.voraus.reset();
+}
+
+void TTransaktion::VorausAufraeumen() {
+    schreiber_.reset();
+    for (auto& [name, e] : eintraege_)
+        VerwerfeVoraus(*e);
+}
+
+void TTransaktion::Vergiss() {
+    VorausAufraeumen();
+    for (auto it = eintraege_.begin(); it != eintraege_.end();) {
+        TEintrag& e = *it->second;
+        if (!e.offen) {
+            it = eintraege_.erase(it);
+            continue;
+        }
+        // Still open: its content is what the disk holds now, but the next unit looks again.
+        e.geaendert = e.fehlt = e.geprueft = e.vorherBekannt = e.kandidat = false;
+        e.vorher.reset();
+        ++it;
+    }
+    kandidaten_.clear();
+    zuletzt_[0] = zuletzt_[1] = {};
+    ruhepunkte_ = 0;
+    ordnerGeprueft_ = false;
+}
+
+void TTransaktion::Beginne() {
+    if (tiefe_++ == 0) Vergiss();
+}
+
+void TTransaktion::Festschreiben() {
+    if (tiefe_ == 0) throw std::logic_error("commit without a unit");
+    if (--tiefe_ > 0) return;
+    try {
+        Schreibe();
+    } catch (...) {
+        // The files are back as they were; what the unit saved no longer counts.
+        for (auto& [name, e] : eintraege_)
+            e->geaendert = false;
+        Vergiss();
+        throw;
+    }
+    Vergiss();
+}
+
+void TTransaktion::Verwerfen() {
+    tiefe_ = 0;
+    VorausAufraeumen();
+    eintraege_.clear();
+    kandidaten_.clear();
+    zuletzt_[0] = zuletzt_[1] = {};
+    ruhepunkte_ = 0;
+    ordnerGeprueft_ = false;
+}
+
+bool TTransaktion::Existiert(const std::string& name) {
+    if (TEintrag* e = Eintrag(name)) return e->existiert;
+    if (fs_.Existiert(name)) return true;
+    if (tiefe_ > 0 && fs_.Fehlt(name)) {
+        // Asked again and again (a month's files before they are made): remembered.
+        TEintrag& e = Neu(name);
+        e.fehlt = e.vorherBekannt = true;
+    }
+    return false;
+}
+
+std::shared_ptr<TDateiInhalt> TTransaktion::Oeffne(const std::string& name, TLeser lesen) {
+    TEintrag* e = Eintrag(name);
+    if (!e) {
+        bool fehlt = false;
+        auto bytes = fs_.Lies(name, &fehlt);
+        TEintrag& neu = Neu(name);
+        neu.fehlt = fehlt;
+        neu.existiert = bytes.has_value();
+        neu.inhalt = lesen(bytes ? std::string_view(*bytes) : std::string_view());
+        neu.leser = lesen;
+        neu.vorher = std::move(bytes);
+        neu.vorherBekannt = true;
+        e = &neu;
+    } else {
+        if (e->offen)
+            throw TQvtFehler("Die Datei \"" + VollerName(name) + "\" ist bereits geöffnet");
+        Abwarten(*e); // the store changes the state the writer reads
+        if (!e->inhalt || e->leser != lesen) {
+            const std::string bytes = e->inhalt && e->existiert ? e->inhalt->Bytes(name) : "";
+            e->inhalt = lesen(bytes);
+            e->leser = lesen;
+        }
+    }
+    e->offen = true;
+    return e->inhalt;
+}
+
+void TTransaktion::PruefeSpeichern(const std::string& name) {
+    TEintrag* e = Eintrag(name);
+    if (!e) throw std::logic_error("a save of a file that is not open");
+    if (e->geprueft) return;
+    if (e->fehlt && name.find('/') == std::string::npos) {
+        // Only the folder must take the temporary file, and every such file shares it.
+        if (!ordnerGeprueft_) fs_.Speicherziel(name, true);
+        ordnerGeprueft_ = true;
+        e->ziel = name;
+    } else {
+        e->ziel = fs_.Speicherziel(name, e->fehlt);
+    }
+    e->geprueft = true;
+}
+
+void TTransaktion::Gespeichert(const std::string& name) {
+    PruefeSpeichern(name);
+    TEintrag& e = *Eintrag(name);
+    VerwerfeVoraus(e);
+    e.geaendert = e.existiert = true;
+    e.gesichertBei = ruhepunkte_;
+    if (!e.kandidat) {
+        e.kandidat = true;
+        kandidaten_.push_back(&e);
+    }
+    if (tiefe_ > 0) return;
+    // Outside a unit the save is a unit of its own.
+    try {
+        Schreibe();
+    } catch (...) {
+        for (auto& [n, x] : eintraege_)
+            x->geaendert = false;
+        Vergiss();
+        throw;
+    }
+    Vergiss();
+}
+
+void TTransaktion::Geschlossen(const std::string& name) {
+    if (TEintrag* e = Eintrag(name)) e->offen = false;
+}
+
+void TTransaktion::Ruhepunkt() {
+    if (tiefe_ == 0) return;
+    ++ruhepunkte_;
+    // Writing ahead only gives the commit a head start: when any step here fails (memory, a
+    // thread), nothing has changed yet and the commit writes those files itself.
+    try {
+        std::vector<TEintrag*> bleiben, eintraege;
+        std::vector<std::shared_ptr<TVoraus>> neu;
+        for (TEintrag* e : kandidaten_) {
+            if (e->offen || e->gesichertBei + 1 >= ruhepunkte_) {
+                bleiben.push_back(e); // open, or saved since the previous point: later
+                continue;
+            }
+            // A file behind a link needs a flush of its own: left to the commit.
+            if (!e->geaendert || e->voraus || !e->inhalt || e->ziel != e->name) continue;
+            auto v = std::make_shared<TVoraus>();
+            v->name = e->name;
+            v->fehlt = e->fehlt;
+            v->inhalt = e->inhalt;
+            neu.push_back(std::move(v));
+            eintraege.push_back(e);
+        }
+        if (!neu.empty()) {
+            if (!schreiber_) schreiber_ = std::make_unique<TVorausSchreiber>(fs_);
+            schreiber_->Auftraege(neu);
+        }
+        for (TEintrag* e : kandidaten_)
+            e->kandidat = false;
+        for (TEintrag* e : bleiben)
+            e->kandidat = true;
+        kandidaten_.swap(bleiben);
+        for (std::size_t i = 0; i < neu.size(); ++i)
+            eintraege[i]->voraus = std::move(neu[i]);
+    } catch (...) {
+    }
+}
+
+void TTransaktion::Schreibe() {
+    if (schreiber_) schreiber_->WarteAlle();
+    std::vector<TDatei> dateien;
+    std::vector<TJournalEintrag> journal;
+    bool voraus = false;
+    {
+        std::vector<std::string> bytes;
+        for (auto& [name, eintrag] : eintraege_) {
+            TEintrag& e = *eintrag;
+            if (!e.geaendert) continue;
+            PruefeSpeichern(e.name);
+            if (!e.vorherBekannt) {
+                e.vorher = fs_.Lies(e.ziel);
+                e.vorherBekannt = true;
+            }
+            if (e.voraus && !e.voraus->temp.empty()) {
+                // Written ahead and not saved since: its temporary file is ready.
+                dateien.push_back({&e, std::move(e.voraus->temp)});
+                e.voraus.reset();
+                voraus = true;
+                bytes.emplace_back();
+            } else {
+                e.voraus.reset();
+                std::string neu = e.inhalt->Bytes(e.name);
+                // A save that gives the file the bytes it holds leaves it alone: a start-up
+                // that only reads writes nothing.
+                if (e.vorher && *e.vorher == neu) {
+                    e.geaendert = false;
+                    continue;
+                }
+                dateien.push_back({&e, {}});
+                bytes.push_back(std::move(neu));
+            }
+            journal.push_back({e.name, e.vorher});
+        }
+        if (dateien.empty()) return;
+
+        // Few files are flushed one by one; many at once, by a flush of the whole file system.
+        const bool vieleDateien = voraus || dateien.size() > 8;
+        std::string journalTemp;
+        bool journalDa = false;
+        try {
+            // A journal left by a unit that could not be put back must be dealt with first.
+            if (!fs_.Fehlt(JournalName))
+                throw TQvtFehler("Ein unterbrochener Befehl ist noch nicht zurückgenommen (\"" +
+                                 VollerName(JournalName) + "\"); bitte das Programm neu starten");
+            fs_.LegeVerzeichnisAn(BuchOrdner);
+            std::vector<const TJournalEintrag*> sicht;
+            for (const TJournalEintrag& j : journal)
+                sicht.push_back(&j);
+            journalTemp =
+                fs_.SchreibeTemp(JournalName, JournalText(sicht), true, !vieleDateien, JournalName);
+            for (std::size_t i = 0; i < dateien.size(); ++i) {
+                TDatei& d = dateien[i];
+                if (!d.temp.empty()) continue;
+                d.temp = fs_.SchreibeTemp(d.e->ziel, bytes[i], d.e->fehlt, !vieleDateien,
+                                          d.e->name);
+                std::string().swap(bytes[i]);
+            }
+            if (vieleDateien) fs_.FlushAlles(dateien.front().e->name);
+            fs_.Umbenennen(journalTemp, JournalName, JournalName);
+            journalTemp.clear();
+            journalDa = true;
+            fs_.FlushVerzeichnisVon(JournalName);
+        } catch (...) {
+            if (!journalTemp.empty()) ::unlink(journalTemp.c_str());
+            for (const TDatei& d : dateien)
+                if (!d.temp.empty()) ::unlink(d.temp.c_str());
+            // A journal renamed but not flushed would only put back files that never changed.
+            if (journalDa) ::unlink(JournalName);
+            throw;
+        }
+    }
+
+    // The journal is on disk: from here on a failure puts the files back.
+    std::size_t umbenannt = 0;
+    try {
+        for (TDatei& d : dateien) {
+            fs_.Umbenennen(d.temp, d.e->ziel, d.e->name);
+            d.temp.clear();
+            ++umbenannt;
+        }
+        std::vector<std::string> ordner; // a link's target may lie in another folder
+        for (const TDatei& d : dateien) {
+            const auto pos = d.e->ziel.rfind('/');
+            std::string o = pos == std::string::npos ? std::string(".") : d.e->ziel.substr(0, pos);
+            bool neu = true;
+            for (const std::string& x : ordner)
+                neu = neu && x != o;
+            if (neu) {
+                fs_.FlushVerzeichnisVon(d.e->ziel);
+                ordner.push_back(std::move(o));
+            }
+        }
+        fs_.Entferne(JournalName);
+    } catch (...) {
+        for (const TDatei& d : dateien)
+            if (!d.temp.empty()) ::unlink(d.temp.c_str());
+        Zuruecklegen(dateien, umbenannt);
+        throw;
+    }
+    // The unit is complete: its files are in place and flushed. Should the removal of the
+    // journal not reach the disk, the next start puts the whole unit back: still never mixed.
+    try {
+        fs_.FlushVerzeichnisVon(JournalName);
+    } catch (const TQvtFehler&) {
+    }
+    for (TDatei& d : dateien) {
+        d.e->geaendert = d.e->fehlt = d.e->vorherBekannt = false;
+        d.e->vorher.reset();
+    }
+}
+
+void TTransaktion::Zuruecklegen(std::vector<TDatei>& dateien, std::size_t n) {
+    // Best effort: where this fails too, the journal stays and the next start does it.
+    try {
+        for (std::size_t i = 0; i < n; ++i) {
+            const TEintrag& e = *dateien[i].e;
+            if (!e.vorher) {
+                fs_.Entferne(e.ziel);
+            } else {
+                const std::string temp = fs_.SchreibeTemp(e.ziel, *e.vorher, false, true, e.name);
+                fs_.Umbenennen(temp, e.ziel, e.name);
+            }
+        }
+        if (n > 0) fs_.FlushVerzeichnisVon(dateien.front().e->ziel);
+        fs_.Entferne(JournalName);
+        fs_.FlushVerzeichnisVon(JournalName);
+    } catch (...) {
+    }
+}
+
+std::vector<std::string> TTransaktion::Wiederherstellen() {
+    std::vector<std::string> namen;
+    if (fs_.Fehlt(BuchOrdner)) return namen;
+    auto text = fs_.Lies(JournalName);
+    if (text) {
+        auto eintraege = JournalLesen(*text);
+        bool gueltig = eintraege.has_value();
+        // Only the book's own files: a journal never names anything outside its folder.
+        for (std::size_t i = 0; gueltig && i < eintraege->size(); ++i) {
+            const std::string& n = (*eintraege)[i].name;
+            gueltig = n.find('/') == std::string::npos && n != "." && n != "..";
+        }
+        if (!gueltig)
+            throw TQvtFehler("Das Journal \"" + VollerName(JournalName) +
+                             "\" ist beschädigt; der unterbrochene Befehl kann nicht "
+                             "zurückgenommen werden");
+        for (const TJournalEintrag& e : *eintraege) {
+            if (e.vorher) {
+                const std::string ziel = fs_.Speicherziel(e.name);
+                if (fs_.Lies(ziel) != e.vorher) {
+                    const std::string temp = fs_.SchreibeTemp(ziel, *e.vorher, false, true, e.name);
+                    fs_.Umbenennen(temp, ziel, e.name);
+                }
+            } else if (fs_.Existiert(e.name)) {
+                fs_.Entferne(e.name);
+            }
+            namen.push_back(e.name);
+        }
+        fs_.FlushVerzeichnisVon(".");
+        fs_.Entferne(JournalName);
+        fs_.FlushVerzeichnisVon(JournalName);
+    }
+    RaeumeTempDateienAuf(BuchOrdner);
+    return namen;
+}
+
+} // namespace qvt

@@ -1,0 +1,106 @@
+#pragma once
+// One transaction per command: every save of the command stays in memory, and at its end the
+// command's files are written as one unit (journal, temporary files, flush, renames, journal
+// removed), so that a failure or a crash at any instant leaves the book wholly before or wholly
+// after the command. A script replay uses the same transaction; it only holds it longer and
+// lets a writer thread write the files of long closed months ahead.
+#include "fs/dateisystem.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace qvt {
+
+// What a transaction holds of a file that a store opened: the store's parsed content, which it
+// changes in place. The transaction composes the file's bytes from it when it writes the file.
+class TDateiInhalt {
+public:
+    virtual ~TDateiInhalt() = default;
+    // The bytes of the state last saved. Throws TQvtFehler naming the file when the content
+    // cannot be written. May run on the writer thread while no store has the file open.
+    virtual std::string Bytes(const std::string& dateiname) const = 0;
+};
+
+class TTransaktion {
+public:
+    explicit TTransaktion(TDateisystem& fs);
+    // What was not committed is dropped.
+    ~TTransaktion();
+    TTransaktion(const TTransaktion&) = delete;
+    TTransaktion& operator=(const TTransaktion&) = delete;
+
+    TDateisystem& Fs() const { return fs_; }
+
+    // A unit lasts from Beginne to Festschreiben; an inner Beginne joins the outer unit.
+    // Outside a unit every save is a unit of its own.
+    void Beginne();
+    // The outermost one writes what the unit saved. When that fails, every file is put back
+    // as it was and the error is thrown; the saves of the unit are then dropped as by Verwerfen.
+    void Festschreiben();
+    // Drops everything saved since the outermost Beginne and ends the unit. The stores that
+    // took part must be closed before; what they held no longer counts.
+    void Verwerfen();
+    bool InEinheit() const { return tiefe_ > 0; }
+
+    // Puts back every file an interrupted unit changed, as its journal says; before anything
+    // else of the book is read. Returns the names of the files it put back.
+    std::vector<std::string> Wiederherstellen();
+
+    // True for a regular file, as the unit saved it or as it is on disk.
+    bool Existiert(const std::string& name);
+
+    // A store's file: the content the unit holds for it, or lesen's content of the bytes on
+    // disk (empty when there is no file). One store at a time; throws when another has it.
+    using TLeser = std::shared_ptr<TDateiInhalt> (*)(std::string_view bytes);
+    std::shared_ptr<TDateiInhalt> Oeffne(const std::string& name, TLeser lesen);
+    // Before a store saves: throws TQvtFehler when the file could not be written (a folder in
+    // the way, a protected file), so that the save fails where it is made. Changes nothing.
+    void PruefeSpeichern(const std::string& name);
+    // The store saved: the content's state is the file's new state in the unit.
+    void Gespeichert(const std::string& name);
+    void Geschlossen(const std::string& name);
+
+    // A point in a replay (a month's closing) after which a file saved only before the previous
+    // such point is not expected to change again: it may be written ahead, off the replay's path.
+    void Ruhepunkt();
+
+private:
+    struct TVoraus;
+    class TVorausSchreiber;
+    struct TEintrag;
+    struct TDatei;
+
+    TEintrag* Eintrag(const std::string& name);
+    TEintrag& Neu(const std::string& name);
+    void Abwarten(TEintrag& e);
+    void VerwerfeVoraus(TEintrag& e);
+    void VorausAufraeumen();
+    // Entries no store has open are dropped after a unit: the next one reads the disk afresh.
+    void Vergiss();
+    void Schreibe();
+    // After a failure once the journal is on disk: the first n files back as they were.
+    void Zuruecklegen(std::vector<TDatei>& dateien, std::size_t n);
+
+    TDateisystem& fs_;
+    int tiefe_ = 0;
+    std::unordered_map<std::string, std::unique_ptr<TEintrag>> eintraege_;
+    // An operation asks for the same one or two files again and again.
+    struct TZuletzt {
+        const std::string* name = nullptr;
+        TEintrag* eintrag = nullptr;
+    };
+    TZuletzt zuletzt_[2];
+    std::size_t naechster_ = 0;
+    std::uint64_t ruhepunkte_ = 0;
+    // Entries saved since they were last looked at by a replay point: a book has hundreds of
+    // files, a month saves a few dozen.
+    std::vector<TEintrag*> kandidaten_;
+    std::unique_ptr<TVorausSchreiber> schreiber_;
+    bool ordnerGeprueft_ = false; // the book folder takes temporary files (checked once a unit)
+};
+
+} // namespace qvt
