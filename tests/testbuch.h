@@ -1,8 +1,8 @@
 #pragma once
 // A book on a scratch directory with a recording front end and a fixed date.
 #include "book/buch.h"
-#include "transaction/transaktion.h"
 #include "testhilfen.h"
+#include "transaction/transaktion.h"
 
 #include <deque>
 #include <string>

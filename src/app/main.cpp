@@ -2,9 +2,9 @@
 #include "app/dialoge.h"
 #include "app/qvtbuchung.h"
 #include "fs/dateisystem.h"
+#include "fs/sperre.h"
 #include "store/fehler.h"
 #include "store/region.h"
-#include "fs/sperre.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -151,7 +151,10 @@ void TBuch::Start() {
     const std::vector<std::string> zurueck = tx_.Wiederherstellen();
     RaeumeTempDateienAuf();
     if (!zurueck.empty()) Hinweis(UnterbrochenText(zurueck));
-    // Opening the month's cash file may initialise it: a command like any other.
+    // Opening the month's cash file may initialise it: a command like any other. The stores of
+    // an earlier start go first, so that this one reads the disk.
+    kassenIni_.reset();
+    paktIni_.reset();
     tx_.Beginne();
     heute_ = ui_.Heute();
     try {

@@ -10,9 +10,9 @@
 #include "book/oberflaeche.h"
 #include "fs/dateisystem.h"
 #include "store/ini.h"
-#include "transaction/transaktion.h"
 #include "store/region.h"
 #include "store/werte.h"
+#include "transaction/transaktion.h"
 
 #include <cstddef>
 #include <functional>
@@ -113,8 +113,8 @@ private:
     void Hinweis(const std::string& text);
     std::unique_ptr<TIniStore> Oeffne(const std::string& name) const;
     // The script's lines [0, bis); zeile: the index of the line being run.
-    TAutobuchenBilanz AutobuchenZeilen(const std::vector<std::string_view>& zeilen,
-                                       std::size_t bis, std::size_t& zeile);
+    TAutobuchenBilanz AutobuchenZeilen(const std::vector<std::string_view>& zeilen, std::size_t bis,
+                                       std::size_t& zeile);
     TIniStore& Kasse(); // the open cash store; an error when none is open
     // The pact store; an error when the start-up could not open it.
     TIniStore& Pakt() const;

@@ -1,8 +1,8 @@
 // qvt: the book's commands on the command line, with the window's start-up and files.
-#include "closing/monatsabschluss.h"
 #include "book/buch.h"
-#include "store/fehler.h"
+#include "closing/monatsabschluss.h"
 #include "fs/sperre.h"
+#include "store/fehler.h"
 
 #include <cctype>
 #include <cerrno>

@@ -41,8 +41,7 @@ public:
     // the permission bits of ziel (unless fehlt), else those the umask gives a new file.
     // flush: fsync before closing. stoerbar: the fault seam applies. Errors name fehlerName.
     std::string SchreibeTemp(const std::string& ziel, std::string_view bytes, bool fehlt,
-                             bool flush, const std::string& fehlerName,
-                             bool stoerbar = true) const;
+                             bool flush, const std::string& fehlerName, bool stoerbar = true) const;
     // Renames von over nach; errors name fehlerName. von is removed when the rename fails.
     void Umbenennen(const std::string& von, const std::string& nach,
                     const std::string& fehlerName) const;

@@ -1,6 +1,6 @@
 // Booking script replay: pact creation, dates, deposits, withdrawals and closings, line by line.
-#include "script/kommatext.h"
 #include "book/buch.h"
+#include "script/kommatext.h"
 #include "store/cp1252.h"
 #include "store/fehler.h"
 #include "store/teilhabername.h"
@@ -134,7 +134,7 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
 }
 
 TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::vector<std::string_view>& zeilen,
-                                         std::size_t bis, std::size_t& zeile) {
+                                          std::size_t bis, std::size_t& zeile) {
     TAutobuchenBilanz bilanz;
     TDateTime datum = Heute();
     bilanz.zeilen = zeilen.size();

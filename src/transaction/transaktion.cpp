@@ -179,6 +179,7 @@ void TTransaktion::Vergiss() {
         }
         // Still open: its content is what the disk holds now, but the next unit looks again.
         e.geaendert = e.fehlt = e.geprueft = e.vorherBekannt = e.kandidat = false;
+        e.existiert = fs_.Existiert(e.name);
         e.vorher.reset();
         ++it;
     }
@@ -218,7 +219,8 @@ void TTransaktion::Verwerfen() {
 }
 
 bool TTransaktion::Existiert(const std::string& name) {
-    if (TEintrag* e = Eintrag(name)) return e->existiert;
+    // Outside a unit the disk answers: another program may have made the file meanwhile.
+    if (TEintrag* e = Eintrag(name); e && tiefe_ > 0) return e->existiert;
     if (fs_.Existiert(name)) return true;
     if (tiefe_ > 0 && fs_.Fehlt(name)) {
         // Asked again and again (a month's files before they are made): remembered.
@@ -294,7 +296,14 @@ void TTransaktion::Gespeichert(const std::string& name) {
 }
 
 void TTransaktion::Geschlossen(const std::string& name) {
-    if (TEintrag* e = Eintrag(name)) e->offen = false;
+    TEintrag* e = Eintrag(name);
+    if (!e) return;
+    e->offen = false;
+    if (tiefe_ > 0) return;
+    // Outside a unit nothing is kept: the next store reads the disk.
+    VerwerfeVoraus(*e);
+    zuletzt_[0] = zuletzt_[1] = {};
+    eintraege_.erase(name);
 }
 
 void TTransaktion::Ruhepunkt() {
@@ -346,7 +355,7 @@ void TTransaktion::Schreibe() {
             if (!e.geaendert) continue;
             PruefeSpeichern(e.name);
             if (!e.vorherBekannt) {
-                e.vorher = fs_.Lies(e.ziel);
+                e.vorher = fs_.Lies(e.ziel, nullptr, false);
                 e.vorherBekannt = true;
             }
             if (e.voraus && !e.voraus->temp.empty()) {
@@ -389,8 +398,8 @@ void TTransaktion::Schreibe() {
             for (std::size_t i = 0; i < dateien.size(); ++i) {
                 TDatei& d = dateien[i];
                 if (!d.temp.empty()) continue;
-                d.temp = fs_.SchreibeTemp(d.e->ziel, bytes[i], d.e->fehlt, !vieleDateien,
-                                          d.e->name);
+                d.temp =
+                    fs_.SchreibeTemp(d.e->ziel, bytes[i], d.e->fehlt, !vieleDateien, d.e->name);
                 std::string().swap(bytes[i]);
             }
             if (vieleDateien) fs_.FlushAlles(dateien.front().e->name);

@@ -96,8 +96,9 @@ public:
 std::map<std::string, std::string> Inhalt(const fs::path& verzeichnis) {
     std::map<std::string, std::string> dateien;
     for (const auto& e : fs::directory_iterator(verzeichnis))
-        dateien[e.path().filename().string()] =
-            e.is_regular_file() ? LiesDatei(e.path()) : std::string("<Verzeichnis>");
+        if (e.path().filename() != ".quorvantel") // the journal's folder
+            dateien[e.path().filename().string()] =
+                e.is_regular_file() ? LiesDatei(e.path()) : std::string("<Verzeichnis>");
     return dateien;
 }
 
@@ -549,8 +550,11 @@ TEST_F(FensterTest, FehlerErreichenDenFehlerkastenMitDerPunktregel) {
     dlg_.gezeigt.clear();
     Fenster();
     ASSERT_TRUE(dlg_.gezeigt.empty());
-    fs_.Stoerung = [&](TAufruf a, const std::string& name) {
-        return a == TAufruf::Oeffnen && name == kasse ? EACCES : 0;
+    // Once: the book is read again after the error and shows what the disk holds.
+    fs_.Stoerung = [&, einmal = true](TAufruf a, const std::string& name) mutable {
+        const bool treffer = einmal && a == TAufruf::Oeffnen && name == kasse;
+        einmal = einmal && !treffer;
+        return treffer ? EACCES : 0;
     };
     W<QComboBox>("CBEinTeilhaber")->setEditText("Elvorn");
     Klick("BtnEinzahlen");

@@ -1,10 +1,10 @@
 // Crash test: qvt autobuchen killed with SIGKILL at random moments never leaves a damaged book.
 #include "cli/qvtlauf.h"
-#include "geschichte.h"
 #include "fs/dateisystem.h"
+#include "geschichte.h"
 #include "store/ini.h"
-#include "transaction/transaktion.h"
 #include "testhilfen.h"
+#include "transaction/transaktion.h"
 
 #include <gtest/gtest.h>
 

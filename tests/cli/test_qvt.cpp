@@ -55,7 +55,7 @@ protected:
     std::set<std::string> Dateien() const {
         std::set<std::string> namen;
         for (const auto& e : std::filesystem::directory_iterator(dir_.Pfad()))
-            namen.insert(e.path().filename().string());
+            if (e.path().filename() != ".quorvantel") namen.insert(e.path().filename().string());
         return namen;
     }
 

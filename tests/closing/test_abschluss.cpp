@@ -174,19 +174,31 @@ TEST(FolgeMonat, Table) {
     }
 }
 
-TEST(Monatsabschluss, BadMonthLeavesTheEarlierStepsSaved) {
+// An error after the fees and the share are computed leaves nothing of the closing: a retry
+// once the month is mended closes it exactly once.
+TEST(Monatsabschluss, BadMonthLeavesTheBookAsItWas) {
     TTestBuch t;
     t.MitPakt();
     t.buch.PaktIni().WriteString("aktuelle Daten", "Buchungsmonat", "20063x");
     t.buch.PaktIni().UpdateFile();
     t.buch.Start(); // the month as the pact now says
     ASSERT_EQ(t.buch.BuchMonat(), "20063x");
+    const std::string pakt = t.Datei("A_Quorvantel.qvt");
+    const std::string kasse = t.Datei("A_Kassendaten20063x.qvt");
     t.ui.antworten = {true};
-    EXPECT_THROW(t.buch.BefehlMonatAbschliessen(), TQvtFehler);
-    EXPECT_NE(t.Datei("A_Kassendaten20063x.qvt").find("ABGESCHLOSSEN"), std::string::npos);
-    EXPECT_TRUE(t.Da("A_Anwaltshonorare20063x.qvt"));
-    EXPECT_NE(t.Datei("A_Quorvantel.qvt").find("[Monat20063x]"), std::string::npos);
+    try {
+        t.buch.BefehlMonatAbschliessen();
+        ADD_FAILURE() << "no error";
+    } catch (const TQvtFehler& e) {
+        EXPECT_EQ(std::string(e.what()), "'3x' ist kein gültiger Integerwert");
+    }
+    EXPECT_EQ(t.Datei("A_Quorvantel.qvt"), pakt);
+    EXPECT_EQ(t.Datei("A_Kassendaten20063x.qvt"), kasse);
+    EXPECT_FALSE(t.Da("A_Anwaltshonorare20063x.qvt"));
     EXPECT_EQ(t.buch.BuchMonat(), "20063x");
+    // The window's stores show the book as it is on disk, not the closing's half.
+    EXPECT_FALSE(t.buch.KassenIni()->ValueExists("Kopfdaten", "ABGESCHLOSSEN"));
+    EXPECT_FALSE(t.buch.PaktIni().SectionExists("Monat20063x"));
 }
 
 TEST(Monatsabschluss, CommandAsksAndRefreshesAfterYesAndNo) {

@@ -115,7 +115,7 @@ TEST(Version, BeideProgrammeNennenDieProjektversion) {
 std::vector<std::string> Inhalt(const fs::path& ordner) {
     std::vector<std::string> namen;
     for (const auto& e : fs::directory_iterator(ordner))
-        namen.push_back(e.path().filename().string());
+        if (e.path().filename() != ".quorvantel") namen.push_back(e.path().filename().string());
     std::sort(namen.begin(), namen.end());
     return namen;
 }

@@ -35,7 +35,8 @@ TEST_P(Skriptfall, LeavesExactlyTheExpectedFiles) {
         fs::remove_all(fall / "erwartet");
         fs::create_directories(fall / "erwartet");
         for (const auto& e : fs::directory_iterator(t.dir.Pfad()))
-            fs::copy_file(e.path(), fall / "erwartet" / e.path().filename());
+            if (e.is_regular_file())
+                fs::copy_file(e.path(), fall / "erwartet" / e.path().filename());
         if (fehler.empty())
             fs::remove(fall / "fehler.txt");
         else
@@ -55,7 +56,7 @@ TEST_P(Skriptfall, LeavesExactlyTheExpectedFiles) {
             << e.path().filename();
     }
     for (const auto& e : fs::directory_iterator(t.dir.Pfad()))
-        da.insert(e.path().filename().string());
+        if (e.path().filename() != ".quorvantel") da.insert(e.path().filename().string());
     EXPECT_EQ(da, erwartet);
 }
 

@@ -45,7 +45,7 @@ TErgebnis Spiele(const std::string& skript, TDateisystem& fs, const std::string&
     for (const auto& d : fs::directory_iterator(dir.Pfad()))
         if (d.path().filename() != ".quorvantel")
             e.dateien[d.path().filename().string()] =
-            d.is_directory() ? std::string("<Ordner>") : LiesDatei(d.path());
+                d.is_directory() ? std::string("<Ordner>") : LiesDatei(d.path());
     e.hinweise = ui.hinweise;
     // The two replays run in different scratch directories.
     for (std::size_t p; (p = e.fehler.find(dir.Pfad().string())) != std::string::npos;)

@@ -85,7 +85,8 @@ TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
     const std::pair<TAufruf, const char*> arten[] = {{TAufruf::Oeffnen, "Oeffnen"},
                                                      {TAufruf::Schreiben, "Schreiben"},
                                                      {TAufruf::Flush, "Flush"},
-                                                     {TAufruf::Umbenennen, "Umbenennen"}};
+                                                     {TAufruf::Umbenennen, "Umbenennen"},
+                                                     {TAufruf::Entfernen, "Entfernen"}};
     const int fehlerArten[] = {ENOSPC, EACCES, EISDIR};
     int faelle = 0;
     for (const TBefehl& befehl : Befehle()) {
@@ -109,13 +110,11 @@ TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
                 const auto davor = Dateien(lauf.dir);
                 int zaehler = 0;
                 std::string getroffen;
-                std::set<std::string> gespeichert;
                 lauf.datei.Stoerung = [&](TAufruf a, const std::string& name) {
                     if (a == art && ++zaehler == n) {
                         getroffen = name;
                         return fehler;
                     }
-                    if (a == TAufruf::Umbenennen && getroffen.empty()) gespeichert.insert(name);
                     return 0;
                 };
                 std::string meldung;
@@ -126,6 +125,17 @@ TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
                 }
                 ++faelle;
                 ASSERT_FALSE(getroffen.empty());
+                lauf.datei.Stoerung = nullptr;
+                const auto danach = Dateien(lauf.dir);
+                if (meldung.empty()) {
+                    // Only the flush after the journal is gone may fail unseen: by then every
+                    // file is in place and flushed.
+                    EXPECT_EQ(art, TAufruf::Flush);
+                    EXPECT_EQ(getroffen, ".quorvantel/journal");
+                    continue;
+                }
+                // Nothing of a failed command reaches the disk.
+                EXPECT_EQ(danach, davor);
                 const std::string voll = VollerName(getroffen);
                 const bool erstellen = meldung == "Datei \"" + voll +
                                                       "\" kann nicht erstellt werden. " +
@@ -134,25 +144,9 @@ TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
                                                     std::strerror(fehler);
                 EXPECT_TRUE(erstellen || oeffnen) << meldung;
 
-                lauf.datei.Stoerung = nullptr;
-                const auto danach = Dateien(lauf.dir);
                 for (const auto& [name, text] : danach) {
                     EXPECT_FALSE(IstTempDatei(name)) << name;
                     EXPECT_TRUE(Vollstaendig(text)) << name;
-                    // Only files whose save went through may differ from before.
-                    if (!gespeichert.count(name)) {
-                        auto alt = davor.find(name);
-                        EXPECT_TRUE(alt != davor.end() && alt->second == text) << name;
-                    }
-                }
-                // A failed save leaves the file as it was; only the directory flush comes
-                // after the rename, and then the new text is already in place.
-                if (!gespeichert.count(getroffen)) {
-                    auto alt = davor.find(getroffen), neu = danach.find(getroffen);
-                    if (alt == davor.end())
-                        EXPECT_TRUE(neu == danach.end()) << getroffen;
-                    else
-                        EXPECT_EQ(neu->second, alt->second) << getroffen;
                 }
 
                 // Once the fault is gone the book works: a fresh start books again.

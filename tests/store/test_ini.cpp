@@ -294,7 +294,9 @@ TEST(Ini, UnreadableFileGivesTheOpenMessage) {
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "x.qvt", "[a]\r\n");
     TDateisystem platte;
-    platte.Stoerung = [](TAufruf a, const std::string&) { return a == TAufruf::Oeffnen ? EACCES : 0; };
+    platte.Stoerung = [](TAufruf a, const std::string&) {
+        return a == TAufruf::Oeffnen ? EACCES : 0;
+    };
     TTransaktion fs(platte);
     try {
         TIniStore ini("x.qvt", fs, Deutsch);

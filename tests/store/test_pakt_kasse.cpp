@@ -142,14 +142,19 @@ TEST(Speichern, FailedSaveKeepsTheOldFileAndReportsTheCreationMessage) {
             t.buch.PaktNeu(KodiereDatum(2007, 5, 5));
             ADD_FAILURE() << "no error";
         } catch (const TQvtFehler& e) {
-            EXPECT_EQ(std::string(e.what()), "Datei \"" + (t.dir / "A_Quorvantel.qvt").string() +
-                                                 "\" kann nicht erstellt werden. " +
-                                                 std::strerror(ENOSPC));
+            // The first file of the save to fail may be the journal that comes before it.
+            const std::string ende =
+                "\" kann nicht erstellt werden. " + std::string(std::strerror(ENOSPC));
+            const std::string meldung = e.what();
+            EXPECT_TRUE(meldung == "Datei \"" + (t.dir / "A_Quorvantel.qvt").string() + ende ||
+                        meldung == "Datei \"" + (t.dir / ".quorvantel/journal").string() + ende)
+                << meldung;
         }
         t.fs.Stoerung = nullptr;
         EXPECT_EQ(t.Datei("A_Quorvantel.qvt"), vorher);
-        for (const auto& e : std::filesystem::directory_iterator(t.dir.Pfad()))
-            EXPECT_EQ(e.path().extension(), ".qvt") << "left behind: " << e.path();
+        for (const auto& e : std::filesystem::recursive_directory_iterator(t.dir.Pfad()))
+            EXPECT_TRUE(e.path().extension() == ".qvt" || e.path().filename() == ".quorvantel")
+                << "left behind: " << e.path();
     }
 }
 
