@@ -5,6 +5,7 @@
 #include "fs/dateisystem.h"
 #include "store/fehler.h"
 #include "store/ini.h"
+#include "transaction/transaktion.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,10 +35,11 @@ void Wechsle(const std::string& pfad) {
 
 // What the replay leaves: data files in their saved form and no temporary file.
 void PruefeDateien(const std::string& skript) {
-    TDateisystem dateien(false);
+    TDateisystem platte(false);
+    TTransaktion dateien(platte);
     for (const auto& e : fs::directory_iterator(".")) {
         const std::string name = e.path().filename().string();
-        if (name == skript) continue;
+        if (name == skript || name == ".quorvantel") continue;
         fuzz::Pruefe(e.is_regular_file() && name.size() > 4 &&
                          name.compare(name.size() - 4, 4, ".qvt") == 0,
                      "nur Datendateien im Arbeitsverzeichnis", name);
