@@ -29,9 +29,9 @@ TEST_P(CrashTable, EveryKillLeavesTheBookWhollyBeforeOrWhollyAfter) {
     const TGestoerterLauf probe = QvtGestoert(args, {}, true);
     ASSERT_EQ(probe.status, 0) << probe.err;
     const TBaum danach = LiesBaum(buch);
-    ASSERT_NE(danach, davor);
+    ASSERT_FALSE(danach == davor) << "der Befehl hat nichts geändert";
     ASSERT_EQ(Qvt({"-C", buch.string(), "status"}).status, 0);
-    ASSERT_EQ(LiesBaum(buch), danach) << "status changed the book";
+    ASSERT_TRUE(LiesBaum(buch) == danach) << "status hat das Buch geändert";
     const long aufrufe = probe.gezaehlt;
     ASSERT_GT(aufrufe, 0);
 

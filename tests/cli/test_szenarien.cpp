@@ -42,6 +42,7 @@ TEST(WholeOrNothing, ADepositBlockedByAFolderChangesNothingAndBooksOnceWhenItIsG
         const TLauf lauf = Qvt({"-C", buch.string(), "einzahlen", "Yselde"});
         EXPECT_EQ(lauf.status, 1) << lauf.err;
         EXPECT_TRUE(HatFehlerzeile(lauf.err)) << lauf.err;
+        EXPECT_TRUE(fs::is_directory(buch / "Yselde.qvt"));
         EXPECT_EQ(LiesDatei(kasse), kasseDavor) << "die Kassendatei ist nicht mehr wie davor";
         const TBaum ist = LiesBaum(buch);
         EXPECT_TRUE(ist == davor) << Abweichung(ist, davor, davor);
@@ -103,7 +104,7 @@ TEST(WholeOrNothing, AClosingFailingAtAnyOfItsSavesLeavesTheMonthOpenAndARetryCl
             EXPECT_FALSE(fs::exists(buch / honorarName));
             EXPECT_FALSE(fs::exists(buch / folgeKasse));
             const std::string kasse = LiesDatei(buch / kassenName);
-            EXPECT_EQ(IniWert(kasse, "Kopfdaten", "ABGESCHLOSSEN"), std::nullopt);
+            EXPECT_EQ(kasse.find("ABGESCHLOSSEN"), std::string::npos) << kasse;
             EXPECT_EQ(IniSektion(kasse, "Kasse"), IniSektion(kasseDavor, "Kasse"));
             // A retry closes it as an undisturbed closing does.
             const TLauf nochmal = Qvt(werk.Argumente(fall, buch));
