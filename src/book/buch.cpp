@@ -2,7 +2,6 @@
 #include "book/buch.h"
 
 #include "store/fehler.h"
-#include "transaction/journal.h"
 
 #include <cstring>
 #include <limits>
