@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -17,6 +18,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -110,16 +112,21 @@ int main(int argc, char** argv) {
     char muster[] = "/tmp/qvt-bench-XXXXXX";
     const fs::path arbeit = ::mkdtemp(muster);
     std::printf("Wiederholungen je Messung: %d (Median), Verzeichnis %s\n", laeufe, arbeit.c_str());
-    std::printf("%5s %9s %8s %10s %10s %9s %9s %9s %9s %9s %9s %9s %9s\n", "Jahre", "Buchungen",
-                "Zeilen", "Replay s", "Buch./s", "us/Buch.", "Spitze MB", "ledger s", "/ledger",
-                "Boden s", "/Boden", "Phase s", "/Phase");
+    std::printf("%5s %6s %9s %8s %10s %10s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "Jahre",
+                "Teilh.", "Buchungen", "Zeilen", "Replay s", "Buch./s", "us/Buch.", "Spitze MB",
+                "Buch MB", "Grenze MB", "ledger s", "/ledger", "Boden s", "/Boden", "Phase s",
+                "/Phase");
     const fs::path bodenAusgabe = arbeit / "boden.txt";
     fs::path buch30;
     double usProBuchung1 = 0, usProBuchung30 = 0;
-    for (int jahre : {1, 10, 30}) {
-        const auto g = qvt::bench::ErzeugeGeschichte(jahre, 50);
-        const fs::path skript = arbeit / ("skript" + std::to_string(jahre) + ".txt");
-        const fs::path journal = arbeit / ("journal" + std::to_string(jahre) + ".ledger");
+    // Years and partners: the 50-partner pact over time, then two large ones.
+    const std::pair<int, int> geschichten[] = {{1, 50}, {10, 50}, {30, 50}, {30, 500}, {100, 200}};
+    for (const auto& [jahre, teilhaber] : geschichten) {
+        const bool gross = teilhaber != 50;
+        const auto g = qvt::bench::ErzeugeGeschichte(jahre, teilhaber);
+        const std::string kennung = std::to_string(jahre) + "x" + std::to_string(teilhaber);
+        const fs::path skript = arbeit / ("skript" + kennung + ".txt");
+        const fs::path journal = arbeit / ("journal" + kennung + ".ledger");
         std::ofstream(skript, std::ios::binary) << g.skript;
         std::ofstream(journal, std::ios::binary) << g.journal;
         const auto zeilen = std::count(g.skript.begin(), g.skript.end(), '\n');
@@ -129,8 +136,7 @@ int main(int argc, char** argv) {
         fs::path ergebnis;
         for (int i = 0; i < laeufe; ++i) {
             // Side by side, in turn, so that drift of the machine hits all three alike.
-            const fs::path dir =
-                arbeit / ("replay" + std::to_string(jahre) + "_" + std::to_string(i));
+            const fs::path dir = arbeit / ("replay" + kennung + "_" + std::to_string(i));
             fs::create_directory(dir);
             TMessung m = Starte({qvt, "autobuchen", skript.string()}, dir);
             if (m.status != 0) {
@@ -139,7 +145,8 @@ int main(int argc, char** argv) {
             }
             replay.push_back(m.sekunden);
             spitze = std::max(spitze, m.spitzeKb);
-            if (mitLedger)
+            // ledger on the large histories would take longer than all the rest.
+            if (mitLedger && !gross)
                 ledger.push_back(
                     Starte({"ledger", "-f", journal.string(), "balance"}, arbeit).sekunden);
             const fs::path ziel = arbeit / ("boden" + std::to_string(i));
@@ -157,26 +164,33 @@ int main(int argc, char** argv) {
             else
                 ergebnis = dir;
         }
-        if (jahre == 30)
+        std::uintmax_t buchBytes = 0;
+        for (const auto& e : fs::recursive_directory_iterator(ergebnis))
+            if (e.is_regular_file()) buchBytes += e.file_size();
+        if (jahre == 30 && !gross)
             buch30 = ergebnis;
         else
             fs::remove_all(ergebnis);
         const double r = Median(replay), b = Median(bodenZeit), p = Median(bodenPhase);
         const double us = r / static_cast<double>(g.buchungen) * 1e6;
         if (jahre == 1) usProBuchung1 = us;
-        if (jahre == 30) usProBuchung30 = us;
+        if (jahre == 30 && !gross) usProBuchung30 = us;
         char ledgerText[32] = "-", verhaeltnis[32] = "-";
-        if (mitLedger) {
+        if (!ledger.empty()) {
             std::snprintf(ledgerText, sizeof ledgerText, "%.3f", Median(ledger));
             std::snprintf(verhaeltnis, sizeof verhaeltnis, "%.2f", r / Median(ledger));
         }
-        std::printf("%5d %9zu %8ld %10.3f %10.0f %9.1f %9.1f %9s %9s %9.3f %9.2f %9.3f %9.2f\n",
-                    jahre, g.buchungen, static_cast<long>(zeilen), r,
+        const double buchMb = static_cast<double>(buchBytes) / (1024.0 * 1024.0);
+        std::printf("%5d %6d %9zu %8ld %10.3f %10.0f %9.1f %9.1f %9.1f %9.1f %9s %9s %9.3f %9.2f "
+                    "%9.3f %9.2f\n",
+                    jahre, teilhaber, g.buchungen, static_cast<long>(zeilen), r,
                     static_cast<double>(g.buchungen) / r, us, static_cast<double>(spitze) / 1024.0,
-                    ledgerText, verhaeltnis, b, r / b, p, r / p);
+                    buchMb, 3 * buchMb + 16, ledgerText, verhaeltnis, b, r / b, p, r / p);
     }
-    std::printf("Boden: ganzer Prozess; Phase: nur seine dauerhafte Schreibarbeit im Prozess\n");
-    std::printf("Zeit je Buchung, 30 Jahre / 1 Jahr: %.2f\n", usProBuchung30 / usProBuchung1);
+    std::printf("Boden: ganzer Prozess; Phase: nur seine dauerhafte Schreibarbeit im Prozess; "
+                "Grenze: 3 x Buch + 16 MB\n");
+    std::printf("Zeit je Buchung, 30 Jahre / 1 Jahr (50 Teilhaber): %.2f\n",
+                usProBuchung30 / usProBuchung1);
     if (!mitLedger)
         std::printf("ledger ist nicht installiert (Debian-Paket ledger): kein Vergleich.\n");
 
