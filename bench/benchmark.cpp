@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>

@@ -72,6 +72,10 @@ public:
         std::unique_lock<std::mutex> sperre(m_);
         fertig_.wait(sperre, [&] { return v.fertig; });
     }
+    bool Fertig(const TVoraus& v) {
+        std::lock_guard<std::mutex> sperre(m_);
+        return v.fertig;
+    }
     void WarteAlle() {
         std::unique_lock<std::mutex> sperre(m_);
         fertig_.wait(sperre, [&] { return naechster_ == schlange_.size() && !beschaeftigt_; });
@@ -184,6 +188,7 @@ void TTransaktion::Vergiss() {
         ++it;
     }
     kandidaten_.clear();
+    vorausGehalten_.clear();
     zuletzt_[0] = zuletzt_[1] = {};
     ruhepunkte_ = 0;
     ordnerGeprueft_ = false;
@@ -213,6 +218,7 @@ void TTransaktion::Verwerfen() {
     VorausAufraeumen();
     eintraege_.clear();
     kandidaten_.clear();
+    vorausGehalten_.clear();
     zuletzt_[0] = zuletzt_[1] = {};
     ruhepunkte_ = 0;
     ordnerGeprueft_ = false;
@@ -248,7 +254,11 @@ std::shared_ptr<TDateiInhalt> TTransaktion::Oeffne(const std::string& name, TLes
             throw TQvtFehler("Die Datei \"" + VollerName(name) + "\" ist bereits geöffnet");
         Abwarten(*e); // the store changes the state the writer reads
         if (!e->inhalt || e->leser != lesen) {
-            const std::string bytes = e->inhalt && e->existiert ? e->inhalt->Bytes(name) : "";
+            std::string bytes;
+            if (e->inhalt && e->existiert)
+                bytes = e->inhalt->Bytes(name);
+            else if (e->voraus && !e->voraus->temp.empty()) // its content went with the write
+                bytes = fs_.Lies(e->voraus->temp, nullptr, false).value_or("");
             e->inhalt = lesen(bytes);
             e->leser = lesen;
         }
@@ -312,6 +322,18 @@ void TTransaktion::Ruhepunkt() {
     // Writing ahead only gives the commit a head start: when any step here fails (memory, a
     // thread), nothing has changed yet and the commit writes those files itself.
     try {
+        // Files written ahead by now need their content no more: a replay of decades would
+        // otherwise hold every closed month in memory. Read back from the temporary file
+        // should one be opened again.
+        std::vector<TEintrag*> nochGehalten;
+        for (TEintrag* e : vorausGehalten_) {
+            if (!e->voraus || !e->inhalt || e->offen) continue;
+            if (schreiber_ && !schreiber_->Fertig(*e->voraus))
+                nochGehalten.push_back(e);
+            else if (!e->voraus->temp.empty())
+                e->inhalt.reset();
+        }
+        vorausGehalten_.swap(nochGehalten);
         std::vector<TEintrag*> bleiben, eintraege;
         std::vector<std::shared_ptr<TVoraus>> neu;
         for (TEintrag* e : kandidaten_) {
@@ -339,6 +361,7 @@ void TTransaktion::Ruhepunkt() {
         kandidaten_.swap(bleiben);
         for (std::size_t i = 0; i < neu.size(); ++i)
             eintraege[i]->voraus = std::move(neu[i]);
+        vorausGehalten_.insert(vorausGehalten_.end(), eintraege.begin(), eintraege.end());
     } catch (...) {
     }
 }

@@ -99,6 +99,7 @@ private:
     // Entries saved since they were last looked at by a replay point: a book has hundreds of
     // files, a month saves a few dozen.
     std::vector<TEintrag*> kandidaten_;
+    std::vector<TEintrag*> vorausGehalten_; // written ahead, their content still in memory
     std::unique_ptr<TVorausSchreiber> schreiber_;
     bool ordnerGeprueft_ = false; // the book folder takes temporary files (checked once a unit)
 };
