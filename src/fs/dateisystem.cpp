@@ -3,6 +3,8 @@
 #include "store/fehler.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -36,6 +38,21 @@ std::string Verzeichnis(const std::string& name) {
 std::string Basisname(const std::string& name) {
     auto pos = name.rfind('/');
     return pos == std::string::npos ? name : name.substr(pos + 1);
+}
+
+// Replaces the last six characters of temp by random letters and digits. Not for secrecy:
+// only so that two saves, also of two processes, do not pick the same name.
+void ZufallsEnde(std::string& temp) {
+    static constexpr char Zeichen[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::uint64_t zustand =
+        (static_cast<std::uint64_t>(::getpid()) << 32) ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        reinterpret_cast<std::uintptr_t>(&zustand);
+    zustand = zustand * 6364136223846793005ull + 1442695040888963407ull;
+    std::uint64_t z = zustand ^ (zustand >> 29);
+    for (std::size_t i = temp.size() - TempZufallsLaenge; i < temp.size(); ++i, z /= 62)
+        temp[i] = Zeichen[z % 62];
 }
 
 int FlushVerzeichnis(const std::string& verzeichnis, bool ganzesDateisystem) {
@@ -82,8 +99,7 @@ TDateisystem::TDateisystem(bool dauerhaft) : dauerhaft_(dauerhaft) {
 }
 
 bool TDateisystem::Existiert(const std::string& name) const {
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return Art(name) == TDateiArt::Datei;
 }
 
 bool TDateisystem::Fehlt(const std::string& name) const {
@@ -91,14 +107,25 @@ bool TDateisystem::Fehlt(const std::string& name) const {
     return ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
 }
 
+TDateiArt TDateisystem::Art(const std::string& name) const {
+    // One call for the usual answers, a missing file or a plain one; a link is followed.
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0)
+        return errno == ENOENT ? TDateiArt::Fehlt : TDateiArt::Anderes;
+    if (S_ISLNK(st.st_mode) && ::stat(name.c_str(), &st) != 0) return TDateiArt::Anderes;
+    return S_ISREG(st.st_mode) ? TDateiArt::Datei : TDateiArt::Anderes;
+}
+
 std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* fehlt,
                                               bool stoerbar) const {
+    // lstat first: a missing file, the usual case in a replay, costs one call.
     struct stat st;
-    if (::stat(name.c_str(), &st) != 0) {
-        if (fehlt) *fehlt = errno == ENOENT && Fehlt(name);
+    if (::lstat(name.c_str(), &st) != 0) {
+        if (fehlt) *fehlt = errno == ENOENT;
         return std::nullopt;
     }
     if (fehlt) *fehlt = false;
+    if (S_ISLNK(st.st_mode) && ::stat(name.c_str(), &st) != 0) return std::nullopt;
     if (!S_ISREG(st.st_mode)) return std::nullopt;
     if (int f = stoerbar ? Gestoert(TAufruf::Oeffnen, name) : 0) OeffnenFehler(name, f);
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -158,17 +185,25 @@ std::string TDateisystem::SchreibeTemp(const std::string& ziel, std::string_view
     std::string temp = (verzeichnis == "." ? std::string() : verzeichnis) + "." + Basisname(ziel) +
                        std::string(TempMarke) + std::string(TempZufallsLaenge, 'X');
     if (int f = gestoert(TAufruf::Oeffnen)) ErstellenFehler(fehlerName, f);
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) ErstellenFehler(fehlerName, errno);
+    // Created with the permission bits the umask gives a new file, so that a file new to the
+    // book needs no fchmod; a name that is taken gets another ending.
+    int fd = -1;
+    for (int versuch = 0; fd < 0; ++versuch) {
+        ZufallsEnde(temp);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || versuch >= 100)) ErstellenFehler(fehlerName, errno);
+    }
     auto scheitern = [&](int fehler) {
         if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
         ErstellenFehler(fehlerName, fehler);
     };
+    // The new file keeps the permission bits of the one it replaces.
     struct stat st;
-    mode_t modus = static_cast<mode_t>(neuerModus_);
-    if (!fehlt && ::stat(ziel.c_str(), &st) == 0) modus = st.st_mode & 07777;
-    if (::fchmod(fd, modus) != 0) scheitern(errno);
+    if (!fehlt && ::stat(ziel.c_str(), &st) == 0 &&
+        (st.st_mode & 07777) != static_cast<mode_t>(neuerModus_) &&
+        ::fchmod(fd, st.st_mode & 07777) != 0)
+        scheitern(errno);
 
     std::size_t geschrieben = 0;
     while (geschrieben < bytes.size()) {

@@ -11,6 +11,10 @@ namespace qvt {
 // The system calls the file system can be told to fail, for tests of the save paths.
 enum class TAufruf { Oeffnen, Schreiben, Flush, Umbenennen, Entfernen };
 
+// What a name is in the folder: nothing at all, a regular file (also behind a link), or
+// something else (a folder, a device, a dangling link).
+enum class TDateiArt { Fehlt, Datei, Anderes };
+
 class TDateisystem {
 public:
     // dauerhaft: what a commit writes is flushed to disk (files and directories); without it
@@ -29,6 +33,7 @@ public:
     bool Existiert(const std::string& name) const;
     // Nothing of that name is there, not even a dangling link.
     bool Fehlt(const std::string& name) const;
+    TDateiArt Art(const std::string& name) const;
 
     // Where a save of name goes, checked before anything is written: through a symbolic link
     // to the file it names, so that the link stays a link. A file that may not be written is

@@ -227,8 +227,9 @@ void TTransaktion::Verwerfen() {
 bool TTransaktion::Existiert(const std::string& name) {
     // Outside a unit the disk answers: another program may have made the file meanwhile.
     if (TEintrag* e = Eintrag(name); e && tiefe_ > 0) return e->existiert;
-    if (fs_.Existiert(name)) return true;
-    if (tiefe_ > 0 && fs_.Fehlt(name)) {
+    const TDateiArt art = fs_.Art(name);
+    if (art == TDateiArt::Datei) return true;
+    if (tiefe_ > 0 && art == TDateiArt::Fehlt) {
         // Asked again and again (a month's files before they are made): remembered.
         TEintrag& e = Neu(name);
         e.fehlt = e.vorherBekannt = true;
