@@ -369,11 +369,27 @@ void TTransaktion::Ruhepunkt() {
 
 void TTransaktion::Schreibe() {
     if (schreiber_) schreiber_->WarteAlle();
+    std::size_t anzahl = 0;
+    bool voraus = false;
+    for (const auto& [name, e] : eintraege_) {
+        anzahl += e->geaendert;
+        voraus = voraus || (e->geaendert && e->voraus && !e->voraus->temp.empty());
+    }
+    if (anzahl == 0) return;
+    // Few files are flushed one by one; many at once, by a flush of the whole file system.
+    const bool vieleDateien = voraus || anzahl > 8;
+
     std::vector<TDatei> dateien;
     std::vector<TJournalEintrag> journal;
-    bool voraus = false;
-    {
-        std::vector<std::string> bytes;
+    std::string journalTemp;
+    bool journalDa = false;
+    try {
+        // A journal left by a unit that could not be put back must be dealt with first.
+        if (!fs_.Fehlt(JournalName))
+            throw TQvtFehler("Ein unterbrochener Befehl ist noch nicht zurückgenommen (\"" +
+                             VollerName(JournalName) + "\"); bitte das Programm neu starten");
+        // Each file's temporary file at once, so that only one file's bytes are composed at a
+        // time; until the journal is in place, temporary files are all a failure leaves.
         for (auto& [name, eintrag] : eintraege_) {
             TEintrag& e = *eintrag;
             if (!e.geaendert) continue;
@@ -386,11 +402,9 @@ void TTransaktion::Schreibe() {
                 // Written ahead and not saved since: its temporary file is ready.
                 dateien.push_back({&e, std::move(e.voraus->temp)});
                 e.voraus.reset();
-                voraus = true;
-                bytes.emplace_back();
             } else {
                 e.voraus.reset();
-                std::string neu = e.inhalt->Bytes(e.name);
+                const std::string neu = e.inhalt->Bytes(e.name);
                 // A save that gives the file the bytes it holds leaves it alone: a start-up
                 // that only reads writes nothing.
                 if (e.vorher && *e.vorher == neu) {
@@ -398,47 +412,29 @@ void TTransaktion::Schreibe() {
                     continue;
                 }
                 dateien.push_back({&e, {}});
-                bytes.push_back(std::move(neu));
+                dateien.back().temp = fs_.SchreibeTemp(e.ziel, neu, e.fehlt, !vieleDateien, e.name);
             }
             journal.push_back({e.name, e.vorher});
         }
         if (dateien.empty()) return;
-
-        // Few files are flushed one by one; many at once, by a flush of the whole file system.
-        const bool vieleDateien = voraus || dateien.size() > 8;
-        std::string journalTemp;
-        bool journalDa = false;
-        try {
-            // A journal left by a unit that could not be put back must be dealt with first.
-            if (!fs_.Fehlt(JournalName))
-                throw TQvtFehler("Ein unterbrochener Befehl ist noch nicht zurückgenommen (\"" +
-                                 VollerName(JournalName) + "\"); bitte das Programm neu starten");
-            fs_.LegeVerzeichnisAn(BuchOrdner);
-            std::vector<const TJournalEintrag*> sicht;
-            for (const TJournalEintrag& j : journal)
-                sicht.push_back(&j);
-            journalTemp =
-                fs_.SchreibeTemp(JournalName, JournalText(sicht), true, !vieleDateien, JournalName);
-            for (std::size_t i = 0; i < dateien.size(); ++i) {
-                TDatei& d = dateien[i];
-                if (!d.temp.empty()) continue;
-                d.temp =
-                    fs_.SchreibeTemp(d.e->ziel, bytes[i], d.e->fehlt, !vieleDateien, d.e->name);
-                std::string().swap(bytes[i]);
-            }
-            if (vieleDateien) fs_.FlushAlles(dateien.front().e->name);
-            fs_.Umbenennen(journalTemp, JournalName, JournalName);
-            journalTemp.clear();
-            journalDa = true;
-            fs_.FlushVerzeichnisVon(JournalName);
-        } catch (...) {
-            if (!journalTemp.empty()) ::unlink(journalTemp.c_str());
-            for (const TDatei& d : dateien)
-                if (!d.temp.empty()) ::unlink(d.temp.c_str());
-            // A journal renamed but not flushed would only put back files that never changed.
-            if (journalDa) ::unlink(JournalName);
-            throw;
-        }
+        fs_.LegeVerzeichnisAn(BuchOrdner);
+        std::vector<const TJournalEintrag*> sicht;
+        for (const TJournalEintrag& j : journal)
+            sicht.push_back(&j);
+        journalTemp =
+            fs_.SchreibeTemp(JournalName, JournalText(sicht), true, !vieleDateien, JournalName);
+        if (vieleDateien) fs_.FlushAlles(dateien.front().e->name);
+        fs_.Umbenennen(journalTemp, JournalName, JournalName);
+        journalTemp.clear();
+        journalDa = true;
+        fs_.FlushVerzeichnisVon(JournalName);
+    } catch (...) {
+        if (!journalTemp.empty()) ::unlink(journalTemp.c_str());
+        for (const TDatei& d : dateien)
+            if (!d.temp.empty()) ::unlink(d.temp.c_str());
+        // A journal renamed but not flushed would only put back files that never changed.
+        if (journalDa) ::unlink(JournalName);
+        throw;
     }
 
     // The journal is on disk: from here on a failure puts the files back.
