@@ -323,7 +323,10 @@ int main(int argc, char** argv) {
     }
 
     TDateisystem fs(true);
-    TBuch buch(konsole, fs, TRegion::AusLocale());
+    // Never freed: the process ends with the command, and the system takes back a book of
+    // decades at once, where freeing it line by line would cost milliseconds.
+    static TBuch* const buchZeiger = new TBuch(konsole, fs, TRegion::AusLocale());
+    TBuch& buch = *buchZeiger;
     try {
         TVerzeichnisSperre sperre; // before anything is read
         buch.Start();
