@@ -59,11 +59,21 @@ std::string JsonText(std::string_view t) {
     std::string j = "\"";
     for (char c : t) {
         switch (c) {
-        case '"': j += "\\\""; break;
-        case '\\': j += "\\\\"; break;
-        case '\n': j += "\\n"; break;
-        case '\r': j += "\\r"; break;
-        case '\t': j += "\\t"; break;
+        case '"':
+            j += "\\\"";
+            break;
+        case '\\':
+            j += "\\\\";
+            break;
+        case '\n':
+            j += "\\n";
+            break;
+        case '\r':
+            j += "\\r";
+            break;
+        case '\t':
+            j += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
                 char u[8];
@@ -88,22 +98,32 @@ std::string CsvFeld(const std::string& t, char trenner) {
 // A cell as the terminal and the spreadsheet show it.
 std::string Zeigen(const TZelle& z, char dezimal, bool text) {
     switch (z.art) {
-    case TArt::Luecke: return text ? "–" : "";
-    case TArt::Text: return z.text;
-    case TArt::Zahl: return MitTrenner(z.text, dezimal);
-    case TArt::Wahr: return "ja";
-    case TArt::Falsch: return "nein";
+    case TArt::Luecke:
+        return text ? "–" : "";
+    case TArt::Text:
+        return z.text;
+    case TArt::Zahl:
+        return MitTrenner(z.text, dezimal);
+    case TArt::Wahr:
+        return "ja";
+    case TArt::Falsch:
+        return "nein";
     }
     return {};
 }
 
 std::string JsonWert(const TZelle& z) {
     switch (z.art) {
-    case TArt::Luecke: return "null";
-    case TArt::Text: return JsonText(z.text);
-    case TArt::Zahl: return z.text;
-    case TArt::Wahr: return "true";
-    case TArt::Falsch: return "false";
+    case TArt::Luecke:
+        return "null";
+    case TArt::Text:
+        return JsonText(z.text);
+    case TArt::Zahl:
+        return z.text;
+    case TArt::Wahr:
+        return "true";
+    case TArt::Falsch:
+        return "false";
     }
     return "null";
 }
@@ -226,6 +246,10 @@ std::string AnteilText(double anteil, char trenner) {
     return MitTrenner(Anteil(anteil).text, trenner);
 }
 
+std::string ZellenText(const TTabelle::TZelle& z, const TRegion& r) {
+    return Zeigen(z, r.DezimalTrenner, true);
+}
+
 TTabelle MonatsTabelle(const std::vector<const TMonatsZahlen*>& monate) {
     TTabelle t;
     t.spalten = {{"Monat", "monat", false},
@@ -328,8 +352,9 @@ std::string KontoAusgabe(const TBuchStand& st, const std::string& teilhaber, TFo
     const TTeilhaberDatei* datei = st.Teilhaber(teilhaber);
     const char d = r.DezimalTrenner;
     if (f == TFormat::Json) {
-        std::string j = "{\"teilhaber\": " + JsonText(teilhaber) + ",\n\"buchungen\": " +
-                        JsonZeilen(KontoTabelleIntern(buchungen, true), "") + ",\n";
+        std::string j = "{\"teilhaber\": " + JsonText(teilhaber) +
+                        ",\n\"buchungen\": " + JsonZeilen(KontoTabelleIntern(buchungen, true), "") +
+                        ",\n";
         j += "\"summen\": {\"einzahlungen\": " + JsonWert(Zahl(s.ein.Wert())) +
              ", \"einzahlungenAnzahl\": " + std::to_string(s.anzahlEin) +
              ", \"auszahlungen\": " + JsonWert(Zahl(s.aus.Wert())) +

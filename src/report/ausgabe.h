@@ -31,6 +31,9 @@ struct TTabelle {
     std::vector<std::vector<TZelle>> zeilen;
 };
 
+// A cell as the aligned table shows it ("–" for a gap).
+std::string ZellenText(const TTabelle::TZelle& z, const TRegion& r);
+
 TTabelle MonatsTabelle(const std::vector<const TMonatsZahlen*>& monate);
 TTabelle BuchungsTabelle(const std::vector<const TBuchung*>& buchungen);
 // The partner's bookings with the split and running totals.

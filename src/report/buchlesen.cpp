@@ -85,7 +85,8 @@ public:
         const std::string text = z->Text();
         auto v = TextZuReal(text, r_);
         if (!v || !std::isfinite(*v)) {
-            if (warnen) Warne(datei, sektion, schluessel, "„" + Gekuerzt(text) + "“ ist keine Zahl");
+            if (warnen)
+                Warne(datei, sektion, schluessel, "„" + Gekuerzt(text) + "“ ist keine Zahl");
             return std::nullopt;
         }
         if (*v == static_cast<double>(Fehlwert)) {
@@ -420,9 +421,9 @@ TBuchStand LiesBuch(const std::string& verzeichnis, const TRegion& region) {
         LiesDateien(verzeichnis, st);
         if (Stempel(verzeichnis) == vorher) break;
         if (versuch == 4) {
-            st.warnungen.push_back(
-                {verzeichnis, "", "", "das Buch hat sich beim Lesen geändert; der Stand kann "
-                                      "Dateien verschiedener Befehle mischen"});
+            st.warnungen.push_back({verzeichnis, "", "",
+                                    "das Buch hat sich beim Lesen geändert; der Stand kann "
+                                    "Dateien verschiedener Befehle mischen"});
             break;
         }
     }

@@ -24,15 +24,15 @@ struct TWarnung {
 std::string WarnungText(const TWarnung& w);
 
 struct TMonatsZahlen {
-    std::string monat; // JJJJMM
+    std::string monat;  // JJJJMM
     bool offen = false; // the booking month, not yet closed
     std::optional<Currency> einzahlungen;
     std::optional<std::int32_t> einAnzahl;
     std::optional<Currency> auszahlungen; // without the fees
     std::optional<std::int32_t> ausAnzahl;
     std::optional<Currency> eigenanteile, honorare;
-    std::optional<Currency> kasse;     // the closing balance after the fees; open: the balance now
-    std::optional<Currency> uebertrag; // the balance carried in
+    std::optional<Currency> kasse;      // the closing balance after the fees; open: the balance now
+    std::optional<Currency> uebertrag;  // the balance carried in
     std::optional<double> anteil;       // the social share in force during the month
     std::optional<double> anteilDanach; // the share the closing set
     std::optional<double> wichtung;     // "SozWichtung" of the closing
@@ -59,8 +59,8 @@ struct TTeilhaberDatei {
 struct TBuchStand {
     bool paktDa = false;
     std::string buchMonat;
-    std::vector<TMonatsZahlen> monate;  // ascending; the open month last
-    std::vector<TBuchung> buchungen;    // by date, then as the cash files list them
+    std::vector<TMonatsZahlen> monate;      // ascending; the open month last
+    std::vector<TBuchung> buchungen;        // by date, then as the cash files list them
     std::vector<TTeilhaberDatei> teilhaber; // by name
     std::vector<TWarnung> warnungen;
     // Everything the check needs beyond the figures: the parsed files by name, and the names

@@ -118,9 +118,9 @@ public:
             Befund(datei, sektion, schluessel, BetragText(*erwartet, r_.DezimalTrenner),
                    BetragText(*v, r_.DezimalTrenner), text);
     }
-    void VergleicheAnzahl(const std::string& datei, const TIniInhalt& ini,
-                          std::string_view sektion, std::string_view schluessel,
-                          std::int32_t erwartet, bool fehlendIstNull = false) {
+    void VergleicheAnzahl(const std::string& datei, const TIniInhalt& ini, std::string_view sektion,
+                          std::string_view schluessel, std::int32_t erwartet,
+                          bool fehlendIstNull = false) {
         if (!ini.Finde(sektion, schluessel)) {
             if (!(fehlendIstNull && erwartet == 0) && !Genannt(datei, sektion, schluessel))
                 Befund(datei, sektion, schluessel, std::to_string(erwartet), "", "fehlt");
@@ -201,7 +201,8 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
     for (std::size_t si = 0; si < sek.size(); ++si) {
         if (!ini.Zaehlt(si)) continue;
         const std::string& n = sek[si].name;
-        auto zaehle = [&](std::string_view vorn, TSumme& s, std::map<std::string, std::int32_t>* tage,
+        auto zaehle = [&](std::string_view vorn, TSumme& s,
+                          std::map<std::string, std::int32_t>* tage,
                           std::map<std::string, std::set<std::string>>* schluessel) {
             if (!BeginntOhneFall(n, vorn)) return;
             const std::string tag = n.substr(vorn.size());
@@ -213,7 +214,8 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
             if (schluessel)
                 for (std::size_t zi = 0; zi < sek[si].zeilen.size(); ++zi)
                     if (ini.Zaehlt(si, zi))
-                        (*schluessel)[tag].insert(std::string(std::string_view(sek[si].zeilen[zi].name)));
+                        (*schluessel)[tag].insert(
+                            std::string(std::string_view(sek[si].zeilen[zi].name)));
         };
         zaehle("TeilhaberEinzahlungen ", ein, &einTag, nullptr);
         zaehle("TeilhaberAuszahlungen ", aus, &ausTag, &ausSchluessel);
@@ -277,7 +279,8 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
     Vergleiche(datei, ini, "Honorarbuchung", "Honorare aus Einbuchungen", hEin);
     Vergleiche(datei, ini, "Honorarbuchung", "Honorare aus Ausbuchungen", hAus);
     if (hEin && hAus)
-        Vergleiche(datei, ini, "Honorarbuchung", "Honorare gesamt", Currency{hEin->raw + hAus->raw});
+        Vergleiche(datei, ini, "Honorarbuchung", "Honorare gesamt",
+                   Currency{hEin->raw + hAus->raw});
     const std::string honorarDatei = "A_Anwaltshonorare" + m.monat + ".qvt";
     if (auto h = st_.dateien.find(honorarDatei); h != st_.dateien.end())
         for (const char* s :
@@ -288,8 +291,8 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
     if (auto p = st_.dateien.find("A_Quorvantel.qvt"); p != st_.dateien.end()) {
         const std::string archiv = "Monat" + m.monat;
         if (p->second.HatSektion(archiv)) {
-            Vergleiche("A_Quorvantel.qvt", p->second, archiv, "Summe", Betrag(ini, "Kasse", "Summe"),
-                       "wie in der Kassendatei");
+            Vergleiche("A_Quorvantel.qvt", p->second, archiv, "Summe",
+                       Betrag(ini, "Kasse", "Summe"), "wie in der Kassendatei");
             if (const auto c = Ganz(ini, "Kasse", "Eingangsbuchungen" + m.monat))
                 Vergleiche("A_Quorvantel.qvt", p->second, archiv, "Eingangsbuchungen",
                            Currency{*c * 10000LL}, "wie in der Kassendatei");
@@ -309,8 +312,7 @@ void TPruefer::Monatsfolge() {
             for (const auto& n : st_.monate)
                 bekannt = bekannt || n.monat == f;
             if (!bekannt)
-                Befund(datei, "", "", "", "",
-                       "fehlt; der Monat " + m.monat + " ist abgeschlossen");
+                Befund(datei, "", "", "", "", "fehlt; der Monat " + m.monat + " ist abgeschlossen");
             continue;
         }
         if (m.kasse)
