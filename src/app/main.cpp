@@ -32,6 +32,7 @@ using namespace qvt;
 constexpr const char* Hilfe =
     "Aufruf: quorvantel [-C VERZEICHNIS | --buchordner] [--bildschirmfoto DATEI.png [--seite "
     "1|2|3|verlauf]]\n"
+    "       quorvantel [-C VERZEICHNIS] --verlauf [--nur-starten]\n"
     "       quorvantel [-C VERZEICHNIS] --verlauf-bild DATEI.png|DATEI.svg\n"
     "\n"
     "Öffnet das Kassenbuch im Arbeitsverzeichnis (oder in VERZEICHNIS).\n"
@@ -42,6 +43,7 @@ constexpr const char* Hilfe =
     "  --bildschirmfoto DATEI    das Fenster als PNG-Bild speichern, statt es zu öffnen\n"
     "  --seite N                 die Seite N (1 bis 3) für das Bild, oder \"verlauf\" für\n"
     "                            das Verlaufsfenster\n"
+    "  --verlauf                 nur das Verlaufsfenster öffnen (liest das Buch nur)\n"
     "  --verlauf-bild DATEI      das Diagramm des Verlaufs als PNG oder SVG speichern\n"
     "                            (ohne Bildschirm, liest das Buch nur)\n"
     "  --nur-starten             das Fenster zeigen und gleich beenden (misst den Start)\n"
@@ -94,7 +96,7 @@ std::string InDenBuchordner() {
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     std::string verzeichnis, bild, verlaufBild;
-    bool buchordner = false, nurStarten = false;
+    bool buchordner = false, nurStarten = false, verlauf = false;
     int seite = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -110,6 +112,8 @@ int main(int argc, char** argv) {
             buchordner = true;
         } else if (a == "--nur-starten") {
             nurStarten = true;
+        } else if (a == "--verlauf") {
+            verlauf = true;
         } else if (a == "-C" || a == "--bildschirmfoto" || a == "--seite" ||
                    a == "--verlauf-bild") {
             if (i + 1 >= argc) return Aufruffehler(a + " verlangt einen Wert");
@@ -174,6 +178,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         return 0;
+    }
+
+    if (verlauf) {
+        TVerlaufFenster fenster(".", TRegion::AusLocale());
+        fenster.show();
+        // For the benchmark: end as soon as the chart has been drawn.
+        if (nurStarten)
+            QObject::connect(fenster.Diagramm, &TVerlaufDiagramm::Gezeichnet, &app,
+                             &QCoreApplication::quit, Qt::QueuedConnection);
+        return app.exec();
     }
 
     TQtDialoge qtDialoge(QApplication::applicationName());

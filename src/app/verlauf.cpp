@@ -382,6 +382,8 @@ void TVerlaufDiagramm::paintEvent(QPaintEvent*) {
         p.setPen(QPen(palette().highlight().color(), 1, Qt::DotLine));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
+    p.end();
+    emit Gezeichnet();
 }
 
 void TVerlaufDiagramm::mouseMoveEvent(QMouseEvent* e) {

@@ -52,6 +52,7 @@ public:
 
 signals:
     void MonatGewaehlt(int i);
+    void Gezeichnet(); // after each paint
 
 protected:
     void paintEvent(QPaintEvent*) override;
