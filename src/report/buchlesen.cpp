@@ -4,10 +4,13 @@
 #include "transaction/journal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 namespace qvt {
 
@@ -190,6 +193,17 @@ void LiesDateien(const std::string& verzeichnis, TBuchStand& st) {
     for (const auto& [name, bytes] : vorher)
         if (bytes) namen.insert(name);
 
+    // The names to read first, then their reading and parsing on a few threads: the files
+    // share nothing, and a 30-year book has some 800 of them.
+    struct TLesen {
+        std::string name;
+        std::optional<std::string> bytes; // set already from the journal
+        bool ausJournal = false;
+        std::optional<TIniInhalt> inhalt;
+        std::string fehler;
+        bool keineDatei = false;
+    };
+    std::vector<TLesen> lesen;
     for (const std::string& name : namen) {
         if (name == BuchOrdner) continue;
         if (IstTempDatei(name)) {
@@ -208,23 +222,51 @@ void LiesDateien(const std::string& verzeichnis, TBuchStand& st) {
             st.fremde.push_back(name);
             continue;
         }
-        std::optional<std::string> bytes;
+        TLesen l;
+        l.name = name;
         if (j != vorher.end()) {
-            bytes = j->second;
-        } else {
+            l.bytes = j->second;
+            l.ausJournal = true;
+        }
+        lesen.push_back(std::move(l));
+    }
+    std::atomic<std::size_t> naechste{0};
+    auto arbeite = [&] {
+        for (std::size_t i; (i = naechste++) < lesen.size();) {
+            TLesen& l = lesen[i];
             try {
-                bytes = fs.Lies(vorn + name, nullptr, false);
+                if (!l.ausJournal) l.bytes = fs.Lies(vorn + l.name, nullptr, false);
+                if (!l.bytes) {
+                    l.keineDatei = true; // a folder or a special file of that name
+                    continue;
+                }
+                l.inhalt = TIniInhalt::AusBytes(*l.bytes);
+                l.bytes.reset();
             } catch (const std::exception& e) {
-                st.warnungen.push_back({name, "", "", e.what()});
-                continue;
-            }
-            if (!bytes) { // a folder or a special file of that name
-                st.fremde.push_back(name);
-                continue;
+                l.fehler = e.what();
             }
         }
-        st.dateien.emplace(name, TIniInhalt::AusBytes(*bytes));
+    };
+    const unsigned threads =
+        std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), 2);
+    std::vector<std::thread> helfer;
+    try {
+        for (unsigned t = 1; t < threads && lesen.size() > 32; ++t)
+            helfer.emplace_back(arbeite);
+    } catch (const std::system_error&) { // no more threads: this one does the rest
     }
+    arbeite();
+    for (auto& h : helfer)
+        h.join();
+    for (TLesen& l : lesen) {
+        if (!l.fehler.empty())
+            st.warnungen.push_back({l.name, "", "", l.fehler});
+        else if (l.keineDatei)
+            st.fremde.push_back(l.name);
+        else
+            st.dateien.emplace(l.name, std::move(*l.inhalt));
+    }
+    std::sort(st.fremde.begin(), st.fremde.end());
 }
 
 void LiesTeilhaber(TBuchStand& st, TLeser& l) {
