@@ -3,6 +3,7 @@
 // 30-year book against the floor of the same saves, and prints the figures.
 // qvt_benchmark [LAEUFE]   (run from the build directory, or with QVT_BIN=the build directory)
 #include "geschichte.h"
+#include "report/buchlesen.h"
 
 #include <algorithm>
 #include <chrono>
@@ -258,7 +259,42 @@ int main(int argc, char** argv) {
         std::printf("%-30s %7d %10.2f %10.2f %9.2f %10.2f %9.2f\n", titel.c_str(), geaendert,
                     t * 1e3, b * 1e3, t / b, p * 1e3, t / p);
     }
-    fs::remove_all(buch30);
+
+    // The readers on the 30-year book: the reader in this process, qvt verlauf --csv as a
+    // process, against hledger and ledger on the journal qvt exports of the same book.
+    const fs::path journal30 = arbeit / "buch30.journal";
+    Starte({qvt, "journal"}, buch30, journal30);
+    const bool mitHledger = Gefunden("hledger");
+    std::vector<double> leser, verlaufCsv, hledger, ledgerMonate;
+    std::size_t dateien = 0, monate = 0;
+    for (int i = 0; i < laeufe * 2; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const qvt::TBuchStand st = qvt::LiesBuch(buch30.string(), qvt::TRegion::Deutsch());
+        leser.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        dateien = st.dateien.size();
+        monate = st.monate.size();
+        verlaufCsv.push_back(Starte({qvt, "verlauf", "--csv"}, buch30).sekunden);
+        if (mitHledger)
+            hledger.push_back(
+                Starte({"hledger", "-f", journal30.string(), "balance", "-M"}, arbeit).sekunden);
+        if (mitLedger)
+            ledgerMonate.push_back(Starte({"ledger", "-f", journal30.string(), "register",
+                                           "--monthly", "Aktiva:Kasse"},
+                                          arbeit)
+                                       .sekunden);
+    }
+    auto ms = [](const std::vector<double>& v) {
+        char t[32] = "-";
+        if (!v.empty()) std::snprintf(t, sizeof t, "%.1f", Median(v) * 1e3);
+        return std::string(t);
+    };
+    std::printf("Leser (30-Jahre-Buch, %zu Dateien, %zu Monate): im Prozess %s ms; qvt verlauf "
+                "--csv %s ms; hledger balance -M %s ms; ledger register --monthly %s ms\n",
+                dateien, monate, ms(leser).c_str(), ms(verlaufCsv).c_str(), ms(hledger).c_str(),
+                ms(ledgerMonate).c_str());
+    if (!mitHledger)
+        std::printf("hledger ist nicht installiert: kein Vergleich mit hledger balance -M.\n");
 
     // The window from process start until shown, offscreen, against a bare Qt window.
     const std::string fenster = (bin / "quorvantel").string(),
@@ -292,7 +328,22 @@ int main(int argc, char** argv) {
             Median(tFenster) * 1e3, static_cast<double>(mFenster) / 1024.0, Median(tLeer) * 1e3,
             static_cast<double>(mLeer) / 1024.0, Median(tFenster) / Median(tLeer),
             static_cast<double>(mFenster) / static_cast<double>(mLeer));
+
+        // The Verlauf window on the 30-year book, from process start until the chart is drawn.
+        std::vector<double> tVerlauf;
+        long mVerlauf = 0;
+        for (int i = 0; i < laeufe * 2; ++i) {
+            TMessung a = Starte({fenster, "--verlauf", "--nur-starten"}, buch30);
+            tVerlauf.push_back(a.sekunden);
+            mVerlauf = std::max(mVerlauf, a.spitzeKb);
+        }
+        std::printf("Verlaufsfenster (30-Jahre-Buch, bis das Diagramm gezeichnet ist): %.1f ms, "
+                    "%.1f MB; Verhältnis zum leeren Qt-Fenster: Zeit %.2f, Speicher %.2f\n",
+                    Median(tVerlauf) * 1e3, static_cast<double>(mVerlauf) / 1024.0,
+                    Median(tVerlauf) / Median(tLeer),
+                    static_cast<double>(mVerlauf) / static_cast<double>(mLeer));
     }
+    fs::remove_all(buch30);
     fs::remove_all(arbeit);
     return 0;
 }

@@ -1,6 +1,7 @@
 // quorvantel: the window of the cash book, on the working directory (or on -C VERZEICHNIS).
 #include "app/dialoge.h"
 #include "app/qvtbuchung.h"
+#include "app/verlauf.h"
 #include "fs/dateisystem.h"
 #include "fs/sperre.h"
 #include "store/fehler.h"
@@ -30,7 +31,9 @@ using namespace qvt;
 
 constexpr const char* Hilfe =
     "Aufruf: quorvantel [-C VERZEICHNIS | --buchordner] [--bildschirmfoto DATEI.png [--seite "
-    "1|2|3]]\n"
+    "1|2|3|verlauf]]\n"
+    "       quorvantel [-C VERZEICHNIS] --verlauf [--nur-starten]\n"
+    "       quorvantel [-C VERZEICHNIS] --verlauf-bild DATEI.png|DATEI.svg\n"
     "\n"
     "Öffnet das Kassenbuch im Arbeitsverzeichnis (oder in VERZEICHNIS).\n"
     "\n"
@@ -38,7 +41,11 @@ constexpr const char* Hilfe =
     "  -C VERZEICHNIS            im Verzeichnis VERZEICHNIS arbeiten\n"
     "  --buchordner              im Buchordner ~/Quorvantel arbeiten (beim ersten Mal angelegt)\n"
     "  --bildschirmfoto DATEI    das Fenster als PNG-Bild speichern, statt es zu öffnen\n"
-    "  --seite N                 die Seite N (1 bis 3) für das Bild\n"
+    "  --seite N                 die Seite N (1 bis 3) für das Bild, oder \"verlauf\" für\n"
+    "                            das Verlaufsfenster\n"
+    "  --verlauf                 nur das Verlaufsfenster öffnen (liest das Buch nur)\n"
+    "  --verlauf-bild DATEI      das Diagramm des Verlaufs als PNG oder SVG speichern\n"
+    "                            (ohne Bildschirm, liest das Buch nur)\n"
     "  --nur-starten             das Fenster zeigen und gleich beenden (misst den Start)\n"
     "  --help                    diese Hilfe\n"
     "  --version                 Version ausgeben\n";
@@ -88,8 +95,8 @@ std::string InDenBuchordner() {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    std::string verzeichnis, bild;
-    bool buchordner = false, nurStarten = false;
+    std::string verzeichnis, bild, verlaufBild;
+    bool buchordner = false, nurStarten = false, verlauf = false;
     int seite = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -105,15 +112,19 @@ int main(int argc, char** argv) {
             buchordner = true;
         } else if (a == "--nur-starten") {
             nurStarten = true;
-        } else if (a == "-C" || a == "--bildschirmfoto" || a == "--seite") {
+        } else if (a == "--verlauf") {
+            verlauf = true;
+        } else if (a == "-C" || a == "--bildschirmfoto" || a == "--seite" ||
+                   a == "--verlauf-bild") {
             if (i + 1 >= argc) return Aufruffehler(a + " verlangt einen Wert");
             const std::string wert = argv[++i];
             if (a == "-C") verzeichnis = wert;
             if (a == "--bildschirmfoto") bild = wert;
+            if (a == "--verlauf-bild") verlaufBild = wert;
             if (a == "--seite") {
-                if (wert != "1" && wert != "2" && wert != "3")
-                    return Aufruffehler("--seite verlangt 1, 2 oder 3");
-                seite = std::stoi(wert);
+                if (wert != "1" && wert != "2" && wert != "3" && wert != "verlauf")
+                    return Aufruffehler("--seite verlangt 1, 2, 3 oder verlauf");
+                seite = wert == "verlauf" ? 0 : std::stoi(wert);
             }
         } else {
             return Aufruffehler("unbekanntes Argument \"" + a + "\"");
@@ -128,7 +139,11 @@ int main(int argc, char** argv) {
                   << "\" kann nicht geöffnet werden. " << std::strerror(errno) << "\n";
         return 1;
     }
-    if (!bild.empty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (!verlaufBild.empty() &&
+        !(QString::fromLocal8Bit(verlaufBild.c_str()).endsWith(".png", Qt::CaseInsensitive) ||
+          QString::fromLocal8Bit(verlaufBild.c_str()).endsWith(".svg", Qt::CaseInsensitive)))
+        return Aufruffehler("--verlauf-bild verlangt eine Datei mit .png oder .svg");
+    if ((!bild.empty() || !verlaufBild.empty()) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
@@ -137,6 +152,43 @@ int main(int argc, char** argv) {
     if (qtDeutsch.load(QStringLiteral("qtbase_de"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtDeutsch);
+
+    // The pictures of the book's history only read it: no lock, no start, nothing written.
+    if (!verlaufBild.empty() || (!bild.empty() && seite == 0)) {
+        const TRegion region = TRegion::AusLocale();
+        bool ok;
+        if (!verlaufBild.empty()) {
+            const TBuchStand st = LiesBuch(".", region);
+            for (const TWarnung& w : st.warnungen)
+                std::cerr << "Warnung: " << WarnungText(w) << "\n";
+            ok = SpeichereVerlaufsbild(QString::fromLocal8Bit(verlaufBild.c_str()),
+                                       MonateIm(st, "", ""), region);
+        } else {
+            TVerlaufFenster fenster(".", region);
+            fenster.show();
+            QCoreApplication::processEvents();
+            // A month picked, so that the picture shows the line of figures too.
+            fenster.Diagramm->Hervorheben(static_cast<int>(fenster.Diagramm->Monate().size()) - 2);
+            QCoreApplication::processEvents();
+            ok = fenster.grab().save(QString::fromLocal8Bit(bild.c_str()), "PNG");
+        }
+        if (!ok) {
+            std::cerr << "Fehler: Das Bild \"" << (bild.empty() ? verlaufBild : bild)
+                      << "\" kann nicht gespeichert werden.\n";
+            return 1;
+        }
+        return 0;
+    }
+
+    if (verlauf) {
+        TVerlaufFenster fenster(".", TRegion::AusLocale());
+        fenster.show();
+        // For the benchmark: end as soon as the chart has been drawn.
+        if (nurStarten)
+            QObject::connect(fenster.Diagramm, &TVerlaufDiagramm::Gezeichnet, &app,
+                             &QCoreApplication::quit, Qt::QueuedConnection);
+        return app.exec();
+    }
 
     TQtDialoge qtDialoge(QApplication::applicationName());
     TKonsolenDialoge konsolenDialoge;

@@ -1,11 +1,14 @@
 #include "app/qvtbuchung.h"
 
+#include "app/verlauf.h" // the windows the form owns
+
 #include "store/fehler.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDate>
+#include <QDialog>
 #include <QFile>
 #include <QFrame>
 #include <QKeyEvent>

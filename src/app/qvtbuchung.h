@@ -14,6 +14,7 @@
 #include <string>
 
 class QComboBox;
+class QDialog;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -23,6 +24,8 @@ class QPushButton;
 class QTabWidget;
 
 namespace qvt {
+
+class TVerlaufFenster;
 
 inline constexpr const char* Titelzeile =
     "Quorvantel Buchungsprogramm – © 2026 die Quorvantel-Entwickler, MIT-Lizenz";
@@ -37,6 +40,12 @@ public:
     ~TQvtBuchungForm() override;
 
     TBuch& Buch() { return buch_; }
+    // Opens the Verlauf window on this book (shown again and read afresh when open already).
+    void VerlaufZeigen();
+    // Shows the findings of the book check in a read-only dialog.
+    void BuchPruefen();
+    TVerlaufFenster* Verlauf() const { return verlauf_.get(); }
+    QDialog* Pruefung() const { return pruefung_.get(); }
     // Today by the local clock.
     static TDateTime LokalesHeute();
     // Scripts from this many lines on show a progress dialog.
@@ -76,6 +85,8 @@ private:
     std::optional<std::string> startFehler_;
     bool skriptLaeuft_ = false;
     std::unique_ptr<QProgressDialog> fortschritt_;
+    std::unique_ptr<TVerlaufFenster> verlauf_;
+    std::unique_ptr<QDialog> pruefung_;
     QElapsedTimer takt_;
 
 public:

@@ -2,8 +2,14 @@
 #include "book/buch.h"
 #include "closing/monatsabschluss.h"
 #include "fs/sperre.h"
+#include "report/ausgabe.h"
+#include "report/buchlesen.h"
+#include "report/journal.h"
+#include "report/pruefen.h"
+#include "store/cp1252.h"
 #include "store/fehler.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -11,6 +17,8 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -138,6 +146,99 @@ int Autobuchen(TBuch& buch, TKonsole&, const TArgumente& a) {
     return ergebnis;
 }
 
+// ---- the readers: no lock, no start, nothing written ------------------------------------
+
+// The options of a reader, as given after the command.
+struct TLeseOptionen {
+    TFormat format = TFormat::Text;
+    bool cp1252 = false;
+    std::map<std::string, std::string> werte; // --von JJJJMM and the like
+    std::string Wert(const std::string& name) const {
+        auto it = werte.find(name);
+        return it == werte.end() ? std::string() : it->second;
+    }
+};
+
+void Warnungen(const TBuchStand& st) {
+    for (const TWarnung& w : st.warnungen)
+        std::cerr << "Warnung: " << WarnungText(w) << "\n";
+}
+
+// The text on stdout; CSV in Windows-1252 when asked.
+int Schreibe(const std::string& text, const TLeseOptionen& o) {
+    if (o.cp1252 && o.format == TFormat::Csv) {
+        auto bytes = Utf8ZuCp1252(text);
+        if (!bytes) {
+            std::cerr << "Fehler: Der Text enthält Zeichen, die Windows-1252 nicht aufnehmen "
+                         "kann.\n";
+            return 1;
+        }
+        std::cout << *bytes;
+    } else {
+        std::cout << text;
+    }
+    return std::cout.flush() ? 0 : 1;
+}
+
+// The book for a reader that needs a pact; empty after the refusal has been printed.
+std::optional<TBuchStand> BuchMitPakt(const TRegion& r) {
+    TBuchStand st = LiesBuch(".", r);
+    if (!st.paktDa) {
+        std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
+        return std::nullopt;
+    }
+    Warnungen(st);
+    return st;
+}
+
+int Verlauf(const TLeseOptionen& o, const TArgumente&) {
+    const TRegion r = TRegion::AusLocale();
+    auto st = BuchMitPakt(r);
+    if (!st) return 2;
+    return Schreibe(Ausgabe(MonatsTabelle(MonateIm(*st, o.Wert("--von"), o.Wert("--bis"))),
+                            o.format, r, "monate"),
+                    o);
+}
+
+int Buchungen(const TLeseOptionen& o, const TArgumente&) {
+    const TRegion r = TRegion::AusLocale();
+    auto st = BuchMitPakt(r);
+    if (!st) return 2;
+    return Schreibe(
+        BuchungsAusgabe(BuchungenVon(*st, o.Wert("--monat"), o.Wert("--teilhaber")), o.format, r),
+        o);
+}
+
+int Konto(const TLeseOptionen& o, const TArgumente& a) {
+    const TRegion r = TRegion::AusLocale();
+    auto st = BuchMitPakt(r);
+    if (!st) return 2;
+    if (!st->Teilhaber(a[0]) && BuchungenVon(*st, "", a[0]).empty()) {
+        std::cerr << "Hinweis: Dieser Teilhaber existiert nicht.\n";
+        return 2;
+    }
+    return Schreibe(KontoAusgabe(*st, a[0], o.format, r), o);
+}
+
+int Journal(const TLeseOptionen& o, const TArgumente&) {
+    const TRegion r = TRegion::AusLocale();
+    auto st = BuchMitPakt(r);
+    if (!st) return 2;
+    return Schreibe(LedgerJournal(*st, r), o);
+}
+
+int Pruefen(const TLeseOptionen&, const TArgumente&) {
+    const TRegion r = TRegion::AusLocale();
+    const TBuchStand st = LiesBuch(".", r);
+    const auto befunde = PruefeBuch(st, r);
+    for (const TBefund& b : befunde)
+        std::cout << BefundText(b) << "\n";
+    std::cout.flush();
+    std::cerr << "Geprüft: " << st.dateien.size() << " Dateien, " << befunde.size()
+              << (befunde.size() == 1 ? " Befund" : " Befunde") << "\n";
+    return befunde.empty() ? 0 : 1;
+}
+
 // What a command asks of the pact before it runs, as the window's disabled buttons do.
 enum class TPaktBedingung {
     Egal,   // the command decides itself
@@ -153,7 +254,13 @@ struct TBefehl {
     const char* kurz;  // its line in the general help
     const char* hilfe; // qvt BEFEHL --help, after the usage line
     int (*ausfuehren)(TBuch&, TKonsole&, const TArgumente&);
+    // A reader instead: it takes no lock, starts no book and writes nothing.
+    int (*lesen)(const TLeseOptionen&, const TArgumente&) = nullptr;
+    // Its options: "--csv" alone, or "--von JJJJMM" with the name of its value.
+    std::vector<const char*> optionen = {};
 };
+
+const std::vector<const char*> Formate = {"--csv", "--json", "--windows-1252"};
 
 const TBefehl Befehle[] = {
     {.name = "status",
@@ -214,6 +321,67 @@ const TBefehl Befehle[] = {
               "Ein Betrag mit Dezimalkomma steht in doppelten Anführungszeichen (\"40,50\").\n"
               "Am Ende steht eine Bilanz auf der Standardausgabe.\n",
      .ausfuehren = Autobuchen},
+    {.name = "verlauf",
+     .argumente = {},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "die Monate des Buchs als Tabelle",
+     .hilfe = "Zeigt die Monate des Buchs, einen je Zeile: Einzahlungen und ihre Anzahl,\n"
+              "Auszahlungen (ohne Honorare) und ihre Anzahl, Eigenanteile, Honorare,\n"
+              "Übertrag, Kasse am Monatsende, den Sozialanteil, der im Monat galt, und den,\n"
+              "den der Abschluss gesetzt hat. Der offene Buchungsmonat steht zuletzt.\n"
+              "Liest nur; Werte, die eine Datei nicht lesbar enthält, bleiben leer und\n"
+              "werden als \"Warnung: ...\" genannt.\n",
+     .ausfuehren = nullptr,
+     .lesen = Verlauf,
+     .optionen = {"--von JJJJMM", "--bis JJJJMM", "--csv", "--json", "--windows-1252"}},
+    {.name = "buchungen",
+     .argumente = {},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "alle Buchungen, eine je Zeile",
+     .hilfe = "Zeigt jede Ein- und Auszahlung mit Datum, Monat, Teilhaber, Betrag,\n"
+              "Sozial- und Eigenanteil; mit --monat nur die eines Monats, mit\n"
+              "--teilhaber nur die eines Teilhabers.\n",
+     .ausfuehren = nullptr,
+     .lesen = Buchungen,
+     .optionen = {"--monat JJJJMM", "--teilhaber NAME", "--csv", "--json", "--windows-1252"}},
+    {.name = "konto",
+     .argumente = {"TEILHABER"},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "Kontoauszug eines Teilhabers",
+     .hilfe = "Zeigt jede Ein- und Auszahlung des Teilhabers mit Aufteilung und laufenden\n"
+              "Summen, dann die Summen und die der Teilhaberdatei.\n",
+     .ausfuehren = nullptr,
+     .lesen = Konto,
+     .optionen = {"--csv", "--json", "--windows-1252"}},
+    {.name = "journal",
+     .argumente = {},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "das Buch als Journal für ledger und hledger",
+     .hilfe = "Schreibt das ganze Buch als Journal auf die Standardausgabe: je Einzahlung,\n"
+              "Auszahlung und Honorarabrechnung eine Transaktion mit dem Datum des Buchs;\n"
+              "Konten Aktiva:Kasse, Teilhaber:NAME:Einzahlungen,\n"
+              "Teilhaber:NAME:Auszahlungen:Sozialanteil und :Eigenanteil,\n"
+              "Teilhaber:NAME:Eigenanteile und Aufwand:Anwaltshonorare.\n"
+              "Beispiel: qvt journal > buch.ledger && ledger -f buch.ledger balance\n",
+     .ausfuehren = nullptr,
+     .lesen = Journal},
+    {.name = "pruefen",
+     .argumente = {},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "das Buch prüfen (Exit-Status 0: stimmig)",
+     .hilfe = "Prüft das Buch, ohne etwas zu schreiben: die Summen und Zähler jeder Datei\n"
+              "gegen ihre Buchungen, die Teilhaberdateien gegen die Kassendateien, jede\n"
+              "Kasse am Monatsende gegen den Übertrag des nächsten Monats, den\n"
+              "Archivabschnitt jedes abgeschlossenen Monats und Dateien, die nicht zum\n"
+              "Buch gehören. Ein Befund je Zeile (Datei, Abschnitt, Schlüssel, erwartet,\n"
+              "gefunden); Exit-Status 0, wenn das Buch stimmig ist, sonst 1.\n",
+     .ausfuehren = nullptr,
+     .lesen = Pruefen},
 };
 
 const TBefehl* FindeBefehl(const std::string& name) {
@@ -228,6 +396,10 @@ std::string Form(const TBefehl& b) {
     for (const char* a : b.argumente)
         form += std::string(" ") + a;
     if (b.ja) form += " [--ja]";
+    for (const char* o : b.optionen)
+        if (std::find(Formate.begin(), Formate.end(), o) == Formate.end())
+            form += std::string(" [") + o + "]";
+    if (!b.optionen.empty() && b.optionen.back() == Formate.back()) form += " [--csv|--json]";
     return form;
 }
 
@@ -259,6 +431,11 @@ std::string AllgemeineHilfe() {
 std::string BefehlsHilfe(const TBefehl& b) {
     std::string text = "Aufruf: qvt [-C VERZEICHNIS] " + Form(b) + "\n\n" + b.hilfe;
     if (b.ja) text += "\n  --ja   die Rückfrage mit Ja beantworten\n";
+    if (!b.optionen.empty() && b.optionen.back() == Formate.back())
+        text += "\n  --csv            als CSV (Semikolon und Dezimalkomma unter deutschen\n"
+                "                   Einstellungen), UTF-8\n"
+                "  --windows-1252   die CSV in Windows-1252 statt UTF-8\n"
+                "  --json           als JSON für Skripte\n";
     return text;
 }
 
@@ -271,6 +448,7 @@ int main(int argc, char** argv) {
     TKonsole konsole;
 
     std::vector<std::string> rest;
+    TLeseOptionen leseOptionen;
     bool optionenZuEnde = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -292,6 +470,32 @@ int main(int argc, char** argv) {
         if (a == "--version") {
             std::cout << "qvt " << QVT_VERSION << "\n";
             return 0;
+        }
+        // The options of a reader, after its name.
+        const TBefehl* leser = rest.empty() ? nullptr : FindeBefehl(rest[0]);
+        if (leser && leser->lesen && a.size() > 2 && a[0] == '-' && a[1] == '-') {
+            const char* option = nullptr;
+            for (const char* o : leser->optionen)
+                if (std::string_view(o).substr(0, std::string_view(o).find(' ')) == a) option = o;
+            if (option) {
+                if (a == "--csv" || a == "--json") {
+                    const TFormat f = a == "--csv" ? TFormat::Csv : TFormat::Json;
+                    if (leseOptionen.format != TFormat::Text && leseOptionen.format != f)
+                        return Aufruffehler("--csv und --json schließen einander aus");
+                    leseOptionen.format = f;
+                } else if (a == "--windows-1252") {
+                    leseOptionen.cp1252 = true;
+                } else {
+                    if (i + 1 >= args.size()) return Aufruffehler(a + " verlangt einen Wert");
+                    const std::string& wert = args[++i];
+                    const bool monat = std::string_view(option).ends_with("JJJJMM");
+                    if (monat && !IstMonatsText(wert))
+                        return Aufruffehler(a + " verlangt einen Monat der Form JJJJMM, nicht \"" +
+                                            wert + "\"");
+                    leseOptionen.werte[a] = wert;
+                }
+                continue;
+            }
         }
         if (a == "-C" && rest.empty()) {
             if (i + 1 >= args.size()) return Aufruffehler("-C verlangt ein Verzeichnis");
@@ -320,6 +524,15 @@ int main(int argc, char** argv) {
                                    "\" kann nicht geöffnet werden. " + std::strerror(errno))
                   << "\n";
         return 1;
+    }
+
+    if (befehl->lesen) {
+        try {
+            return befehl->lesen(leseOptionen, param);
+        } catch (const std::exception& e) {
+            std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
+            return 1;
+        }
     }
 
     TDateisystem fs(true);

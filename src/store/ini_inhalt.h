@@ -208,6 +208,16 @@ public:
 
     const TZeile* Finde(std::string_view sektion, std::string_view name) const;
     bool HatSektion(std::string_view sektion) const;
+    // For readers that go through a whole file: its sections and lines in file order. Where a
+    // name occurs twice, only the one a lookup finds (the last) counts.
+    const std::vector<TSektion>& Sektionen() const { return sektionen_; }
+    bool Zaehlt(std::size_t sektion) const {
+        return FindeSektion(sektionen_[sektion].name) == sektion;
+    }
+    bool Zaehlt(std::size_t sektion, std::size_t zeile) const {
+        const TZeile& z = sektionen_[sektion].zeilen[zeile];
+        return z.mitGleich && FindeZeile(sektion, z.name) == zeile;
+    }
     // Writes a line, with the text wert or else the number zahl; what it changed goes to
     // protokoll when one is given.
     void Schreibe(std::string_view sektion, std::string_view name, std::string_view wert,

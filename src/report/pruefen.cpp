@@ -1,0 +1,362 @@
+#include "report/pruefen.h"
+
+#include "report/ausgabe.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace qvt {
+
+namespace {
+
+bool BeginntOhneFall(std::string_view text, std::string_view vorn) {
+    if (text.size() < vorn.size()) return false;
+    for (std::size_t i = 0; i < vorn.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(vorn[i])))
+            return false;
+    return true;
+}
+
+std::string Folgemonat(const std::string& monat) {
+    int jahr = std::stoi(monat.substr(0, 4)), m = std::stoi(monat.substr(4, 2));
+    if (++m > 12) {
+        m = 1;
+        ++jahr;
+    }
+    return std::to_string(jahr) + (m < 10 ? "0" : "") + std::to_string(m);
+}
+
+// A sum and a count of the values of some lines; unknown once a value does not read.
+struct TSumme {
+    std::int64_t raw = 0;
+    bool bekannt = true;
+    std::int32_t anzahl = 0;
+    void Plus(std::optional<Currency> v) {
+        ++anzahl;
+        if (v)
+            raw += v->raw;
+        else
+            bekannt = false;
+    }
+    std::optional<Currency> Wert() const {
+        return bekannt ? std::optional<Currency>(Currency{raw}) : std::nullopt;
+    }
+};
+
+class TPruefer {
+public:
+    TPruefer(const TBuchStand& st, const TRegion& r) : st_(st), r_(r) {
+        for (const TWarnung& w : st.warnungen)
+            genannt_.insert(w.datei + '\n' + w.sektion + '\n' + w.schluessel);
+    }
+    // A key the reader has already named as missing.
+    bool Genannt(const std::string& datei, std::string_view sektion,
+                 std::string_view schluessel) const {
+        return genannt_.count(datei + '\n' + std::string(sektion) + '\n' +
+                              std::string(schluessel)) > 0;
+    }
+
+    std::vector<TBefund> befunde;
+
+    std::optional<Currency> Betrag(const TIniInhalt& ini, std::string_view sektion,
+                                   std::string_view schluessel) const {
+        const auto* z = ini.Finde(sektion, schluessel);
+        if (!z) return std::nullopt;
+        auto v = TextZuReal(z->Text(), r_);
+        if (!v || !std::isfinite(*v) || *v == static_cast<double>(Fehlwert)) return std::nullopt;
+        try {
+            return RealZuCurrency(*v);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    std::optional<std::int32_t> Ganz(const TIniInhalt& ini, std::string_view sektion,
+                                     std::string_view schluessel) const {
+        const auto* z = ini.Finde(sektion, schluessel);
+        if (!z) return std::nullopt;
+        auto v = TextZuInteger(z->Text());
+        if (!v || *v == Fehlwert) return std::nullopt;
+        return v;
+    }
+    TSumme Summe(const TIniInhalt& ini, std::size_t si) const {
+        TSumme s;
+        const auto& sek = ini.Sektionen()[si];
+        for (std::size_t zi = 0; zi < sek.zeilen.size(); ++zi)
+            if (ini.Zaehlt(si, zi)) s.Plus(Betrag(ini, sek.name, sek.zeilen[zi].name));
+        return s;
+    }
+    TSumme Summe(const TIniInhalt& ini, std::string_view sektion) const {
+        const auto& sek = ini.Sektionen();
+        for (std::size_t si = 0; si < sek.size(); ++si)
+            if (ini.Zaehlt(si) && BeginntOhneFall(sek[si].name, sektion) &&
+                sek[si].name.size() == sektion.size())
+                return Summe(ini, si);
+        return {};
+    }
+
+    void Befund(const std::string& datei, std::string_view sektion, std::string_view schluessel,
+                std::string erwartet, std::string gefunden, std::string text = {}) {
+        befunde.push_back({datei, std::string(sektion), std::string(schluessel),
+                           std::move(erwartet), std::move(gefunden), std::move(text)});
+    }
+    // The file's value against what its bookings give; a value that does not read has been
+    // named by the reader already.
+    void Vergleiche(const std::string& datei, const TIniInhalt& ini, std::string_view sektion,
+                    std::string_view schluessel, std::optional<Currency> erwartet,
+                    const std::string& text = {}) {
+        if (!erwartet) return;
+        if (!ini.Finde(sektion, schluessel)) {
+            if (!Genannt(datei, sektion, schluessel))
+                Befund(datei, sektion, schluessel, BetragText(*erwartet, r_.DezimalTrenner), "",
+                       "fehlt");
+            return;
+        }
+        const auto v = Betrag(ini, sektion, schluessel);
+        if (v && *v != *erwartet)
+            Befund(datei, sektion, schluessel, BetragText(*erwartet, r_.DezimalTrenner),
+                   BetragText(*v, r_.DezimalTrenner), text);
+    }
+    void VergleicheAnzahl(const std::string& datei, const TIniInhalt& ini, std::string_view sektion,
+                          std::string_view schluessel, std::int32_t erwartet,
+                          bool fehlendIstNull = false) {
+        if (!ini.Finde(sektion, schluessel)) {
+            if (!(fehlendIstNull && erwartet == 0) && !Genannt(datei, sektion, schluessel))
+                Befund(datei, sektion, schluessel, std::to_string(erwartet), "", "fehlt");
+            return;
+        }
+        const auto v = Ganz(ini, sektion, schluessel);
+        if (v && *v != erwartet)
+            Befund(datei, sektion, schluessel, std::to_string(erwartet), std::to_string(*v));
+    }
+
+    void Teilhaberdateien();
+    void Kassendatei(const TMonatsZahlen& m);
+    void Monatsfolge();
+    void Fremde();
+
+private:
+    const TBuchStand& st_;
+    const TRegion& r_;
+    std::set<std::string> genannt_;
+};
+
+void TPruefer::Teilhaberdateien() {
+    // What the cash files list for each partner.
+    std::map<std::string, TSumme> ein, aus, eigen;
+    for (const TBuchung& b : st_.buchungen) {
+        if (b.art == TBuchung::TArt::Einzahlung) {
+            ein[b.teilhaber].Plus(b.betrag);
+        } else {
+            aus[b.teilhaber].Plus(b.betrag);
+            eigen[b.teilhaber].Plus(b.eigen);
+        }
+    }
+    std::set<std::string> mitDatei;
+    for (const TTeilhaberDatei& t : st_.teilhaber) {
+        mitDatei.insert(t.name);
+        const TIniInhalt& ini = st_.dateien.at(t.datei);
+        const TSumme e = Summe(ini, "Einzahlungen"), a = Summe(ini, "Auszahlungen"),
+                     g = Summe(ini, "Eigenanteil");
+        Vergleiche(t.datei, ini, "Kopfdaten", "SummeEinz", e.Wert());
+        Vergleiche(t.datei, ini, "Kopfdaten", "SummeAusz", a.Wert());
+        Vergleiche(t.datei, ini, "Kopfdaten", "SummeEigen", g.Wert());
+        VergleicheAnzahl(t.datei, ini, "Kopfdaten", "AnzahlEinz", e.anzahl);
+        VergleicheAnzahl(t.datei, ini, "Kopfdaten", "AnzahlAusz", a.anzahl);
+        if (a.anzahl != g.anzahl)
+            Befund(t.datei, "Eigenanteil", "", std::to_string(a.anzahl), std::to_string(g.anzahl),
+                   "Anzahl der Eigenanteile gegen die der Auszahlungen");
+        // The partner's file against the cash files' bookings of the partner.
+        auto gegen = [&](const char* sektion, const TSumme& datei, const TSumme& kassen) {
+            if (datei.anzahl != kassen.anzahl)
+                Befund(t.datei, sektion, "", std::to_string(kassen.anzahl),
+                       std::to_string(datei.anzahl), "Anzahl der Buchungen in den Kassendateien");
+            else if (datei.Wert() && kassen.Wert() && *datei.Wert() != *kassen.Wert())
+                Befund(t.datei, sektion, "", BetragText(*kassen.Wert(), r_.DezimalTrenner),
+                       BetragText(*datei.Wert(), r_.DezimalTrenner),
+                       "Summe der Buchungen in den Kassendateien");
+        };
+        gegen("Einzahlungen", e, ein[t.name]);
+        gegen("Auszahlungen", a, aus[t.name]);
+        gegen("Eigenanteil", g, eigen[t.name]);
+    }
+    std::set<std::string> ohneDatei;
+    for (const TBuchung& b : st_.buchungen)
+        if (!mitDatei.count(b.teilhaber) && ohneDatei.insert(b.teilhaber).second)
+            Befund(b.teilhaber + ".qvt", "", "", "", "",
+                   "fehlt; die Kassendatei " + std::string("A_Kassendaten") + b.monat +
+                       ".qvt bucht für diesen Teilhaber");
+}
+
+void TPruefer::Kassendatei(const TMonatsZahlen& m) {
+    const std::string datei = "A_Kassendaten" + m.monat + ".qvt";
+    auto it = st_.dateien.find(datei);
+    if (it == st_.dateien.end()) return; // named by the reader
+    const TIniInhalt& ini = it->second;
+    const auto& sek = ini.Sektionen();
+    TSumme ein, aus, eigen;
+    std::map<std::string, std::int32_t> einTag, ausTag;
+    std::map<std::string, std::set<std::string>> ausSchluessel, eigenSchluessel;
+    for (std::size_t si = 0; si < sek.size(); ++si) {
+        if (!ini.Zaehlt(si)) continue;
+        const std::string& n = sek[si].name;
+        auto zaehle = [&](std::string_view vorn, TSumme& s,
+                          std::map<std::string, std::int32_t>* tage,
+                          std::map<std::string, std::set<std::string>>* schluessel) {
+            if (!BeginntOhneFall(n, vorn)) return;
+            const std::string tag = n.substr(vorn.size());
+            const TSumme t = Summe(ini, si);
+            s.anzahl += t.anzahl;
+            s.raw += t.raw;
+            s.bekannt = s.bekannt && t.bekannt;
+            if (tage) (*tage)[tag] += t.anzahl;
+            if (schluessel)
+                for (std::size_t zi = 0; zi < sek[si].zeilen.size(); ++zi)
+                    if (ini.Zaehlt(si, zi))
+                        (*schluessel)[tag].insert(
+                            std::string(std::string_view(sek[si].zeilen[zi].name)));
+        };
+        zaehle("TeilhaberEinzahlungen ", ein, &einTag, nullptr);
+        zaehle("TeilhaberAuszahlungen ", aus, &ausTag, &ausSchluessel);
+        zaehle("TeilhaberEigenanteil ", eigen, nullptr, &eigenSchluessel);
+    }
+    const bool abgeschlossen = !m.offen;
+    const auto honorare =
+        abgeschlossen ? Betrag(ini, "Honorarbuchung", "Honorare gesamt") : Currency{};
+    Vergleiche(datei, ini, "Kasse", "Einzahlungen", ein.Wert());
+    Vergleiche(datei, ini, "Kasse", "Eigenanteile", eigen.Wert());
+    if (aus.Wert() && honorare)
+        Vergleiche(datei, ini, "Kasse", "Auszahlungen", Currency{aus.Wert()->raw + honorare->raw},
+                   abgeschlossen ? "mit den Honoraren" : "");
+    VergleicheAnzahl(datei, ini, "Kasse", "Eingangsbuchungen" + m.monat, ein.anzahl);
+    VergleicheAnzahl(datei, ini, "Kasse", "Ausgangsbuchungen" + m.monat, aus.anzahl);
+    // Day counters: every day with bookings, and every counter the file has.
+    for (std::size_t si = 0; si < sek.size(); ++si) {
+        if (!ini.Zaehlt(si) || !BeginntOhneFall(sek[si].name, "Kasse") || sek[si].name.size() != 5)
+            continue;
+        for (std::size_t zi = 0; zi < sek[si].zeilen.size(); ++zi) {
+            const std::string_view name = sek[si].zeilen[zi].name;
+            for (auto [vorn, tage] : {std::pair{std::string_view("Eingangsbuchungen"), &einTag},
+                                      std::pair{std::string_view("Ausgangsbuchungen"), &ausTag}})
+                if (BeginntOhneFall(name, vorn) && name.size() > vorn.size() &&
+                    name.substr(vorn.size()) != m.monat)
+                    tage->try_emplace(std::string(name.substr(vorn.size())), 0);
+        }
+    }
+    for (const auto& [tag, n] : einTag)
+        VergleicheAnzahl(datei, ini, "Kasse", "Eingangsbuchungen" + tag, n);
+    for (const auto& [tag, n] : ausTag)
+        VergleicheAnzahl(datei, ini, "Kasse", "Ausgangsbuchungen" + tag, n);
+    // A withdrawal and its own part under the same key of the same day.
+    for (const auto& [tag, schluessel] : ausSchluessel)
+        for (const std::string& s : schluessel)
+            if (!eigenSchluessel[tag].count(s))
+                Befund(datei, "TeilhaberEigenanteil " + tag, s, "", "",
+                       "fehlt zur Auszahlung unter demselben Schlüssel");
+    for (const auto& [tag, schluessel] : eigenSchluessel)
+        for (const std::string& s : schluessel)
+            if (!ausSchluessel[tag].count(s))
+                Befund(datei, "TeilhaberAuszahlungen " + tag, s, "", "",
+                       "fehlt zum Eigenanteil unter demselben Schlüssel");
+
+    // The balance: carried in, plus deposits, less what the box paid out.
+    const auto vormonat = Betrag(ini, "Kasse", "SummeVormonat");
+    const bool ersterMonat = !st_.monate.empty() && &st_.monate.front() == &m;
+    if (ein.Wert() && aus.Wert() && eigen.Wert() && honorare && (vormonat || ersterMonat))
+        Vergleiche(datei, ini, "Kasse", "Summe",
+                   Currency{(vormonat ? vormonat->raw : 0) + ein.Wert()->raw - aus.Wert()->raw +
+                            eigen.Wert()->raw - honorare->raw},
+                   "Übertrag und Buchungen des Monats");
+
+    if (!abgeschlossen) return;
+    // The fees: the month's counts at the rates the month was opened with.
+    const auto rEin = Betrag(ini, "Kopfdaten", "HonorarEingangsbuchung");
+    const auto rAus = Betrag(ini, "Kopfdaten", "HonorarAusgangsbuchung");
+    std::optional<Currency> hEin, hAus;
+    if (rEin) hEin = Currency{rEin->raw * ein.anzahl};
+    if (rAus) hAus = Currency{rAus->raw * aus.anzahl};
+    Vergleiche(datei, ini, "Honorarbuchung", "Honorare aus Einbuchungen", hEin);
+    Vergleiche(datei, ini, "Honorarbuchung", "Honorare aus Ausbuchungen", hAus);
+    if (hEin && hAus)
+        Vergleiche(datei, ini, "Honorarbuchung", "Honorare gesamt",
+                   Currency{hEin->raw + hAus->raw});
+    const std::string honorarDatei = "A_Anwaltshonorare" + m.monat + ".qvt";
+    if (auto h = st_.dateien.find(honorarDatei); h != st_.dateien.end())
+        for (const char* s :
+             {"Honorare aus Einbuchungen", "Honorare aus Ausbuchungen", "Honorare gesamt"})
+            Vergleiche(honorarDatei, h->second, "Honorare", s, Betrag(ini, "Honorarbuchung", s),
+                       "wie in der Kassendatei");
+    // The archive of the closed month.
+    if (auto p = st_.dateien.find("A_Quorvantel.qvt"); p != st_.dateien.end()) {
+        const std::string archiv = "Monat" + m.monat;
+        if (p->second.HatSektion(archiv)) {
+            Vergleiche("A_Quorvantel.qvt", p->second, archiv, "Summe",
+                       Betrag(ini, "Kasse", "Summe"), "wie in der Kassendatei");
+            if (const auto c = Ganz(ini, "Kasse", "Eingangsbuchungen" + m.monat))
+                Vergleiche("A_Quorvantel.qvt", p->second, archiv, "Eingangsbuchungen",
+                           Currency{*c * 10000LL}, "wie in der Kassendatei");
+        }
+    }
+}
+
+void TPruefer::Monatsfolge() {
+    for (const TMonatsZahlen& m : st_.monate) {
+        if (m.offen || !IstMonatsText(m.monat)) continue;
+        const std::string f = Folgemonat(m.monat);
+        const std::string datei = "A_Kassendaten" + f + ".qvt";
+        auto it = st_.dateien.find(datei);
+        if (it == st_.dateien.end()) {
+            // The reader named a month it knows of; a month after the last one it does not.
+            bool bekannt = false;
+            for (const auto& n : st_.monate)
+                bekannt = bekannt || n.monat == f;
+            if (!bekannt)
+                Befund(datei, "", "", "", "", "fehlt; der Monat " + m.monat + " ist abgeschlossen");
+            continue;
+        }
+        if (m.kasse)
+            Vergleiche(datei, it->second, "Kasse", "SummeVormonat", m.kasse,
+                       "Kasse am Ende von " + m.monat);
+    }
+}
+
+void TPruefer::Fremde() {
+    for (const std::string& n : st_.tempDateien)
+        Befund(n, "", "", "", "", "übrig gebliebene temporäre Datei");
+    for (const std::string& n : st_.fremde)
+        Befund(n, "", "", "", "", "gehört nicht zum Buch");
+}
+
+} // namespace
+
+std::string BefundText(const TBefund& b) {
+    std::string t = b.datei;
+    if (!b.sektion.empty()) t += " [" + b.sektion + "]";
+    if (!b.schluessel.empty()) t += " " + b.schluessel;
+    t += ":";
+    if (!b.erwartet.empty() || !b.gefunden.empty()) {
+        t += " erwartet " + (b.erwartet.empty() ? std::string("–") : b.erwartet) + ", gefunden " +
+             (b.gefunden.empty() ? std::string("–") : b.gefunden);
+        if (!b.text.empty()) t += " (" + b.text + ")";
+    } else {
+        t += " " + b.text;
+    }
+    return t;
+}
+
+std::vector<TBefund> PruefeBuch(const TBuchStand& st, const TRegion& r) {
+    TPruefer p(st, r);
+    for (const TWarnung& w : st.warnungen)
+        p.befunde.push_back({w.datei, w.sektion, w.schluessel, "", "", w.text});
+    if (!st.paktDa && !st.dateien.empty())
+        p.befunde.push_back({"A_Quorvantel.qvt", "", "", "", "", "die Paktdatei fehlt"});
+    for (const TMonatsZahlen& m : st.monate)
+        p.Kassendatei(m);
+    p.Monatsfolge();
+    p.Teilhaberdateien();
+    p.Fremde();
+    return std::move(p.befunde);
+}
+
+} // namespace qvt
