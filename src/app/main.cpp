@@ -1,6 +1,7 @@
 // quorvantel: the window of the cash book, on the working directory (or on -C VERZEICHNIS).
 #include "app/dialoge.h"
 #include "app/qvtbuchung.h"
+#include "fs/buchordner.h"
 #include "fs/dateisystem.h"
 #include "fs/sperre.h"
 #include "store/fehler.h"
@@ -15,13 +16,10 @@
 
 #include <cerrno>
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
-#include <pwd.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +30,8 @@ constexpr const char* Hilfe =
     "Aufruf: quorvantel [-C VERZEICHNIS | --buchordner] [--bildschirmfoto DATEI.png [--seite "
     "1|2|3]]\n"
     "\n"
-    "Öffnet das Kassenbuch im Arbeitsverzeichnis (oder in VERZEICHNIS).\n"
+    "Öffnet das Kassenbuch in VERZEICHNIS, im Buchordner oder, ohne beide, in dem Verzeichnis,\n"
+    "das QUORVANTEL_BUCH nennt, sonst im Arbeitsverzeichnis.\n"
     "\n"
     "Optionen:\n"
     "  -C VERZEICHNIS            im Verzeichnis VERZEICHNIS arbeiten\n"
@@ -41,7 +40,10 @@ constexpr const char* Hilfe =
     "  --seite N                 die Seite N (1 bis 3) für das Bild\n"
     "  --nur-starten             das Fenster zeigen und gleich beenden (misst den Start)\n"
     "  --help                    diese Hilfe\n"
-    "  --version                 Version ausgeben\n";
+    "  --version                 Version ausgeben\n"
+    "\n"
+    "Umgebung:\n"
+    "  QUORVANTEL_BUCH           Verzeichnis des Buchs ohne -C und --buchordner\n";
 
 // For the picture nobody is there to answer: questions count as No, notices go to stderr.
 class TKonsolenDialoge : public TDialoge {
@@ -60,28 +62,6 @@ int Aufruffehler(const std::string& text) {
     std::cerr << "quorvantel: " << text << "\n"
               << "Hilfe: quorvantel --help\n";
     return 2;
-}
-
-// The menu entry's book: $HOME/Quorvantel, of which only the last folder is ever created.
-// Returns the error text, empty when the working directory is now the book folder.
-std::string InDenBuchordner() {
-    std::string heim;
-    if (const char* h = std::getenv("HOME")) heim = h;
-    if (heim.empty())
-        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) heim = pw->pw_dir;
-    if (heim.empty()) return "Der Buchordner kann nicht bestimmt werden: HOME ist nicht gesetzt.";
-    const std::string ordner = heim + "/Quorvantel";
-    if (::mkdir(ordner.c_str(), 0700) != 0 && errno != EEXIST) {
-        const int fehler = errno;
-        return "Der Buchordner \"" + ordner + "\" kann nicht angelegt werden. " +
-               std::strerror(fehler);
-    }
-    if (::chdir(ordner.c_str()) != 0) {
-        const int fehler = errno;
-        return "Das Verzeichnis \"" + ordner + "\" kann nicht geöffnet werden. " +
-               std::strerror(fehler);
-    }
-    return {};
 }
 
 } // namespace
@@ -123,9 +103,13 @@ int main(int argc, char** argv) {
         return Aufruffehler("-C und --buchordner schließen einander aus");
     // Before anything else, so Qt and the clean-up of stale files see the book's folder.
     const std::string buchordnerFehler = buchordner ? InDenBuchordner() : std::string();
+    const bool ausUmgebung = !buchordner && verzeichnis.empty();
+    if (ausUmgebung) verzeichnis = BuchAusUmgebung();
     if (!verzeichnis.empty() && ::chdir(verzeichnis.c_str()) != 0) {
-        std::cerr << "Fehler: Das Verzeichnis \"" << verzeichnis
-                  << "\" kann nicht geöffnet werden. " << std::strerror(errno) << "\n";
+        const int fehler = errno;
+        std::cerr << "Fehler: Das Verzeichnis \"" << verzeichnis << "\""
+                  << (ausUmgebung ? std::string(" aus ") + BuchUmgebung : std::string())
+                  << " kann nicht geöffnet werden. " << std::strerror(fehler) << "\n";
         return 1;
     }
     if (!bild.empty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
