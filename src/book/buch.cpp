@@ -173,6 +173,20 @@ void TBuch::Start() {
     Anzeige();
 }
 
+void TBuch::StartNurLesen() {
+    kassenIni_.reset();
+    paktIni_.reset();
+    const bool paktDa = tx_.Existiert(PaktDateiName);
+    paktIni_ = Oeffne(PaktDateiName);
+    buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
+    einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);
+    if (paktDa && tx_.Existiert(KassenDateiName(buchMonat_))) {
+        auto kasse = Oeffne(KassenDateiName(buchMonat_));
+        if (!kasse->ValueExists("Kopfdaten", "ABGESCHLOSSEN")) kassenIni_ = std::move(kasse);
+    }
+    Anzeige();
+}
+
 TAnzeigeDaten TBuch::AnzeigeDaten() const {
     TAnzeigeDaten d;
     d.paktExistiert = tx_.Existiert(PaktDateiName);
@@ -186,6 +200,8 @@ TAnzeigeDaten TBuch::AnzeigeDaten() const {
     w.ausBuchungen = IntegerText(kasseInt("Ausgangsbuchungen" + buchMonat_));
     w.kasse = RealText(kassenIni_ ? kassenIni_->ReadFloat("Kasse", "Summe", Fehlwert) : Fehlwert,
                        region_);
+    // No cash file open: nothing to show, rather than a count of the default.
+    if (!kassenIni_) w.einBuchungen = w.ausBuchungen = w.kasse = "---";
     const double anteil = paktIni_ ? paktIni_->ReadFloat(AktuelleDaten, "Sozialanteil", Fehlwert)
                                    : static_cast<double>(Fehlwert);
     w.sozialanteil = RealText(anteil, region_);
