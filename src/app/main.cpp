@@ -1,6 +1,7 @@
 // quorvantel: the window of the cash book, on the working directory (or on -C VERZEICHNIS).
 #include "app/dialoge.h"
 #include "app/qvtbuchung.h"
+#include "app/symbol.h"
 #include "fs/buchordner.h"
 #include "fs/dateisystem.h"
 #include "fs/sperre.h"
@@ -117,6 +118,10 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(AnwendungsTitel(QCoreApplication::applicationFilePath()));
+    // The task bar shows the menu entry's icon: set on every window, and named by the entry's
+    // file for desktops that take it from there.
+    QApplication::setWindowIcon(FensterSymbol());
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvantel"));
     QTranslator qtDeutsch;
     if (qtDeutsch.load(QStringLiteral("qtbase_de"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
