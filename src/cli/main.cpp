@@ -286,6 +286,19 @@ std::string BefehlsHilfe(const TBefehl& b) {
     return text;
 }
 
+// The command on the started book, once the pact is as it asks.
+int Ausfuehren(const TBefehl& befehl, TBuch& buch, TKonsole& konsole, const TArgumente& param) {
+    if (befehl.pakt == TPaktBedingung::Keiner && buch.PaktExistiert()) {
+        std::cerr << "Nicht ausgeführt: es existiert bereits ein Pakt.\n";
+        return 2;
+    }
+    if (befehl.pakt == TPaktBedingung::Noetig && !buch.PaktExistiert()) {
+        std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
+        return 2;
+    }
+    return befehl.ausfuehren(buch, konsole, param);
+}
+
 // A stream's output held back for the lifetime of the object.
 class TZurueckgehalten {
 public:
@@ -310,10 +323,9 @@ int NurLesen(const TBefehl& befehl, const TKonsole& vorlage, const TArgumente& p
     const auto frist = TUhr::now() + Geduld;
     auto pause = std::chrono::milliseconds(1);
     TDateisystem fs(true);
-    bool journal = false;
     for (;;) {
         const TLeseStand vorher = TLeseStand::Aufnehmen();
-        journal = !vorher.Ruhig();
+        bool journal = !vorher.Ruhig();
         if (!journal) {
             TKonsole konsole = vorlage;
             std::ostringstream aus, err;
@@ -324,7 +336,7 @@ int NurLesen(const TBefehl& befehl, const TKonsole& vorlage, const TArgumente& p
                 try {
                     TBuch buch(konsole, fs, TRegion::AusLocale());
                     buch.StartNurLesen();
-                    ergebnis = befehl.ausfuehren(buch, konsole, param);
+                    ergebnis = Ausfuehren(befehl, buch, konsole, param);
                 } catch (...) {
                     fehler = std::current_exception();
                 }
@@ -339,14 +351,16 @@ int NurLesen(const TBefehl& befehl, const TKonsole& vorlage, const TArgumente& p
             journal = !nachher.Ruhig();
         }
         if (TUhr::now() >= frist) {
+            const std::string sekunden = std::to_string(Geduld.count()) + " Sekunden";
             if (journal)
-                throw TQvtFehler("Das Buch kann nicht gelesen werden: seit 5 Sekunden schreibt ein "
-                                 "Befehl, oder ein unterbrochener Befehl ist noch nicht "
-                                 "zurückgenommen (\"" +
+                throw TQvtFehler("Das Buch kann nicht gelesen werden: seit " + sekunden +
+                                 " schreibt ein Befehl, oder ein unterbrochener Befehl ist noch "
+                                 "nicht zurückgenommen (\"" +
                                  VollerName(JournalName) +
-                                 "\"); das tut der nächste Befehl, der schreibt");
-            throw TQvtFehler("Das Buch kann nicht gelesen werden: es hat sich 5 Sekunden lang bei "
-                             "jedem Lesen geändert");
+                                 "\"); das tut der nächste Start des Fensters oder eines Befehls, "
+                                 "der schreibt");
+            throw TQvtFehler("Das Buch kann nicht gelesen werden: es hat sich " + sekunden +
+                             " lang bei jedem Lesen geändert");
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
@@ -445,15 +459,7 @@ int main(int argc, char** argv) {
     try {
         TVerzeichnisSperre sperre; // before anything is read
         buch.Start();
-        if (befehl->pakt == TPaktBedingung::Keiner && buch.PaktExistiert()) {
-            std::cerr << "Nicht ausgeführt: es existiert bereits ein Pakt.\n";
-            return 2;
-        }
-        if (befehl->pakt == TPaktBedingung::Noetig && !buch.PaktExistiert()) {
-            std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
-            return 2;
-        }
-        return befehl->ausfuehren(buch, konsole, param);
+        return Ausfuehren(*befehl, buch, konsole, param);
     } catch (const TQvtFehler& e) {
         konsole.EndeFortschritt();
         std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";

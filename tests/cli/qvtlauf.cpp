@@ -27,12 +27,15 @@ bool HatDeutschesLocale() {
 
 namespace {
 
-// The environment with the locale pinned to German, changed by setzen.
+// The environment with the locale pinned to German and without QUORVANTEL_BUCH, changed by
+// setzen.
 std::vector<std::string> Umgebung(const std::map<std::string, std::string>& setzen) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string eintrag = *e;
         if (eintrag.rfind("LC_", 0) == 0 || eintrag.rfind("LANG", 0) == 0) continue;
+        // A test's book is the folder it names, never the user's.
+        if (eintrag.rfind("QUORVANTEL_BUCH=", 0) == 0) continue;
         if (setzen.count(eintrag.substr(0, eintrag.find('=')))) continue;
         env.push_back(eintrag);
     }
