@@ -185,7 +185,7 @@ struct TLeseFall {
     const char* name;
     void (*vorbereiten)(const fs::path& dir);
     int status;
-    const char* aus; // a part of standard output
+    const char* aus; // found in standard output
     const char* err; // the start of standard error
 };
 
