@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
     const std::string qvt = (bin / "qvt").string(), boden = (bin / "qvt_boden").string();
     const bool mitLedger = Gefunden("ledger");
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    // Every run works in the folder it is started in, never in the user's own book.
+    ::unsetenv("QUORVANTEL_BUCH");
 
     char muster[] = "/tmp/qvt-bench-XXXXXX";
     const fs::path arbeit = ::mkdtemp(muster);

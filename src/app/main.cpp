@@ -2,6 +2,8 @@
 #include "app/dialoge.h"
 #include "app/qvtbuchung.h"
 #include "app/verlauf.h"
+#include "app/symbol.h"
+#include "fs/buchordner.h"
 #include "fs/dateisystem.h"
 #include "fs/sperre.h"
 #include "store/fehler.h"
@@ -16,13 +18,10 @@
 
 #include <cerrno>
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
-#include <pwd.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,7 +34,8 @@ constexpr const char* Hilfe =
     "       quorvantel [-C VERZEICHNIS] --verlauf [--nur-starten]\n"
     "       quorvantel [-C VERZEICHNIS] --verlauf-bild DATEI.png|DATEI.svg\n"
     "\n"
-    "Öffnet das Kassenbuch im Arbeitsverzeichnis (oder in VERZEICHNIS).\n"
+    "Öffnet das Kassenbuch in VERZEICHNIS, im Buchordner oder, ohne beide, in dem Verzeichnis,\n"
+    "das QUORVANTEL_BUCH nennt, sonst im Arbeitsverzeichnis.\n"
     "\n"
     "Optionen:\n"
     "  -C VERZEICHNIS            im Verzeichnis VERZEICHNIS arbeiten\n"
@@ -48,7 +48,10 @@ constexpr const char* Hilfe =
     "                            (ohne Bildschirm, liest das Buch nur)\n"
     "  --nur-starten             das Fenster zeigen und gleich beenden (misst den Start)\n"
     "  --help                    diese Hilfe\n"
-    "  --version                 Version ausgeben\n";
+    "  --version                 Version ausgeben\n"
+    "\n"
+    "Umgebung:\n"
+    "  QUORVANTEL_BUCH           Verzeichnis des Buchs ohne -C und --buchordner\n";
 
 // For the picture nobody is there to answer: questions count as No, notices go to stderr.
 class TKonsolenDialoge : public TDialoge {
@@ -67,28 +70,6 @@ int Aufruffehler(const std::string& text) {
     std::cerr << "quorvantel: " << text << "\n"
               << "Hilfe: quorvantel --help\n";
     return 2;
-}
-
-// The menu entry's book: $HOME/Quorvantel, of which only the last folder is ever created.
-// Returns the error text, empty when the working directory is now the book folder.
-std::string InDenBuchordner() {
-    std::string heim;
-    if (const char* h = std::getenv("HOME")) heim = h;
-    if (heim.empty())
-        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) heim = pw->pw_dir;
-    if (heim.empty()) return "Der Buchordner kann nicht bestimmt werden: HOME ist nicht gesetzt.";
-    const std::string ordner = heim + "/Quorvantel";
-    if (::mkdir(ordner.c_str(), 0700) != 0 && errno != EEXIST) {
-        const int fehler = errno;
-        return "Der Buchordner \"" + ordner + "\" kann nicht angelegt werden. " +
-               std::strerror(fehler);
-    }
-    if (::chdir(ordner.c_str()) != 0) {
-        const int fehler = errno;
-        return "Das Verzeichnis \"" + ordner + "\" kann nicht geöffnet werden. " +
-               std::strerror(fehler);
-    }
-    return {};
 }
 
 } // namespace
@@ -134,9 +115,13 @@ int main(int argc, char** argv) {
         return Aufruffehler("-C und --buchordner schließen einander aus");
     // Before anything else, so Qt and the clean-up of stale files see the book's folder.
     const std::string buchordnerFehler = buchordner ? InDenBuchordner() : std::string();
+    const bool ausUmgebung = !buchordner && verzeichnis.empty();
+    if (ausUmgebung) verzeichnis = BuchAusUmgebung();
     if (!verzeichnis.empty() && ::chdir(verzeichnis.c_str()) != 0) {
-        std::cerr << "Fehler: Das Verzeichnis \"" << verzeichnis
-                  << "\" kann nicht geöffnet werden. " << std::strerror(errno) << "\n";
+        const int fehler = errno;
+        std::cerr << "Fehler: Das Verzeichnis \"" << verzeichnis << "\""
+                  << (ausUmgebung ? std::string(" aus ") + BuchUmgebung : std::string())
+                  << " kann nicht geöffnet werden. " << std::strerror(fehler) << "\n";
         return 1;
     }
     if (!verlaufBild.empty() &&
@@ -148,6 +133,10 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(AnwendungsTitel(QCoreApplication::applicationFilePath()));
+    // The task bar shows the menu entry's icon: set on every window, and named by the entry's
+    // file for desktops that take it from there.
+    QApplication::setWindowIcon(FensterSymbol());
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvantel"));
     QTranslator qtDeutsch;
     if (qtDeutsch.load(QStringLiteral("qtbase_de"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

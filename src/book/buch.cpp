@@ -145,11 +145,14 @@ void TBuch::Zuruecksetzen(bool mitKasse) {
     Anzeige();
 }
 
-void TBuch::Start() {
-    // Before anything else of the book is read.
+void TBuch::Zuruecklegen() {
     const std::vector<std::string> zurueck = tx_.Wiederherstellen();
     RaeumeTempDateienAuf();
     if (!zurueck.empty()) Hinweis(UnterbrochenText(zurueck));
+}
+
+void TBuch::Start() {
+    Zuruecklegen(); // before anything else of the book is read
     // Opening the month's cash file may initialise it: a command like any other. The stores of
     // an earlier start go first, so that this one reads the disk.
     kassenIni_.reset();
@@ -172,6 +175,20 @@ void TBuch::Start() {
     Anzeige();
 }
 
+void TBuch::StartNurLesen() {
+    kassenIni_.reset();
+    paktIni_.reset();
+    const bool paktDa = tx_.Existiert(PaktDateiName);
+    paktIni_ = Oeffne(PaktDateiName);
+    buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
+    einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);
+    if (paktDa && tx_.Existiert(KassenDateiName(buchMonat_))) {
+        auto kasse = Oeffne(KassenDateiName(buchMonat_));
+        if (!kasse->ValueExists("Kopfdaten", "ABGESCHLOSSEN")) kassenIni_ = std::move(kasse);
+    }
+    Anzeige();
+}
+
 TAnzeigeDaten TBuch::AnzeigeDaten() const {
     TAnzeigeDaten d;
     d.paktExistiert = tx_.Existiert(PaktDateiName);
@@ -185,6 +202,8 @@ TAnzeigeDaten TBuch::AnzeigeDaten() const {
     w.ausBuchungen = IntegerText(kasseInt("Ausgangsbuchungen" + buchMonat_));
     w.kasse = RealText(kassenIni_ ? kassenIni_->ReadFloat("Kasse", "Summe", Fehlwert) : Fehlwert,
                        region_);
+    // No cash file open: nothing to show, rather than a count of the default.
+    if (!kassenIni_) w.einBuchungen = w.ausBuchungen = w.kasse = "---";
     const double anteil = paktIni_ ? paktIni_->ReadFloat(AktuelleDaten, "Sozialanteil", Fehlwert)
                                    : static_cast<double>(Fehlwert);
     w.sozialanteil = RealText(anteil, region_);

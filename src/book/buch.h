@@ -54,6 +54,13 @@ public:
     // Window creation: puts back what an interrupted command left, then opens the pact and,
     // when a pact exists, its month's cash file.
     void Start();
+    // What a command interrupted by a crash left goes back as it was before, with a notice;
+    // the first step of every start. Needs the writer's lock.
+    void Zuruecklegen();
+    // For a program that only reads while another may hold the book: the pact and the month's
+    // cash file as they are on disk. Nothing is put back, initialised or saved; where the start
+    // would initialise the cash file (none there, or a closed one), its values show "---".
+    void StartNurLesen();
     void Anzeige();
     TAnzeigeDaten AnzeigeDaten() const;
 

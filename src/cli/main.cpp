@@ -1,6 +1,7 @@
 // qvt: the book's commands on the command line, with the window's start-up and files.
 #include "book/buch.h"
 #include "closing/monatsabschluss.h"
+#include "fs/buchordner.h"
 #include "fs/sperre.h"
 #include "report/ausgabe.h"
 #include "report/buchlesen.h"
@@ -8,18 +9,26 @@
 #include "report/pruefen.h"
 #include "store/cp1252.h"
 #include "store/fehler.h"
+#include "transaction/journal.h"
+#include "transaction/lesestand.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
+#include <exception>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -115,7 +124,9 @@ using TArgumente = std::vector<std::string>;
 
 // ---- the commands --------------------------------------------------------------------------
 
-int Status(TBuch&, TKonsole& konsole, const TArgumente&) {
+int Status(TBuch& buch, TKonsole& konsole, const TArgumente&) {
+    if (!buch.PaktExistiert())
+        std::cerr << "Kein Pakt in " << std::filesystem::current_path().string() << "\n";
     DruckeStatus(konsole.letzte);
     return 0;
 }
@@ -251,6 +262,9 @@ struct TBefehl {
     std::vector<const char*> argumente; // their names in the usage line
     bool ja;                            // asks a question that --ja answers
     TPaktBedingung pakt;
+    // Only reads: runs while another program holds the book, without its lock, and shows one
+    // committed state (see NurLesen).
+    bool nurLesen = false;
     const char* kurz;  // its line in the general help
     const char* hilfe; // qvt BEFEHL --help, after the usage line
     int (*ausfuehren)(TBuch&, TKonsole&, const TArgumente&);
@@ -267,10 +281,13 @@ const TBefehl Befehle[] = {
      .argumente = {},
      .ja = false,
      .pakt = TPaktBedingung::Egal,
+     .nurLesen = true,
      .kurz = "die sechs Werte der Anzeige",
      .hilfe = "Zeigt die sechs Werte der Anzeige, einen je Zeile: Buchungsmonat,\n"
               "Eingangsbuchungen, Ausgangsbuchungen, Kasse, Sozialanteil, Eigenanteil.\n"
-              "Ohne Pakt steht \"---\" statt der Werte, und es wird keine Datei geschrieben.\n",
+              "Ohne Pakt steht \"---\" statt der Werte, und auf der Standardfehlerausgabe\n"
+              "\"Kein Pakt in VERZEICHNIS\". Liest nur: schreibt keine Datei und läuft auch,\n"
+              "während das Fenster oder ein anderer Befehl das Buch offen hat.\n",
      .ausfuehren = Status},
     {.name = "pakt-anlegen",
      .argumente = {},
@@ -405,9 +422,12 @@ std::string Form(const TBefehl& b) {
 
 std::string AllgemeineHilfe() {
     std::string text = "Aufruf: qvt [-C VERZEICHNIS] BEFEHL ...\n"
+                       "       qvt --buchordner BEFEHL ...\n"
                        "\n"
-                       "Führt einen Befehl des Kassenbuchs im Arbeitsverzeichnis (oder in "
-                       "VERZEICHNIS) aus.\n"
+                       "Führt einen Befehl des Kassenbuchs aus, im Verzeichnis VERZEICHNIS oder "
+                       "im Buchordner;\n"
+                       "ohne beide in dem Verzeichnis, das QUORVANTEL_BUCH nennt, sonst im "
+                       "Arbeitsverzeichnis.\n"
                        "\n"
                        "Befehle:\n";
     for (const TBefehl& b : Befehle) {
@@ -419,10 +439,15 @@ std::string AllgemeineHilfe() {
     return text + "\n"
                   "Optionen:\n"
                   "  -C VERZEICHNIS   im Verzeichnis VERZEICHNIS arbeiten\n"
+                  "  --buchordner     im Buchordner ~/Quorvantel arbeiten (wie der Menüeintrag;\n"
+                  "                   beim ersten Mal angelegt)\n"
                   "  --ja             Rückfragen mit Ja beantworten\n"
                   "  --help           diese Hilfe\n"
                   "  --version        Version ausgeben\n"
                   "  --               Ende der Optionen: alles danach ist Argument, auch --ja\n"
+                  "\n"
+                  "Umgebung:\n"
+                  "  QUORVANTEL_BUCH  Verzeichnis des Buchs ohne -C und --buchordner\n"
                   "\n"
                   "Exit-Status: 0 ausgeführt, 1 Fehler, 2 Aufruffehler oder abgelehnt.\n"
                   "Hilfe zu einem Befehl: qvt BEFEHL --help; ausführlich: man qvt\n";
@@ -439,12 +464,126 @@ std::string BefehlsHilfe(const TBefehl& b) {
     return text;
 }
 
+// The command on the started book, once the pact is as it asks.
+int Ausfuehren(const TBefehl& befehl, TBuch& buch, TKonsole& konsole, const TArgumente& param) {
+    if (befehl.pakt == TPaktBedingung::Keiner && buch.PaktExistiert()) {
+        std::cerr << "Nicht ausgeführt: es existiert bereits ein Pakt.\n";
+        return 2;
+    }
+    if (befehl.pakt == TPaktBedingung::Noetig && !buch.PaktExistiert()) {
+        std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
+        return 2;
+    }
+    return befehl.ausfuehren(buch, konsole, param);
+}
+
+// A stream's output held back for the lifetime of the object.
+class TZurueckgehalten {
+public:
+    TZurueckgehalten(std::ostream& strom, std::ostringstream& puffer)
+        : strom_(strom), alt_(strom.rdbuf(puffer.rdbuf())) {}
+    ~TZurueckgehalten() { strom_.rdbuf(alt_); }
+    TZurueckgehalten(const TZurueckgehalten&) = delete;
+    TZurueckgehalten& operator=(const TZurueckgehalten&) = delete;
+
+private:
+    std::ostream& strom_;
+    std::streambuf* alt_;
+};
+
+// Temporary files or a journal in the book: a commit under way, or one a crash cut short.
+bool SpurenEinesAbbruchs() {
+    bool gefunden = false;
+    for (const std::string ordner : {".", BuchOrdner}) {
+        DIR* d = ::opendir(ordner.c_str());
+        if (!d) continue;
+        while (dirent* e = ::readdir(d))
+            gefunden = gefunden || IstTempDatei(e->d_name) ||
+                       (ordner == BuchOrdner && std::strcmp(e->d_name, "journal") == 0);
+        ::closedir(d);
+    }
+    return gefunden;
+}
+
+// A command that only reads takes no lock, so a commit may run while it reads. Each try reads
+// the book afresh and counts only when no commit was under way around it and no data file
+// changed meanwhile; what it printed is held back until then. A commit takes moments: a reader
+// that finds the book busy for seconds gives up and says why.
+int NurLesen(const TBefehl& befehl, const TKonsole& vorlage, const TArgumente& param) {
+    using TUhr = std::chrono::steady_clock;
+    constexpr auto Geduld = std::chrono::seconds(5);
+    const auto frist = TUhr::now() + Geduld;
+    auto pause = std::chrono::milliseconds(1);
+    TDateisystem fs(true);
+    // A journal or temporary files while no program holds the book are what a crash left:
+    // put back, as every start does, before reading. While another program holds the book they
+    // are its commit under way, and the reader waits for it instead.
+    bool zurueckgelegt = false;
+    auto zuruecklegen = [&] {
+        zurueckgelegt = true;
+        try {
+            TVerzeichnisSperre sperre;
+            TKonsole konsole = vorlage;
+            TBuch(konsole, fs, TRegion::AusLocale()).Zuruecklegen();
+        } catch (const TQvtFehler&) {
+        }
+    };
+    if (SpurenEinesAbbruchs()) zuruecklegen();
+    for (;;) {
+        TLeseStand vorher = TLeseStand::Aufnehmen();
+        if (!vorher.Ruhig() && !zurueckgelegt) {
+            zuruecklegen();
+            vorher = TLeseStand::Aufnehmen();
+        }
+        bool journal = !vorher.Ruhig();
+        if (!journal) {
+            TKonsole konsole = vorlage;
+            std::ostringstream aus, err;
+            int ergebnis = 1;
+            std::exception_ptr fehler;
+            {
+                TZurueckgehalten a(std::cout, aus), e(std::cerr, err);
+                try {
+                    TBuch buch(konsole, fs, TRegion::AusLocale());
+                    buch.StartNurLesen();
+                    ergebnis = Ausfuehren(befehl, buch, konsole, param);
+                } catch (...) {
+                    fehler = std::current_exception();
+                }
+            }
+            const TLeseStand nachher = TLeseStand::Aufnehmen();
+            if (vorher.GleichUndRuhig(nachher)) {
+                std::cout << aus.str();
+                std::cerr << err.str();
+                if (fehler) std::rethrow_exception(fehler);
+                return ergebnis;
+            }
+            journal = !nachher.Ruhig();
+        }
+        if (TUhr::now() >= frist) {
+            const std::string sekunden = std::to_string(Geduld.count()) + " Sekunden";
+            if (journal)
+                throw TQvtFehler("Das Buch kann nicht gelesen werden: seit " + sekunden +
+                                 " schreibt ein Befehl, oder ein unterbrochener Befehl ist noch "
+                                 "nicht zurückgenommen (\"" +
+                                 VollerName(JournalName) +
+                                 "\"); das tut der nächste Start des Fensters oder eines Befehls, "
+                                 "der schreibt");
+            throw TQvtFehler("Das Buch kann nicht gelesen werden: es hat sich " + sekunden +
+                             " lang bei jedem Lesen geändert");
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string verzeichnis;
+    bool buchordner = false;
     TKonsole konsole;
 
     std::vector<std::string> rest;
@@ -500,6 +639,8 @@ int main(int argc, char** argv) {
         if (a == "-C" && rest.empty()) {
             if (i + 1 >= args.size()) return Aufruffehler("-C verlangt ein Verzeichnis");
             verzeichnis = args[++i];
+        } else if (a == "--buchordner" && rest.empty()) {
+            buchordner = true;
         } else if (a == "--ja") {
             konsole.ja = true;
         } else if (a.size() > 1 && a[0] == '-' && a != "-" &&
@@ -511,6 +652,8 @@ int main(int argc, char** argv) {
             rest.push_back(a);
         }
     }
+    if (buchordner && !verzeichnis.empty())
+        return Aufruffehler("-C und --buchordner schließen einander aus");
     if (rest.empty()) return Aufruffehler("kein Befehl angegeben");
     const TBefehl* befehl = FindeBefehl(rest[0]);
     if (!befehl) return Aufruffehler("unbekannter Befehl \"" + rest[0] + "\"");
@@ -518,12 +661,34 @@ int main(int argc, char** argv) {
     if (param.size() != befehl->argumente.size())
         return Aufruffehler("Aufruf: qvt " + Form(*befehl));
 
-    if (!verzeichnis.empty() && ::chdir(verzeichnis.c_str()) != 0) {
-        std::cerr << "Fehler: "
-                  << FehlerboxText("Das Verzeichnis \"" + verzeichnis +
-                                   "\" kann nicht geöffnet werden. " + std::strerror(errno))
-                  << "\n";
-        return 1;
+    // The book's folder, as the window chooses it.
+    if (buchordner) {
+        const std::string fehler = InDenBuchordner();
+        if (!fehler.empty()) {
+            std::cerr << "Fehler: " << FehlerboxText(fehler) << "\n";
+            return 1;
+        }
+    } else {
+        const bool ausUmgebung = verzeichnis.empty();
+        if (ausUmgebung) verzeichnis = BuchAusUmgebung();
+        if (!verzeichnis.empty() && ::chdir(verzeichnis.c_str()) != 0) {
+            const int fehler = errno;
+            const std::string herkunft = ausUmgebung ? std::string(" aus ") + BuchUmgebung : "";
+            std::cerr << "Fehler: "
+                      << FehlerboxText("Das Verzeichnis \"" + verzeichnis + "\"" + herkunft +
+                                       " kann nicht geöffnet werden. " + std::strerror(fehler))
+                      << "\n";
+            return 1;
+        }
+    }
+
+    if (befehl->nurLesen) {
+        try {
+            return NurLesen(*befehl, konsole, param);
+        } catch (const std::exception& e) {
+            std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
+            return 1;
+        }
     }
 
     if (befehl->lesen) {
@@ -543,15 +708,7 @@ int main(int argc, char** argv) {
     try {
         TVerzeichnisSperre sperre; // before anything is read
         buch.Start();
-        if (befehl->pakt == TPaktBedingung::Keiner && buch.PaktExistiert()) {
-            std::cerr << "Nicht ausgeführt: es existiert bereits ein Pakt.\n";
-            return 2;
-        }
-        if (befehl->pakt == TPaktBedingung::Noetig && !buch.PaktExistiert()) {
-            std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
-            return 2;
-        }
-        return befehl->ausfuehren(buch, konsole, param);
+        return Ausfuehren(*befehl, buch, konsole, param);
     } catch (const TQvtFehler& e) {
         konsole.EndeFortschritt();
         std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";

@@ -2,11 +2,16 @@
 
 #include "testhilfen.h"
 
+#include <chrono>
 #include <clocale>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <locale.h>
+#include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -22,12 +27,15 @@ bool HatDeutschesLocale() {
 
 namespace {
 
-// The environment with the locale pinned to German, changed by setzen.
+// The environment with the locale pinned to German and without QUORVANTEL_BUCH, changed by
+// setzen.
 std::vector<std::string> Umgebung(const std::map<std::string, std::string>& setzen) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string eintrag = *e;
         if (eintrag.rfind("LC_", 0) == 0 || eintrag.rfind("LANG", 0) == 0) continue;
+        // A test's book is the folder it names, never the user's.
+        if (eintrag.rfind("QUORVANTEL_BUCH=", 0) == 0) continue;
         if (setzen.count(eintrag.substr(0, eintrag.find('=')))) continue;
         env.push_back(eintrag);
     }
@@ -67,8 +75,28 @@ pid_t Starte(std::string programm, const std::vector<std::string>& argumente,
 
 } // namespace
 
-pid_t StarteProgramm(const std::string& programm, const std::vector<std::string>& argumente) {
-    return Starte(programm, argumente, "/dev/null", "/dev/null");
+pid_t StarteProgramm(const std::string& programm, const std::vector<std::string>& argumente,
+                     const std::map<std::string, std::string>& setzen) {
+    return Starte(programm, argumente, "/dev/null", "/dev/null", setzen);
+}
+
+bool WarteAufSperre(const std::filesystem::path& dir, pid_t pid) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0) return false;
+    const std::string inode = ":" + std::to_string(st.st_ino);
+    for (int i = 0; i < 400; ++i) {
+        std::ifstream locks("/proc/locks");
+        for (std::string zeile; std::getline(locks, zeile);) {
+            std::istringstream felder(zeile);
+            std::string nr, art, beratend, modus, wer, geraet;
+            felder >> nr >> art >> beratend >> modus >> wer >> geraet;
+            if (art == "FLOCK" && wer == std::to_string(pid) && geraet.size() > inode.size() &&
+                geraet.compare(geraet.size() - inode.size(), inode.size(), inode) == 0)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
 }
 
 pid_t StarteQvt(const std::vector<std::string>& argumente) {

@@ -1,5 +1,6 @@
 #pragma once
 // Runs the real qvt for end-to-end tests: German settings, stdin never a terminal.
+#include <filesystem>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -21,6 +22,11 @@ pid_t StarteQvt(const std::vector<std::string>& argumente);
 // value removes the variable).
 TLauf Programm(const std::string& programm, const std::vector<std::string>& argumente,
                const std::map<std::string, std::string>& setzen = {});
-pid_t StarteProgramm(const std::string& programm, const std::vector<std::string>& argumente);
+pid_t StarteProgramm(const std::string& programm, const std::vector<std::string>& argumente,
+                     const std::map<std::string, std::string>& setzen = {});
+// Waits (up to 10 s) until the program pid holds the lock of the book in dir. Read from
+// /proc/locks: asking another program would take the lock itself for a moment and could make
+// the program under test give up.
+bool WarteAufSperre(const std::filesystem::path& dir, pid_t pid);
 
 } // namespace qvt::test

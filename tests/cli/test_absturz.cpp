@@ -91,9 +91,11 @@ TEST(Absturz, KilledReplaysLeaveCompleteFilesAndTheBookGoesOn) {
             EXPECT_EQ(geladen.Text(), text) << name; // loads, and saves back unchanged
         }
 
-        // The next start clears what the kill left and books on.
-        const TLauf s = Qvt({"-C", dir.string(), "status"});
-        EXPECT_EQ(s.status, 0) << s.err;
+        // The next start clears what the kill left and books on. It is a command that writes
+        // (status only reads); answered No, the start is all this one does.
+        const TLauf s = Qvt({"-C", dir.string(), "pakt-anlegen"});
+        EXPECT_EQ(s.status, 2) << s.err;
+        EXPECT_EQ(Qvt({"-C", dir.string(), "status"}).status, 0);
         for (const auto& e : fs::directory_iterator(dir))
             EXPECT_FALSE(IstTempDatei(e.path().filename().string())) << e.path();
         if (!fs::exists(dir / "A_Quorvantel.qvt")) {

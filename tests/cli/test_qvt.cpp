@@ -71,7 +71,7 @@ TEST_F(QvtTest, StatusOhnePaktZeigtStricheUndSchreibtNichts) {
     const TLauf l = Im({"status"});
     EXPECT_EQ(l.status, 0);
     EXPECT_EQ(l.aus, Status("", "---", "---", "---", "---", "---"));
-    EXPECT_EQ(l.err, "");
+    EXPECT_EQ(l.err, "Kein Pakt in " + std::filesystem::canonical(dir_.Pfad()).string() + "\n");
     EXPECT_TRUE(Dateien().empty());
 }
 

@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace qvt::test {
@@ -22,32 +18,16 @@ namespace fs = std::filesystem;
 const std::string Besetzt =
     "Fehler: Das Buchungsverzeichnis wird bereits von einem anderen Quorvantel-Programm benutzt.\n";
 
-// Waits until the program pid holds the book's lock. Read from /proc/locks: asking another qvt
-// would take the lock itself for a moment and could make the program under test give up.
-bool WarteAufSperre(const fs::path& dir, pid_t pid) {
-    struct stat st;
-    if (::stat(dir.c_str(), &st) != 0) return false;
-    const std::string inode = ":" + std::to_string(st.st_ino);
-    for (int i = 0; i < 400; ++i) {
-        std::ifstream locks("/proc/locks");
-        for (std::string zeile; std::getline(locks, zeile);) {
-            std::istringstream felder(zeile);
-            std::string nr, art, beratend, modus, wer, geraet;
-            felder >> nr >> art >> beratend >> modus >> wer >> geraet;
-            if (art == "FLOCK" && wer == std::to_string(pid) && geraet.size() > inode.size() &&
-                geraet.compare(geraet.size() - inode.size(), inode.size(), inode) == 0)
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    return false;
-}
-
 void PruefeZweiteProgramme(const fs::path& dir, const fs::path& anderes) {
-    const TLauf q = Qvt({"-C", dir.string(), "status"});
+    const TLauf q = Qvt({"-C", dir.string(), "pakt-anlegen", "--ja"});
     EXPECT_EQ(q.status, 1);
     EXPECT_EQ(q.err, Besetzt);
     EXPECT_TRUE(q.aus.empty());
+    // A command that only reads takes no lock.
+    const TLauf leser = Qvt({"-C", dir.string(), "status"});
+    EXPECT_EQ(leser.status, 0);
+    EXPECT_EQ(leser.err, "Kein Pakt in " + fs::canonical(dir).string() + "\n");
+    EXPECT_EQ(leser.aus.rfind("Buchungsmonat: \nEingangsbuchungen: ---\n", 0), 0u) << leser.aus;
 #ifdef QVT_FENSTER
     const TLauf f = Programm(QVT_FENSTER, {"-C", dir.string()});
     EXPECT_EQ(f.status, 1);

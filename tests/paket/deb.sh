@@ -29,13 +29,28 @@ done
 
 dpkg-deb -x "$deb" "$QVT_TMP/wurzel"
 w="$QVT_TMP/wurzel/usr"
-dateien=(bin/qvt share/man/man1/qvt.1 share/doc/quorvantel/copyright)
-[[ "$mitFenster" == 1 ]] && dateien+=(bin/quorvantel share/man/man1/quorvantel.1
+dateien=(bin/qvt share/man/man1/qvt.1.gz share/doc/quorvantel/copyright
+    share/doc/quorvantel/changelog.gz share/bash-completion/completions/qvt)
+[[ "$mitFenster" == 1 ]] && dateien+=(bin/quorvantel share/man/man1/quorvantel.1.gz
     share/applications/quorvantel.desktop share/icons/hicolor/scalable/apps/quorvantel.svg)
 for d in "${dateien[@]}"; do
     [[ -f "$w/$d" ]] || scheitern "/usr/$d fehlt im Paket"
 done
 [[ -x "$w/bin/qvt" ]] || scheitern "/usr/bin/qvt nicht ausführbar"
+[[ "$(zcat "$w/share/doc/quorvantel/changelog.gz" | head -1)" == "quorvantel ($version) "* ]] ||
+    scheitern "changelog.gz beginnt nicht mit dieser Version"
+[[ "$(head -1 "$w/share/doc/quorvantel/copyright")" == \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+    scheitern "copyright nicht im maschinenlesbaren Format"
+
+# bash-completion loads the completion from where the package puts it.
+lader=/usr/share/bash-completion/bash_completion
+if [[ -f "$lader" ]]; then
+    geladen="$(env -i HOME="$QVT_TMP" XDG_DATA_DIRS="$w/share" bash --norc -c \
+        "source $lader; __load_completion qvt && complete -p qvt")" || true
+    [[ "$geladen" == "complete -F _qvt qvt" ]] ||
+        scheitern "bash-completion lädt die Vervollständigung nicht: $geladen"
+fi
 
 # qvt needs nothing but the C and C++ runtime, so it runs from the scratch root as it is.
 while read -r bib; do
