@@ -54,6 +54,8 @@ public:
         std::cerr << "Fehler: " << text.toStdString() << "\n";
     }
     QString DateiWaehlen(QWidget*) override { return {}; }
+    void Protokoll(QWidget*, const QStringList&) override {}
+    void Ueber(QWidget*, const QString&) override {}
 };
 
 int Aufruffehler(const std::string& text) {
@@ -133,6 +135,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(AnwendungsTitel(QCoreApplication::applicationFilePath()));
+    QApplication::setApplicationVersion(QStringLiteral(QVT_VERSION));
     QTranslator qtDeutsch;
     if (qtDeutsch.load(QStringLiteral("qtbase_de"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

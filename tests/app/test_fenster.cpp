@@ -16,6 +16,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -75,6 +77,12 @@ public:
         QString d = dateien.front();
         dateien.pop_front();
         return d;
+    }
+    void Protokoll(QWidget*, const QStringList& zeilen) override {
+        gezeigt.push_back({"Protokoll", "", zeilen.join('\n').toStdString()});
+    }
+    void Ueber(QWidget*, const QString& text) override {
+        gezeigt.push_back({"Ueber", "", text.toStdString()});
     }
     std::vector<std::string> Arten() const {
         std::vector<std::string> a;
@@ -212,7 +220,7 @@ TEST_F(FensterTest, NamenPlaetzeUndBeschriftungenFolgenDerTabelle) {
         int rechts; // a caption must end before this x (0: no neighbour)
     };
     const TPlatz tabelle[] = {
-        {"Panel", "QvtBuchungForm", 0, 0, 617, 449, "", 0},
+        {"Panel", "Clientbereich", 0, 0, 617, 449, "", 0},
         {"PageControl1", "Panel", 8, 8, 601, 329, "", 0},
         {"TabSheet1", "PageControl1", 0, 0, 0, 0, "Einzahlungen", 0},
         {"TabSheet2", "PageControl1", 0, 0, 0, 0, "Monatsabschluß", 0},
@@ -290,7 +298,15 @@ TEST_F(FensterTest, NamenPlaetzeUndBeschriftungenFolgenDerTabelle) {
             EXPECT_EQ(f->lineWidth(), 3);
         }
     }
-    EXPECT_EQ(form_->size(), QSize(617, 449));
+    // The client area keeps the layout's size below the menu bar, which adds its own height.
+    QWidget* client = W("Clientbereich");
+    const QMenuBar* leiste = form_->menuBar();
+    EXPECT_EQ(client->parentWidget(), form_.get());
+    EXPECT_EQ(client->size(), QSize(617, 449));
+    EXPECT_GT(leiste->height(), 0);
+    EXPECT_EQ(leiste->geometry(), QRect(0, 0, 617, leiste->height()));
+    EXPECT_EQ(client->pos(), QPoint(0, leiste->height()));
+    EXPECT_EQ(form_->size(), QSize(617, 449 + leiste->height()));
     EXPECT_EQ(form_->minimumSize(), form_->maximumSize());
     EXPECT_EQ(form_->windowTitle().toStdString(),
               "Quorvantel Buchungsprogramm – © 2026 die Quorvantel-Entwickler, MIT-Lizenz");
@@ -371,7 +387,7 @@ TEST_F(FensterTest, EnterBuchtAufDerEinzahlungsseiteGenauEinmal) {
     for (const TFall& f : faelle) {
         SCOPED_TRACE(std::string(f.fokus) + (f.pakt ? " mit Pakt" : " ohne Pakt"));
         for (const auto& e : fs::directory_iterator(dir_.Pfad()))
-            fs::remove(e.path());
+            fs::remove_all(e.path());
         dlg_.gezeigt.clear();
         if (f.pakt) LegePaktAn({});
         const auto vorher = Inhalt(dir_.Pfad());
@@ -399,7 +415,7 @@ TEST_F(FensterTest, PaktAnlegenFragtUndBerechnetDenKnopfNeu) {
          {TFall{false, false, false}, TFall{false, true, true}, TFall{true, false, true}}) {
         SCOPED_TRACE(std::to_string(f.antwort) + std::to_string(f.paktVonAussen));
         for (const auto& e : fs::directory_iterator(dir_.Pfad()))
-            fs::remove(e.path());
+            fs::remove_all(e.path());
         dlg_.gezeigt.clear();
         Fenster();
         if (f.paktVonAussen) SchreibeDatei(dir_ / "A_Quorvantel.qvt", "");
@@ -565,7 +581,7 @@ TEST_F(FensterTest, FehlerErreichenDenFehlerkastenMitDerPunktregel) {
     // A script that is not there: the message gets its period.
     fs_.Stoerung = nullptr;
     for (const auto& e : fs::directory_iterator(dir_.Pfad()))
-        fs::remove(e.path());
+        fs::remove_all(e.path());
     dlg_.gezeigt.clear();
     Fenster();
     dlg_.dateien = {QString::fromStdString((dir_ / "fehlt.txt").string())};
@@ -595,7 +611,7 @@ TEST_F(FensterTest, AutobuchenBuchtImArbeitsverzeichnisUndSperrtDasFenster) {
          {TFall{"", false, "---"}, TFall{"kurz.txt", false, "2"}, TFall{"lang.txt", true, "1"}}) {
         SCOPED_TRACE(f.skript);
         for (const auto& e : fs::directory_iterator(dir_.Pfad()))
-            fs::remove(e.path());
+            fs::remove_all(e.path());
         dlg_.gezeigt.clear();
         Fenster();
         Zeige(0);
