@@ -1,6 +1,7 @@
 // Taking commands back and restoring them, on real books compared byte for byte: each kind of
 // command, a run of them, the refusals, a kill at every file-system call, and the log.
 #include "book/korrektur.h"
+#include "geschichte.h"
 #include "store/fehler.h"
 #include "testbuch.h"
 #include "transaction/befehle.h"
@@ -178,7 +179,14 @@ INSTANTIATE_TEST_SUITE_P(
               "Anlegen des Pakts am 15.03.2006"},
         TFall{"Skriptlauf", [](TTestBuch&) { SchreibeDatei("../skript.txt", AlsDatei(Skript)); },
               [](TTestBuch& t) { return t.buch.BefehlAutobuchen("../skript.txt", nullptr); },
-              "Buchungsskript \"skript.txt\""}),
+              "Buchungsskript \"skript.txt\""},
+        // Two years: most files are written ahead by the writer thread, their checksums too.
+        TFall{"LangerSkriptlauf",
+              [](TTestBuch&) {
+                  SchreibeDatei("../zwei_jahre.txt", bench::ErzeugeGeschichte(2, 6).skript);
+              },
+              [](TTestBuch& t) { return t.buch.BefehlAutobuchen("../zwei_jahre.txt", nullptr); },
+              "Buchungsskript \"zwei_jahre.txt\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Korrektur, DreiZurueckZweiWiederUndEinNeuerBefehlVerwirftDenRest) {
@@ -316,6 +324,45 @@ INSTANTIATE_TEST_SUITE_P(
                    "Wiederherstellen nicht möglich: Die Datei \"Elvorn.qvt\" wurde nach dem "
                    "Zurücknehmen geändert."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A script that fails halfway leaves a pact, so that the corrected script is refused: taking
+// back the replay, fixing the script and replaying it gives the book of the right script.
+TEST(Korrektur, GescheitertesSkriptZuruecknehmenBerichtigenUndNeuAbspielen) {
+    const std::string falsch = std::string(Skript) + "Datum,31.04.2006\nEinzahlg,Ruun,100\n";
+    const std::string richtig = std::string(Skript) + "Datum,30.04.2006\nEinzahlg,Ruun,100\n";
+    std::map<std::string, std::string> erwartet;
+    {
+        TTestBuch t;
+        t.buch.Start();
+        SchreibeDatei("../skript.txt", AlsDatei(richtig));
+        Ja(t.buch.BefehlAutobuchen("../skript.txt", nullptr));
+        erwartet = Datendateien(t.dir.Pfad());
+    }
+    TTestBuch t;
+    t.buch.Start();
+    SchreibeDatei("../skript.txt", AlsDatei(falsch));
+    EXPECT_THROW(t.buch.BefehlAutobuchen("../skript.txt", nullptr), TQvtFehler);
+    ASSERT_TRUE(t.buch.PaktExistiert());
+    SchreibeDatei("../skript.txt", AlsDatei(richtig));
+    EXPECT_EQ(t.buch.BefehlAutobuchen("../skript.txt", nullptr).art, A::Still);
+    EXPECT_EQ(t.buch.Korrektur().rueckgaengig, "Buchungsskript \"skript.txt\"");
+    t.ui.antworten = {true};
+    Ja(t.buch.BefehlRueckgaengig());
+    EXPECT_TRUE(Datendateien(t.dir.Pfad()).empty());
+    Ja(t.buch.BefehlAutobuchen("../skript.txt", nullptr));
+    EXPECT_EQ(Datendateien(t.dir.Pfad()), erwartet);
+    // The log tells the story: the failed replay with its line, the refusal, the taking back.
+    const std::vector<std::string> zeilen = t.buch.Protokoll();
+    ASSERT_EQ(zeilen.size(), 4u);
+    EXPECT_EQ(ProtokollFelder(zeilen[0]).at(3),
+              "Fehler: '31.04.2006' ist keine gültige Datums- und Uhrzeitangabe. (Zeile 10; die "
+              "Zeilen davor sind gebucht)");
+    EXPECT_EQ(ProtokollFelder(zeilen[1]).at(3),
+              "abgelehnt: Ein Buchungsskript kann nur ausgeführt werden, solange kein Pakt "
+              "existiert.");
+    EXPECT_EQ(ProtokollFelder(zeilen[2]).at(2), "rueckgaengig: Buchungsskript \"skript.txt\"");
+    EXPECT_EQ(ProtokollFelder(zeilen[3]).at(3), "ausgeführt");
+}
 
 TEST(Korrektur, NeinZurRueckfrageAendertNichts) {
     TTestBuch t;
