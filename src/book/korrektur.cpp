@@ -126,11 +126,19 @@ TBefehlsErgebnis TBuch::BefehlWiederherstellen() {
 TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
     using A = TBefehlsErgebnis::TArt;
     const std::string zeit = ProtokollZeit(ui_.Jetzt());
-    const TKorrekturStand stand = Korrekturstand(Fs());
+    const std::string befehl = zuruecknehmen ? "rueckgaengig" : "wiederherstellen";
+    TKorrekturStand stand;
+    try {
+        stand = Korrekturstand(Fs());
+    } catch (...) {
+        ProtokollEintrag(zeit, std::nullopt, befehl, FehlerText(std::current_exception()), {},
+                         false);
+        throw;
+    }
     const std::optional<TBefehlsSatz>& ziel =
         zuruecknehmen ? stand.rueckgaengig : stand.wiederherstellen;
     std::optional<std::uint64_t> nummer;
-    std::string aufruf = zuruecknehmen ? "rueckgaengig" : "wiederherstellen", was;
+    std::string aufruf = befehl, was;
     if (ziel) {
         nummer = ziel->kopf.nummer;
         was = Beschreibung(ziel->kopf);
@@ -152,7 +160,7 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
                    zuruecknehmen ? "Rückgängig" : "Wiederherstellen"))
         return {A::Abgebrochen, {}};
 
-    // The unit writes the files as they are; the stores read them again afterwards.
+    // The stores let go of their files: the unit writes them as the record holds them.
     kassenIni_.reset();
     paktIni_.reset();
     tx_.Verwerfen();
@@ -160,14 +168,11 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
     try {
         if (auto datei = tx_.Umschalten(ziel->datei)) {
             Zuruecksetzen(true);
-            return ablehnen({A::Abgelehnt, zuruecknehmen
-                                               ? "Rückgängig nicht möglich: Die Datei \"" + *datei +
-                                                     "\" wurde nach dem Befehl geändert."
-                                               : "Wiederherstellen nicht möglich: Die "
-                                                 "Datei \"" +
-                                                     *datei +
-                                                     "\" wurde nach dem Zurücknehmen "
-                                                     "geändert."});
+            const std::string grund =
+                std::string(zuruecknehmen ? "Rückgängig" : "Wiederherstellen") +
+                " nicht möglich: Die Datei \"" + *datei + "\" wurde nach dem " +
+                (zuruecknehmen ? "Befehl" : "Zurücknehmen") + " geändert.";
+            return ablehnen({A::Abgelehnt, grund});
         }
         // The stores, BuchMonat and the display as the unit leaves the book, read before it is
         // written: what cannot be read then leaves the book as it was.
