@@ -165,7 +165,8 @@ void TBuch::Zuruecksetzen(bool mitKasse) {
         // A journal that a failed put-back left is dealt with while the error is fresh.
         const std::vector<std::string> zurueck = tx_.Wiederherstellen();
         if (!zurueck.empty())
-            ProtokollEintrag(ProtokollZeit(ui_.Jetzt()), std::nullopt, "start",
+            ProtokollEintrag(ProtokollZeit(ui_.Jetzt()), std::nullopt,
+                             laufend_ ? laufend_->aufruf : std::string("start"),
                              "ein unterbrochener Befehl wurde zurückgenommen", zurueck, false);
         paktIni_ = Oeffne(PaktDateiName);
         buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", "");
