@@ -364,14 +364,14 @@ void TQvtBuchungForm::FormKeyDown(QKeyEvent* taste) {
     if (taste->key() == Qt::Key_Q && (taste->modifiers() & Qt::ControlModifier)) close();
 }
 
-void TQvtBuchungForm::Befehl(const std::function<void()>& befehl) {
+void TQvtBuchungForm::Befehl(const std::function<void()>& befehl, bool nurLesen) {
     try {
         befehl();
     } catch (const std::exception& e) {
         dialoge_.Fehler(this, Q(FehlerboxText(e.what())));
     }
     // Every command may change what can be taken back.
-    MenueAktualisieren();
+    if (!nurLesen) MenueAktualisieren();
 }
 
 bool TQvtBuchungForm::StartFehlerGemeldet() {
@@ -402,11 +402,13 @@ void TQvtBuchungForm::EdAusBetragChange() {
     SetzeWert(LabSozialanteilAbs, "---");
     SetzeWert(LabEigenanteilAbs, "---");
     if (startFehler_ && !buch_.KassenIni()) return;
-    Befehl([&] {
-        const auto [soz, eigen] = buch_.Vorschau(EdAusBetrag->text().toStdString());
-        SetzeWert(LabSozialanteilAbs, soz);
-        SetzeWert(LabEigenanteilAbs, eigen);
-    });
+    Befehl(
+        [&] {
+            const auto [soz, eigen] = buch_.Vorschau(EdAusBetrag->text().toStdString());
+            SetzeWert(LabSozialanteilAbs, soz);
+            SetzeWert(LabEigenanteilAbs, eigen);
+        },
+        true);
 }
 
 void TQvtBuchungForm::BtnAuszahlenClick() {

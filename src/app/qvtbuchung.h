@@ -69,7 +69,8 @@ private:
     void MenuUeberClick();
 
     // Runs one command; an error that escapes it ends it and is shown in the error box.
-    void Befehl(const std::function<void()>& befehl);
+    // nurLesen: it changes nothing that the menu shows (the payout preview).
+    void Befehl(const std::function<void()>& befehl, bool nurLesen = false);
     // After a failed start without a cash file, the book cannot book; say why instead.
     bool StartFehlerGemeldet();
 
