@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     An(new QPushButton(QStringLiteral("Programmende [Ctrl][Q]"), p4), 192, 64, 225, 25);
     An(new QPushButton(QStringLiteral("Autobuchen"), p4), 456, 64, 105, 25);
 
+    fenster.setFixedSize(617, 449 + fenster.menuBar()->sizeHint().height());
     fenster.show();
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
