@@ -1,7 +1,9 @@
 #include "transaction/journal.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace qvt {
 
@@ -87,6 +89,62 @@ std::uint64_t Pruefsumme(std::string_view bytes) {
         h *= 0x100000001B3ull;
     }
     return h;
+}
+
+namespace {
+
+constexpr std::uint64_t K1 = 0x9E3779B97F4A7C15ull, K2 = 0xC2B2AE3D27D4EB4Full,
+                        K3 = 0x165667B19E3779F9ull;
+
+std::uint64_t Drehe(std::uint64_t x, int n) {
+    return (x << n) | (x >> (64 - n));
+}
+
+// Little-endian whatever the machine: a record sums the same everywhere.
+std::uint64_t Wort(const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+}
+
+std::uint64_t Rest(const unsigned char* p, std::size_t n) {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        w |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    return w;
+}
+
+// Each step is a bijection of the lane for a given word, so one word changed always shows.
+std::uint64_t Schritt(std::uint64_t spur, std::uint64_t wort) {
+    return Drehe(spur ^ (wort * K1), 31) * K2;
+}
+
+std::uint64_t Mische(std::uint64_t x) {
+    x ^= x >> 33;
+    x *= K3;
+    x ^= x >> 29;
+    return x;
+}
+
+} // namespace
+
+TDateiSumme DateiSumme(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::uint64_t a = K3 ^ n, b = K2 ^ n;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        a = Schritt(a, Wort(p + i));
+        b = Schritt(b, Wort(p + i + 8));
+    }
+    if (n - i >= 8) {
+        a = Schritt(a, Wort(p + i));
+        i += 8;
+    }
+    // The rest, with its length so that trailing zero bytes count.
+    b = Schritt(b, Rest(p + i, n - i) ^ (static_cast<std::uint64_t>(n - i) << 60));
+    return {n, Mische(Mische(a) ^ Drehe(b, 17))};
 }
 
 std::string JournalText(std::string_view kopf,

@@ -44,11 +44,11 @@ std::optional<TJournal> JournalLesen(std::string_view text);
 // journal of the current format.
 std::optional<std::string_view> JournalKopf(std::string_view text);
 
-// FNV-1a, 64 bits: enough to tell a damaged journal or a changed file, with no table and no
-// dependency.
+// FNV-1a, 64 bits: enough to tell a damaged journal, with no table and no dependency.
 std::uint64_t Pruefsumme(std::string_view bytes);
-inline TDateiSumme DateiSumme(std::string_view bytes) {
-    return {bytes.size(), Pruefsumme(bytes)};
-}
+// A file's size and a 64-bit checksum of its bytes, eight at a time in two lanes: a commit sums
+// every file it writes (a replay some 3 MB), so this must cost next to nothing. Any change of
+// one 8-byte word changes it; other changes go unseen once in 2^64.
+TDateiSumme DateiSumme(std::string_view bytes);
 
 } // namespace qvt

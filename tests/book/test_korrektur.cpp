@@ -662,6 +662,24 @@ TEST(Befehlsdateien, AeltereFallenWegUndRueckgaengigReichtBisDorthin) {
     EXPECT_EQ(t.buch.BuchMonat(), "200604");
 }
 
+// Records on disk hold these sums: they must not change from one version to the next, and
+// must tell every change of a byte.
+TEST(Journal, DateiSummeBleibtUndSiehtJedesByte) {
+    EXPECT_EQ(DateiSumme(""), (TDateiSumme{0, 0x27236bfffc663063ull}));
+    EXPECT_EQ(DateiSumme("[Kasse]\r\nSumme=100\r\n\r\n"), (TDateiSumme{22, 0x94cc02e5ba49e874ull}));
+    std::string text;
+    for (int i = 0; i < 41; ++i)
+        text += static_cast<char>('A' + i % 26);
+    const TDateiSumme alt = DateiSumme(text);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        for (unsigned char anders : {0x00, 0x80, 0xFF}) {
+            std::string geaendert = text;
+            geaendert[i] = static_cast<char>(geaendert[i] ^ anders ^ 0x01);
+            EXPECT_NE(DateiSumme(geaendert), alt) << i;
+        }
+    EXPECT_NE(DateiSumme(text + '\0'), DateiSumme(text));
+}
+
 // A journal of the first format, left by an interrupted command of an older version, is put
 // back at the start.
 TEST(Journal, DasErsteFormatWirdBeimStartZurueckgelegt) {
