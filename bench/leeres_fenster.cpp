@@ -1,10 +1,13 @@
-// A bare Qt window with the controls of the book's window at their places, and no book:
-// the yardstick for the window's start-up time and memory. Shows itself and ends.
+// A bare Qt window with the controls and the menu bar of the book's window at their places, and
+// no book: the yardstick for the window's start-up time and memory. Shows itself and ends.
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -36,9 +39,16 @@ int main(int argc, char** argv) {
     schrift.setPointSize(8);
     QApplication::setFont(schrift);
 
-    QWidget fenster;
-    fenster.setFixedSize(617, 449);
-    QFrame* panel = Panel(&fenster, 0, 0, 617, 449);
+    QMainWindow fenster;
+    auto* client = new QWidget(&fenster);
+    client->setFixedSize(617, 449);
+    fenster.setCentralWidget(client);
+    QMenu* buch = fenster.menuBar()->addMenu(QStringLiteral("&Buch"));
+    for (const char* eintrag :
+         {"&Rückgängig", "&Wiederherstellen", "&Protokoll …", "Programm&ende"})
+        buch->addAction(QString::fromUtf8(eintrag));
+    fenster.menuBar()->addMenu(QStringLiteral("&Hilfe"))->addAction(QString::fromUtf8("&Über"));
+    QFrame* panel = Panel(client, 0, 0, 617, 449);
     auto* seiten = An(new QTabWidget(panel), 8, 8, 601, 329);
     const QStringList namen = {"Elvorn", "Tamberlind", "Ruun", "Yselde"};
     for (const char* titel : {"Einzahlungen", "Monatsabschluß", "Auszahlungen"}) {
@@ -87,6 +97,7 @@ int main(int argc, char** argv) {
     An(new QPushButton(QStringLiteral("Programmende [Ctrl][Q]"), p4), 192, 64, 225, 25);
     An(new QPushButton(QStringLiteral("Autobuchen"), p4), 456, 64, 105, 25);
 
+    fenster.setFixedSize(617, 449 + fenster.menuBar()->sizeHint().height());
     fenster.show();
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();

@@ -1,9 +1,16 @@
 #include "app/dialoge.h"
 
+#include "transaction/protokoll.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace qvt {
 
@@ -36,6 +43,60 @@ bool TQtDialoge::Frage(QWidget* fenster, const QString& text, const QString& tit
 
 void TQtDialoge::Fehler(QWidget* fenster, const QString& text) {
     QMessageBox box(QMessageBox::Critical, titel_, text, QMessageBox::NoButton, fenster);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void TQtDialoge::Protokoll(QWidget* fenster, const QStringList& zeilen) {
+    QDialog dialog(fenster);
+    dialog.setWindowTitle(QStringLiteral("Protokoll"));
+    auto* liste = new QTreeWidget(&dialog);
+    liste->setObjectName(QStringLiteral("LstProtokoll"));
+    liste->setHeaderLabels({QStringLiteral("Zeit"), QStringLiteral("Nr."), QStringLiteral("Befehl"),
+                            QStringLiteral("Ergebnis"), QStringLiteral("Dateien")});
+    liste->setRootIsDecorated(false);
+    liste->setUniformRowHeights(true);
+    liste->setSelectionMode(QAbstractItemView::SingleSelection);
+    liste->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QList<QTreeWidgetItem*> eintraege;
+    for (const QString& zeile : zeilen) {
+        const std::vector<std::string> felder = ProtokollFelder(zeile.toStdString());
+        QStringList spalten;
+        for (std::size_t i = 0; i < felder.size() && i < 4; ++i)
+            spalten << QString::fromStdString(felder[i]);
+        QStringList dateien;
+        for (std::size_t i = 4; i < felder.size(); ++i)
+            dateien << QString::fromStdString(felder[i]);
+        spalten << dateien.join(QStringLiteral(", "));
+        auto* eintrag = new QTreeWidgetItem(spalten);
+        eintrag->setToolTip(3, spalten.value(3));
+        eintrag->setToolTip(4, spalten.value(4));
+        eintraege << eintrag;
+    }
+    liste->addTopLevelItems(eintraege);
+    for (int spalte = 0; spalte < 4; ++spalte)
+        liste->resizeColumnToContents(spalte);
+    if (!eintraege.isEmpty()) liste->scrollToItem(eintraege.back()); // the newest last
+
+    auto* knoepfe = new QDialogButtonBox(&dialog);
+    QPushButton* schliessen =
+        knoepfe->addButton(QString::fromUtf8("&Schließen"), QDialogButtonBox::RejectRole);
+    schliessen->setDefault(true);
+    QObject::connect(knoepfe, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* anordnung = new QVBoxLayout(&dialog);
+    anordnung->addWidget(liste);
+    anordnung->addWidget(knoepfe);
+    dialog.resize(760, 420);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.exec();
+}
+
+void TQtDialoge::Ueber(QWidget* fenster, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8("Über Quorvantel"), text,
+                    QMessageBox::NoButton, fenster);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);

@@ -1,6 +1,7 @@
 #pragma once
 // The window's dialogs behind one seam: the Qt boxes for the user, a recording double for tests.
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -17,6 +18,10 @@ public:
     virtual void Fehler(QWidget* fenster, const QString& text) = 0;
     // The file-open dialog without a filter; empty when the user cancels.
     virtual QString DateiWaehlen(QWidget* fenster) = 0;
+    // The log as a read-only list, its lines as the book keeps them (the oldest first).
+    virtual void Protokoll(QWidget* fenster, const QStringList& zeilen) = 0;
+    // "Über Quorvantel": the program, its version and licence.
+    virtual void Ueber(QWidget* fenster, const QString& text) = 0;
 };
 
 // The program file's name without its extension, first character unchanged, the rest lower case.
@@ -30,6 +35,8 @@ public:
     bool Frage(QWidget* fenster, const QString& text, const QString& titel) override;
     void Fehler(QWidget* fenster, const QString& text) override;
     QString DateiWaehlen(QWidget* fenster) override;
+    void Protokoll(QWidget* fenster, const QStringList& zeilen) override;
+    void Ueber(QWidget* fenster, const QString& text) override;
 
 private:
     QString titel_;

@@ -64,6 +64,8 @@ public:
         std::cerr << "Fehler: " << text.toStdString() << "\n";
     }
     QString DateiWaehlen(QWidget*) override { return {}; }
+    void Protokoll(QWidget*, const QStringList&) override {}
+    void Ueber(QWidget*, const QString&) override {}
 };
 
 int Aufruffehler(const std::string& text) {
@@ -137,6 +139,7 @@ int main(int argc, char** argv) {
     // file for desktops that take it from there.
     QApplication::setWindowIcon(FensterSymbol());
     QGuiApplication::setDesktopFileName(QStringLiteral("quorvantel"));
+    QApplication::setApplicationVersion(QStringLiteral(QVT_VERSION));
     QTranslator qtDeutsch;
     if (qtDeutsch.load(QStringLiteral("qtbase_de"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -4,16 +4,20 @@
 
 #include "store/fehler.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDate>
+#include <QDateTime>
 #include <QDialog>
 #include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
@@ -120,11 +124,16 @@ void SetzeWert(QLabel* l, const std::string& text) {
     l->adjustSize();
 }
 
+// A command's description in a menu entry: an "&" of its own is no access key.
+QString OhneZugriffstaste(const std::string& text) {
+    return Q(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace
 
 TQvtBuchungForm::TQvtBuchungForm(TDateisystem& fs, TRegion region, TDialoge& dialoge, THeute heute,
                                  QWidget* parent)
-    : QWidget(parent), dialoge_(dialoge), heute_(std::move(heute)),
+    : QMainWindow(parent), dialoge_(dialoge), heute_(std::move(heute)),
       buch_(*this, fs, std::move(region)) {
     FormCreate();
     qApp->installEventFilter(this);
@@ -156,15 +165,21 @@ void TQvtBuchungForm::FormCreate() {
         BtnAuto->setEnabled(!paktDa);
     }
     EdEinBetrag->setText(Q(buch_.EinBetragText()));
+    MenueAktualisieren();
 }
 
 void TQvtBuchungForm::ErzeugeSteuerelemente() {
     setObjectName("QvtBuchungForm");
     setWindowTitle(QString::fromUtf8(Titelzeile));
     setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
-    setFixedSize(617, 449);
 
-    Panel = new QFrame(this);
+    // The client area below the menu bar, where the layout's places are measured.
+    Clientbereich = new QWidget(this);
+    Clientbereich->setObjectName("Clientbereich");
+    Clientbereich->setFixedSize(617, 449);
+    setCentralWidget(Clientbereich);
+
+    Panel = new QFrame(Clientbereich);
     Panel->setObjectName("Panel");
     Panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel->setGeometry(0, 0, 617, 449);
@@ -250,7 +265,88 @@ void TQvtBuchungForm::ErzeugeSteuerelemente() {
     connect(Button3, &QPushButton::clicked, this, &TQvtBuchungForm::BtnCloseClick);
 
     PageControl1->setCurrentWidget(TabSheet1);
+    ErzeugeMenue();
+    setFixedSize(617, 449 + menuBar()->sizeHint().height());
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+void TQvtBuchungForm::ErzeugeMenue() {
+    using F = TQvtBuchungForm;
+    struct TPunkt {
+        QAction* F::*aktion = nullptr; // where the window keeps it, if it does
+        const char* name = nullptr;    // nullptr: a separator
+        const char* text = nullptr;    // with its access key
+        QList<QKeySequence> tasten;
+        void (F::*klick)() = nullptr;
+    };
+    struct TMenue {
+        QMenu* F::*menue;
+        const char* name;
+        const char* text;
+        std::vector<TPunkt> punkte;
+    };
+    // Further menus and entries go into this table.
+    const std::vector<TMenue> menues = {
+        {&F::MenuBuch,
+         "MenuBuch",
+         "&Buch",
+         {
+             {&F::MenuRueckgaengig,
+              "MenuRueckgaengig",
+              "&Rückgängig",
+              {QKeySequence(Qt::CTRL | Qt::Key_Z)},
+              &F::MenuRueckgaengigClick},
+             {&F::MenuWiederherstellen,
+              "MenuWiederherstellen",
+              "&Wiederherstellen",
+              {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+              &F::MenuWiederherstellenClick},
+             {},
+             {&F::MenuProtokoll, "MenuProtokoll", "&Protokoll …", {}, &F::MenuProtokollClick},
+             {},
+             {&F::MenuProgrammende,
+              "MenuProgrammende",
+              "Programm&ende",
+              {QKeySequence(Qt::CTRL | Qt::Key_Q)},
+              &F::BtnCloseClick},
+         }},
+        {&F::MenuHilfe,
+         "MenuHilfe",
+         "&Hilfe",
+         {{&F::MenuUeber, "MenuUeber", "&Über Quorvantel", {}, &F::MenuUeberClick}}},
+    };
+    QMenuBar* leiste = menuBar();
+    leiste->setObjectName("Menueleiste");
+    for (const TMenue& m : menues) {
+        QMenu* menue = leiste->addMenu(QString::fromUtf8(m.text));
+        menue->setObjectName(m.name);
+        menue->setFont(font()); // a popup is a window of its own: no font reaches it
+        this->*m.menue = menue;
+        for (const TPunkt& p : m.punkte) {
+            if (!p.name) {
+                menue->addSeparator();
+                continue;
+            }
+            QAction* a = menue->addAction(QString::fromUtf8(p.text));
+            a->setObjectName(p.name);
+            a->setShortcuts(p.tasten);
+            connect(a, &QAction::triggered, this, p.klick);
+            if (p.aktion) this->*p.aktion = a;
+        }
+    }
+}
+
+void TQvtBuchungForm::MenueAktualisieren() {
+    const TKorrekturAngebot angebot = buch_.Korrektur();
+    MenuRueckgaengig->setText(angebot.rueckgaengig ? QString::fromUtf8("&Rückgängig: ") +
+                                                         OhneZugriffstaste(*angebot.rueckgaengig)
+                                                   : QString::fromUtf8("&Rückgängig"));
+    MenuRueckgaengig->setEnabled(angebot.rueckgaengig.has_value());
+    MenuWiederherstellen->setText(angebot.wiederherstellen
+                                      ? QString::fromUtf8("&Wiederherstellen: ") +
+                                            OhneZugriffstaste(*angebot.wiederherstellen)
+                                      : QString::fromUtf8("&Wiederherstellen"));
+    MenuWiederherstellen->setEnabled(angebot.wiederherstellen.has_value());
 }
 
 bool TQvtBuchungForm::eventFilter(QObject* objekt, QEvent* ereignis) {
@@ -271,12 +367,14 @@ void TQvtBuchungForm::FormKeyDown(QKeyEvent* taste) {
     if (taste->key() == Qt::Key_Q && (taste->modifiers() & Qt::ControlModifier)) close();
 }
 
-void TQvtBuchungForm::Befehl(const std::function<void()>& befehl) {
+void TQvtBuchungForm::Befehl(const std::function<void()>& befehl, bool nurLesen) {
     try {
         befehl();
     } catch (const std::exception& e) {
         dialoge_.Fehler(this, Q(FehlerboxText(e.what())));
     }
+    // Every command may change what can be taken back.
+    if (!nurLesen) MenueAktualisieren();
 }
 
 bool TQvtBuchungForm::StartFehlerGemeldet() {
@@ -307,11 +405,13 @@ void TQvtBuchungForm::EdAusBetragChange() {
     SetzeWert(LabSozialanteilAbs, "---");
     SetzeWert(LabEigenanteilAbs, "---");
     if (startFehler_ && !buch_.KassenIni()) return;
-    Befehl([&] {
-        const auto [soz, eigen] = buch_.Vorschau(EdAusBetrag->text().toStdString());
-        SetzeWert(LabSozialanteilAbs, soz);
-        SetzeWert(LabEigenanteilAbs, eigen);
-    });
+    Befehl(
+        [&] {
+            const auto [soz, eigen] = buch_.Vorschau(EdAusBetrag->text().toStdString());
+            SetzeWert(LabSozialanteilAbs, soz);
+            SetzeWert(LabEigenanteilAbs, eigen);
+        },
+        true);
 }
 
 void TQvtBuchungForm::BtnAuszahlenClick() {
@@ -339,7 +439,34 @@ void TQvtBuchungForm::BtnAutoClick() {
 }
 
 void TQvtBuchungForm::BtnCloseClick() {
-    close();
+    if (!skriptLaeuft_) close();
+}
+
+void TQvtBuchungForm::MenuRueckgaengigClick() {
+    if (skriptLaeuft_) return;
+    Befehl([&] { buch_.BefehlRueckgaengig(); });
+}
+
+void TQvtBuchungForm::MenuWiederherstellenClick() {
+    if (skriptLaeuft_) return;
+    Befehl([&] { buch_.BefehlWiederherstellen(); });
+}
+
+void TQvtBuchungForm::MenuProtokollClick() {
+    QStringList zeilen;
+    for (const std::string& z : buch_.Protokoll())
+        zeilen << Q(z);
+    dialoge_.Protokoll(this, zeilen);
+}
+
+void TQvtBuchungForm::MenuUeberClick() {
+    QString text = QString::fromUtf8(Titelzeile);
+    if (!QCoreApplication::applicationVersion().isEmpty())
+        text += QStringLiteral("\n\nVersion ") + QCoreApplication::applicationVersion();
+    text += QString::fromUtf8("\n\nKassenbuch für einen Pakt von Teilhabern: Einzahlungen, "
+                              "Auszahlungen, Monatsabschluss und Buchungsskripte; jeder Befehl "
+                              "lässt sich zurücknehmen.");
+    dialoge_.Ueber(this, text);
 }
 
 void TQvtBuchungForm::Anzeige(const TAnzeigeDaten& daten) {
@@ -368,6 +495,13 @@ bool TQvtBuchungForm::Frage(const std::string& text, const std::string& titel) {
 
 TDateTime TQvtBuchungForm::Heute() {
     return heute_();
+}
+
+TDateTime TQvtBuchungForm::Jetzt() {
+    const QDateTime jetzt = QDateTime::currentDateTime();
+    const QDate d = jetzt.date();
+    return KodiereDatum(d.year(), d.month(), d.day()) +
+           jetzt.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 void TQvtBuchungForm::Fortschritt(std::size_t erledigt, std::size_t gesamt) {

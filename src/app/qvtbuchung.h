@@ -1,24 +1,26 @@
 #pragma once
-// The main window TQvtBuchungForm: its controls, start-up, key preview, the display and the
-// commands, all run on the book the window owns.
+// The main window TQvtBuchungForm: its controls, start-up, key preview, the display, the menu
+// bar above the client area, and the commands, all run on the book the window owns.
 #include "app/dialoge.h"
 #include "book/buch.h"
 #include "book/oberflaeche.h"
 
 #include <QElapsedTimer>
-#include <QWidget>
+#include <QMainWindow>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+class QAction;
 class QComboBox;
 class QDialog;
 class QFrame;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressDialog;
 class QPushButton;
 class QTabWidget;
@@ -30,7 +32,7 @@ class TVerlaufFenster;
 inline constexpr const char* Titelzeile =
     "Quorvantel Buchungsprogramm – © 2026 die Quorvantel-Entwickler, MIT-Lizenz";
 
-class TQvtBuchungForm : public QWidget, private TOberflaeche {
+class TQvtBuchungForm : public QMainWindow, private TOberflaeche {
     Q_OBJECT
 public:
     using THeute = std::function<TDateTime()>;
@@ -57,6 +59,10 @@ protected:
 private:
     void FormCreate();
     void ErzeugeSteuerelemente();
+    // The menu bar, built in one place from one table of its menus and entries.
+    void ErzeugeMenue();
+    // The entries that name a command, or are disabled when there is none.
+    void MenueAktualisieren();
     void FormKeyDown(QKeyEvent* taste);
 
     void BtnNeuClick();
@@ -66,9 +72,14 @@ private:
     void BtnAuszahlenClick();
     void BtnAutoClick();
     void BtnCloseClick();
+    void MenuRueckgaengigClick();
+    void MenuWiederherstellenClick();
+    void MenuProtokollClick();
+    void MenuUeberClick();
 
     // Runs one command; an error that escapes it ends it and is shown in the error box.
-    void Befehl(const std::function<void()>& befehl);
+    // nurLesen: it changes nothing that the menu shows (the payout preview).
+    void Befehl(const std::function<void()>& befehl, bool nurLesen = false);
     // After a failed start without a cash file, the book cannot book; say why instead.
     bool StartFehlerGemeldet();
 
@@ -77,6 +88,7 @@ private:
     void Hinweis(const std::string& text) override;
     bool Frage(const std::string& text, const std::string& titel) override;
     TDateTime Heute() override;
+    TDateTime Jetzt() override;
     void Fortschritt(std::size_t erledigt, std::size_t gesamt) override;
 
     TDialoge& dialoge_;
@@ -90,7 +102,9 @@ private:
     QElapsedTimer takt_;
 
 public:
-    // The controls, named as their objectName.
+    // The controls, named as their objectName. The client area holds Panel, as the window's
+    // client area holds it where the menu bar is not part of it.
+    QWidget* Clientbereich = nullptr;
     QFrame* Panel = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget *TabSheet1 = nullptr, *TabSheet2 = nullptr, *TabSheet3 = nullptr;
@@ -107,6 +121,9 @@ public:
     QLineEdit* EdBuchMonat = nullptr;
     QLabel *LabEinBuchungen = nullptr, *LabAusBuchungen = nullptr, *LabKassenbestand = nullptr;
     QPushButton *BtnNeu = nullptr, *Button3 = nullptr, *BtnAuto = nullptr;
+    QMenu *MenuBuch = nullptr, *MenuHilfe = nullptr;
+    QAction *MenuRueckgaengig = nullptr, *MenuWiederherstellen = nullptr, *MenuProtokoll = nullptr,
+            *MenuProgrammende = nullptr, *MenuUeber = nullptr;
 };
 
 } // namespace qvt

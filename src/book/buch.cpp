@@ -1,6 +1,7 @@
 // The book's state, start-up, the display, pact creation and the cash file.
 #include "book/buch.h"
 
+#include "book/korrektur.h"
 #include "store/fehler.h"
 
 #include <cstring>
@@ -110,23 +111,48 @@ void TBuch::Hinweis(const std::string& text) {
     if (!stumm_) ui_.Hinweis(text);
 }
 
-TBefehlsErgebnis TBuch::AlsEinheit(const std::function<TBefehlsErgebnis()>& befehl) {
+TBefehlsErgebnis TBuch::AlsEinheit(const TBefehlsAufruf& aufruf,
+                                   const std::function<TBefehlsErgebnis()>& befehl) {
     const bool aussen = !tx_.InEinheit();
     tx_.Beginne();
     if (aussen) heute_ = ui_.Heute();
     try {
+        if (aussen) {
+            laufend_ = TAufzeichnung{};
+            laufend_->zeit = ProtokollZeit(ui_.Jetzt());
+            laufend_->aufruf = aufruf.aufruf;
+            laufend_->beschreibung = aufruf.beschreibung ? aufruf.beschreibung() : "";
+            laufend_->abschluesse = aufruf.abschluesse;
+        }
         TBefehlsErgebnis ergebnis = befehl();
+        if (aussen) {
+            laufend_->ergebnis = ErgebnisText(ergebnis);
+            // A command the user called off is no command: logged only should it have written.
+            laufend_->auchOhneDateien = ergebnis.art != TBefehlsErgebnis::TArt::Abgebrochen;
+            tx_.Aufzeichnen(*laufend_);
+        }
         tx_.Festschreiben();
-        if (aussen) heute_.reset();
+        if (aussen) {
+            heute_.reset();
+            laufend_.reset();
+        }
         return ergebnis;
     } catch (...) {
         // An inner unit leaves this to the outer one, which ends with the same error.
         if (aussen) {
             heute_.reset();
             Zuruecksetzen(true);
+            ProtokolliereLaufendenFehler(std::current_exception());
         }
         throw;
     }
+}
+
+void TBuch::ProtokolliereLaufendenFehler(std::exception_ptr fehler) {
+    if (laufend_)
+        ProtokollEintrag(laufend_->zeit, std::nullopt, laufend_->aufruf, FehlerText(fehler), {},
+                         false);
+    laufend_.reset();
 }
 
 void TBuch::Zuruecksetzen(bool mitKasse) {
@@ -136,7 +162,11 @@ void TBuch::Zuruecksetzen(bool mitKasse) {
     // The command's error is the one to report: what fails here shows at the next command.
     try {
         // A journal that a failed put-back left is dealt with while the error is fresh.
-        tx_.Wiederherstellen();
+        const std::vector<std::string> zurueck = tx_.Wiederherstellen();
+        if (!zurueck.empty())
+            ProtokollEintrag(ProtokollZeit(ui_.Jetzt()), std::nullopt,
+                             laufend_ ? laufend_->aufruf : std::string("start"),
+                             "ein unterbrochener Befehl wurde zurückgenommen", zurueck, false);
         paktIni_ = Oeffne(PaktDateiName);
         buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", "");
         if (mitKasse && PaktExistiert()) kassenIni_ = Oeffne(KassenDateiName(buchMonat_));
@@ -148,7 +178,11 @@ void TBuch::Zuruecksetzen(bool mitKasse) {
 void TBuch::Zuruecklegen() {
     const std::vector<std::string> zurueck = tx_.Wiederherstellen();
     RaeumeTempDateienAuf();
-    if (!zurueck.empty()) Hinweis(UnterbrochenText(zurueck));
+    if (!zurueck.empty()) {
+        Hinweis(UnterbrochenText(zurueck));
+        ProtokollEintrag(ProtokollZeit(ui_.Jetzt()), std::nullopt, "start",
+                         "ein unterbrochener Befehl wurde zurückgenommen", zurueck, false);
+    }
 }
 
 void TBuch::Start() {
@@ -165,6 +199,13 @@ void TBuch::Start() {
         buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
         einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);
         if (paktDa) KassendateiAuf(buchMonat_, Heute());
+        // Logged when it wrote anything (a cash file made or opened anew), but no command to
+        // take back.
+        TAufzeichnung start;
+        start.zeit = ProtokollZeit(ui_.Jetzt());
+        start.aufruf = "start";
+        start.umkehrbar = start.auchOhneDateien = false;
+        tx_.Aufzeichnen(std::move(start));
         tx_.Festschreiben();
     } catch (...) {
         heute_.reset();
@@ -284,7 +325,9 @@ void TBuch::KassendateiAuf(const std::string& Monat, TDateTime Datum) {
 namespace qvt {
 
 TBefehlsErgebnis TBuch::BefehlPaktAnlegen() {
-    return AlsEinheit([&]() -> TBefehlsErgebnis {
+    const TBefehlsAufruf aufruf{
+        "pakt-anlegen", [&] { return "Anlegen des Pakts am " + DatumText(Heute(), region_); }};
+    return AlsEinheit(aufruf, [&]() -> TBefehlsErgebnis {
         if (!ui_.Frage("Neue Buchungsdateien anlegen?", "neuer Pakt"))
             return {TBefehlsErgebnis::TArt::Abgebrochen, {}};
         PaktNeu(Heute());

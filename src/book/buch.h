@@ -15,6 +15,8 @@
 #include "transaction/transaktion.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +41,12 @@ struct TBefehlsErgebnis {
     };
     TArt art = TArt::Ausgefuehrt;
     std::string grund;
+};
+
+// What the window's menu offers: the command that "Rückgängig" takes back and the one that
+// "Wiederherstellen" restores, in the user's words.
+struct TKorrekturAngebot {
+    std::optional<std::string> rueckgaengig, wiederherstellen;
 };
 
 // Figures of a script replay.
@@ -70,6 +78,13 @@ public:
     TBefehlsErgebnis BefehlAuszahlen(const std::string& teilhaber, const std::string& betragText);
     TBefehlsErgebnis BefehlMonatAbschliessen();
     TBefehlsErgebnis BefehlAutobuchen(const std::string& dateiname, TAutobuchenBilanz* bilanz);
+    // Takes back the newest command in force, and restores the one taken back last, after a
+    // question that names it; each is one unit, recorded and logged like any command.
+    TBefehlsErgebnis BefehlRueckgaengig();
+    TBefehlsErgebnis BefehlWiederherstellen();
+    TKorrekturAngebot Korrektur() const;
+    // The log's lines, the oldest first.
+    std::vector<std::string> Protokoll() const;
 
     // Each script line a unit of its own instead of the whole script: slower, and the
     // reference the single unit of a replay must match byte for byte.
@@ -106,9 +121,22 @@ public:
     TDateisystem& Fs() { return tx_.Fs(); }
 
 private:
-    // A command as one unit: written whole at its end; after an error or a failed write
-    // nothing of it is on disk, and the book's state is read again from there.
-    TBefehlsErgebnis AlsEinheit(const std::function<TBefehlsErgebnis()>& befehl);
+    // A command as the log and its record name it; the description is made as it begins.
+    struct TBefehlsAufruf {
+        std::string aufruf;
+        std::function<std::string()> beschreibung;
+        std::uint64_t abschluesse = 0;
+    };
+    // A command as one unit: written whole at its end, recorded and logged; after an error or a
+    // failed write nothing of it is on disk, and the book's state is read again from there.
+    TBefehlsErgebnis AlsEinheit(const TBefehlsAufruf& aufruf,
+                                const std::function<TBefehlsErgebnis()>& befehl);
+    TBefehlsErgebnis Umschalten(bool zuruecknehmen);
+    // A line of the log the book writes itself; werfen: a failure to write it is an error.
+    void ProtokollEintrag(const std::string& zeit, std::optional<std::uint64_t> nummer,
+                          const std::string& aufruf, const std::string& ergebnis,
+                          const std::vector<std::string>& dateien, bool werfen);
+    void ProtokolliereLaufendenFehler(std::exception_ptr fehler);
     TBefehlsErgebnis Einzahlen(const std::string& teilhaber, const std::string& betragText);
     TBefehlsErgebnis Auszahlen(const std::string& teilhaber, const std::string& betragText);
     // Drops what the running unit saved and reads the book's state from disk.
@@ -137,6 +165,10 @@ private:
     bool stumm_ = false;      // no notices, skipped lines or progress
     bool zeilenweise_ = false;
     std::optional<TDateTime> heute_;
+    // The command that runs, as its unit will record it; set by the commands only, so that an
+    // operation called on its own records nothing.
+    std::optional<TAufzeichnung> laufend_;
+    bool laufendProtokolliert_ = false;
 };
 
 // Counters of the files are 32-bit: one more than the largest is an error, not a wrap.

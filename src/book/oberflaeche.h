@@ -26,6 +26,8 @@ public:
     // Only a "Ja" counts as consent.
     virtual bool Frage(const std::string& text, const std::string& titel) = 0;
     virtual TDateTime Heute() = 0;
+    // Date and time of day, for the log; today at midnight unless the front end knows better.
+    virtual TDateTime Jetzt() { return Heute(); }
     // A script line that was not carried out, and why.
     virtual void Uebersprungen(std::size_t zeile, const std::string& grund) {
         (void)zeile;

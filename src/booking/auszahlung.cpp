@@ -1,5 +1,6 @@
 // Withdrawals: the amount split into social and own part, booked on both sides; the preview.
 #include "book/buch.h"
+#include "book/korrektur.h"
 #include "store/fehler.h"
 #include "store/teilhabername.h"
 
@@ -11,7 +12,12 @@ constexpr const char* AktuelleDaten = "aktuelle Daten";
 
 TBefehlsErgebnis TBuch::BefehlAuszahlen(const std::string& teilhaber,
                                         const std::string& betragText) {
-    return AlsEinheit([&] { return Auszahlen(teilhaber, betragText); });
+    const TBefehlsAufruf aufruf{AufrufText({"auszahlen", teilhaber, betragText}), [&] {
+                                    return "Auszahlung von " + BetragsText(betragText, region_) +
+                                           " an " + teilhaber + " am " +
+                                           DatumText(Heute(), region_);
+                                }};
+    return AlsEinheit(aufruf, [&] { return Auszahlen(teilhaber, betragText); });
 }
 
 TBefehlsErgebnis TBuch::Auszahlen(const std::string& teilhaber, const std::string& betragText) {

@@ -1,5 +1,6 @@
 // Deposits: the partner side refuses a second deposit in the month, the cash side books it.
 #include "book/buch.h"
+#include "book/korrektur.h"
 #include "store/fehler.h"
 #include "store/teilhabername.h"
 
@@ -12,7 +13,12 @@ constexpr const char* Zweiteinzahlung =
 
 TBefehlsErgebnis TBuch::BefehlEinzahlen(const std::string& teilhaber,
                                         const std::string& betragText) {
-    return AlsEinheit([&] { return Einzahlen(teilhaber, betragText); });
+    const TBefehlsAufruf aufruf{AufrufText({"einzahlen", teilhaber, betragText}), [&] {
+                                    return "Einzahlung von " + BetragsText(betragText, region_) +
+                                           " für " + teilhaber + " am " +
+                                           DatumText(Heute(), region_);
+                                }};
+    return AlsEinheit(aufruf, [&] { return Einzahlen(teilhaber, betragText); });
 }
 
 TBefehlsErgebnis TBuch::Einzahlen(const std::string& teilhaber, const std::string& betragText) {

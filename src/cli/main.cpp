@@ -39,6 +39,7 @@ using namespace qvt;
 class TKonsole : public TOberflaeche {
 public:
     bool ja = false;
+    std::optional<std::size_t> letzteZeilen; // --letzte N
     TAnzeigeDaten letzte;
 
     void Anzeige(const TAnzeigeDaten& daten) override {
@@ -58,6 +59,13 @@ public:
     }
     // A command's today is the day it started: a script's dates never straddle midnight.
     TDateTime Heute() override { return heute_; }
+    TDateTime Jetzt() override {
+        std::time_t jetzt = std::time(nullptr);
+        std::tm t{};
+        ::localtime_r(&jetzt, &t);
+        return KodiereDatum(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday) +
+               (t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec) / 86400.0;
+    }
     void Uebersprungen(std::size_t zeile, const std::string& grund) override {
         EndeFortschritt();
         std::cerr << "Übersprungen: Zeile " << zeile << ": " << grund << "\n";
@@ -250,6 +258,36 @@ int Pruefen(const TLeseOptionen&, const TArgumente&) {
     return befunde.empty() ? 0 : 1;
 }
 
+// Taking back and restoring print what they did.
+int Umschalten(TBuch& buch, bool zuruecknehmen) {
+    const TKorrekturAngebot angebot = buch.Korrektur();
+    const TBefehlsErgebnis e =
+        zuruecknehmen ? buch.BefehlRueckgaengig() : buch.BefehlWiederherstellen();
+    const int ergebnis = Auswerten(e);
+    const auto& was = zuruecknehmen ? angebot.rueckgaengig : angebot.wiederherstellen;
+    if (ergebnis == 0 && was)
+        std::cout << (zuruecknehmen ? "Zurückgenommen: " : "Wiederhergestellt: ") << *was << "\n";
+    return ergebnis;
+}
+
+int Rueckgaengig(TBuch& buch, TKonsole&, const TArgumente&) {
+    return Umschalten(buch, true);
+}
+
+int Wiederherstellen(TBuch& buch, TKonsole&, const TArgumente&) {
+    return Umschalten(buch, false);
+}
+
+int Protokoll(TBuch& buch, TKonsole& konsole, const TArgumente&) {
+    const std::vector<std::string> zeilen = buch.Protokoll();
+    const std::size_t ab = konsole.letzteZeilen && *konsole.letzteZeilen < zeilen.size()
+                               ? zeilen.size() - *konsole.letzteZeilen
+                               : 0;
+    for (std::size_t i = ab; i < zeilen.size(); ++i)
+        std::cout << zeilen[i] << "\n";
+    return 0;
+}
+
 // What a command asks of the pact before it runs, as the window's disabled buttons do.
 enum class TPaktBedingung {
     Egal,   // the command decides itself
@@ -272,6 +310,7 @@ struct TBefehl {
     int (*lesen)(const TLeseOptionen&, const TArgumente&) = nullptr;
     // Its options: "--csv" alone, or "--von JJJJMM" with the name of its value.
     std::vector<const char*> optionen = {};
+    bool letzte = false; // takes --letzte N
 };
 
 const std::vector<const char*> Formate = {"--csv", "--json", "--windows-1252"};
@@ -399,6 +438,37 @@ const TBefehl Befehle[] = {
               "gefunden); Exit-Status 0, wenn das Buch stimmig ist, sonst 1.\n",
      .ausfuehren = nullptr,
      .lesen = Pruefen},
+    {.name = "rueckgaengig",
+     .argumente = {},
+     .ja = true,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "den letzten Befehl zurücknehmen",
+     .hilfe = "Nimmt den neuesten Befehl zurück, der noch gilt (Einzahlung, Auszahlung,\n"
+              "Monatsabschluss, Anlegen des Pakts oder ein ganzer Skriptlauf), nach der\n"
+              "Frage \"... zurücknehmen?\", und nennt ihn. Wiederholt nimmt es den Befehl\n"
+              "davor zurück. Abgelehnt, wenn eine seiner Dateien seither geändert wurde.\n",
+     .ausfuehren = Rueckgaengig},
+    {.name = "wiederherstellen",
+     .argumente = {},
+     .ja = true,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "den zuletzt zurückgenommenen Befehl wiederherstellen",
+     .hilfe = "Stellt den zuletzt zurückgenommenen Befehl wieder her, nach der Frage\n"
+              "\"... wiederherstellen?\", und nennt ihn; nur, solange seither kein anderer\n"
+              "Befehl lief. Abgelehnt, wenn eine seiner Dateien seither geändert wurde.\n",
+     .ausfuehren = Wiederherstellen},
+    {.name = "protokoll",
+     .argumente = {},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "das Protokoll aller Befehle (--letzte N: die letzten N)",
+     .hilfe = "Gibt das Protokoll aus, eine Zeile je Befehl, Zurücknehmen und\n"
+              "Wiederherstellen, die neueste zuletzt; Felder durch Tabulatoren getrennt:\n"
+              "Datum und Uhrzeit, Nummer, Befehl, Ergebnis, geänderte Dateien.\n"
+              "\n"
+              "  --letzte N   nur die letzten N Zeilen\n",
+     .ausfuehren = Protokoll,
+     .letzte = true},
 };
 
 const TBefehl* FindeBefehl(const std::string& name) {
@@ -417,6 +487,7 @@ std::string Form(const TBefehl& b) {
         if (std::find(Formate.begin(), Formate.end(), o) == Formate.end())
             form += std::string(" [") + o + "]";
     if (!b.optionen.empty() && b.optionen.back() == Formate.back()) form += " [--csv|--json]";
+    if (b.letzte) form += " [--letzte N]";
     return form;
 }
 
@@ -643,6 +714,13 @@ int main(int argc, char** argv) {
             buchordner = true;
         } else if (a == "--ja") {
             konsole.ja = true;
+        } else if (a == "--letzte") {
+            const std::string n = i + 1 < args.size() ? args[i + 1] : std::string();
+            if (n.empty() || n.size() > 9 ||
+                !std::all_of(n.begin(), n.end(), [](unsigned char c) { return std::isdigit(c); }))
+                return Aufruffehler("--letzte verlangt eine Zahl");
+            konsole.letzteZeilen = static_cast<std::size_t>(std::stoul(n));
+            ++i;
         } else if (a.size() > 1 && a[0] == '-' && a != "-" &&
                    !(!rest.empty() && (std::isdigit(static_cast<unsigned char>(a[1])) ||
                                        a[1] == ',' || a[1] == '.'))) {
@@ -658,7 +736,7 @@ int main(int argc, char** argv) {
     const TBefehl* befehl = FindeBefehl(rest[0]);
     if (!befehl) return Aufruffehler("unbekannter Befehl \"" + rest[0] + "\"");
     const TArgumente param(rest.begin() + 1, rest.end());
-    if (param.size() != befehl->argumente.size())
+    if (param.size() != befehl->argumente.size() || (konsole.letzteZeilen && !befehl->letzte))
         return Aufruffehler("Aufruf: qvt " + Form(*befehl));
 
     // The book's folder, as the window chooses it.

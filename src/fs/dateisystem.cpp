@@ -92,6 +92,18 @@ void RaeumeTempDateienAuf(const std::string& verzeichnis) {
     ::closedir(d);
 }
 
+std::vector<std::string> Verzeichnisinhalt(const std::string& verzeichnis) {
+    std::vector<std::string> namen;
+    DIR* d = ::opendir(verzeichnis.c_str());
+    if (!d) return namen;
+    while (dirent* e = ::readdir(d)) {
+        const std::string_view name = e->d_name;
+        if (name != "." && name != "..") namen.emplace_back(name);
+    }
+    ::closedir(d);
+    return namen;
+}
+
 TDateisystem::TDateisystem(bool dauerhaft) : dauerhaft_(dauerhaft) {
     const mode_t maske = ::umask(0);
     ::umask(maske);
@@ -226,13 +238,55 @@ std::string TDateisystem::SchreibeTemp(const std::string& ziel, std::string_view
 }
 
 void TDateisystem::Umbenennen(const std::string& von, const std::string& nach,
-                              const std::string& fehlerName) const {
+                              const std::string& fehlerName, bool vonBehalten) const {
     int f = Gestoert(TAufruf::Umbenennen, fehlerName);
     if (f == 0 && ::rename(von.c_str(), nach.c_str()) != 0) f = errno;
     if (f) {
-        ::unlink(von.c_str());
+        if (!vonBehalten) ::unlink(von.c_str());
         ErstellenFehler(fehlerName, f);
     }
+}
+
+void TDateisystem::HaengeZeilenAn(const std::string& name, std::string_view zeilen) const {
+    const bool neu = Fehlt(name);
+    if (int f = Gestoert(TAufruf::Oeffnen, name)) ErstellenFehler(name, f);
+    int fd = ::open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) ErstellenFehler(name, errno);
+    struct stat st;
+    off_t alt = -1; // the size before, once known
+    auto scheitern = [&](int fehler) {
+        if (alt >= 0) {
+            // Best effort: the lines already there stay whole either way.
+            const int gekuerzt = ::ftruncate(fd, alt);
+            (void)gekuerzt;
+        }
+        ::close(fd);
+        ErstellenFehler(name, fehler);
+    };
+    if (::fstat(fd, &st) != 0) scheitern(errno);
+    const off_t groesse = st.st_size;
+    std::string bytes;
+    char letztes = '\n';
+    if (groesse > 0 && ::pread(fd, &letztes, 1, groesse - 1) != 1) scheitern(errno);
+    alt = groesse;
+    if (letztes != '\n') bytes += '\n';
+    bytes.append(zeilen);
+    std::size_t geschrieben = 0;
+    while (geschrieben < bytes.size()) {
+        if (int f = Gestoert(TAufruf::Schreiben, name)) scheitern(f);
+        ssize_t n = ::write(fd, bytes.data() + geschrieben, bytes.size() - geschrieben);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            scheitern(errno);
+        }
+        geschrieben += static_cast<std::size_t>(n);
+    }
+    if (dauerhaft_) {
+        if (int f = Gestoert(TAufruf::Flush, name)) scheitern(f);
+        if (::fdatasync(fd) != 0) scheitern(errno);
+    }
+    if (::close(fd) != 0) ErstellenFehler(name, errno);
+    if (neu) FlushVerzeichnisVon(name); // the new file's name must last as well
 }
 
 void TDateisystem::Entferne(const std::string& name) const {

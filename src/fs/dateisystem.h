@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvt {
 
@@ -47,9 +48,14 @@ public:
     // flush: fsync before closing. stoerbar: the fault seam applies. Errors name fehlerName.
     std::string SchreibeTemp(const std::string& ziel, std::string_view bytes, bool fehlt,
                              bool flush, const std::string& fehlerName, bool stoerbar = true) const;
-    // Renames von over nach; errors name fehlerName. von is removed when the rename fails.
-    void Umbenennen(const std::string& von, const std::string& nach,
-                    const std::string& fehlerName) const;
+    // Renames von over nach; errors name fehlerName. von is removed when the rename fails,
+    // unless vonBehalten (a journal must outlive a failed rename).
+    void Umbenennen(const std::string& von, const std::string& nach, const std::string& fehlerName,
+                    bool vonBehalten = false) const;
+    // Appends lines (each ending with LF) to name, created when missing, and flushes them.
+    // A line an interrupted append left unfinished is ended first; a failed append leaves the
+    // file as it was. Errors name name.
+    void HaengeZeilenAn(const std::string& name, std::string_view zeilen) const;
     // Removes name; nothing to remove is not an error.
     void Entferne(const std::string& name) const;
     // Flushes the directory holding name (its entries: renames and removals).
@@ -79,5 +85,7 @@ std::string VollerName(const std::string& name);
 bool IstTempDatei(std::string_view name);
 // Removes temporary files left in the directory by an interrupted save.
 void RaeumeTempDateienAuf(const std::string& verzeichnis = ".");
+// The names in a directory, without "." and ".."; none when it cannot be read.
+std::vector<std::string> Verzeichnisinhalt(const std::string& verzeichnis);
 
 } // namespace qvt

@@ -1,5 +1,6 @@
 // Booking script replay: pact creation, dates, deposits, withdrawals and closings, line by line.
 #include "book/buch.h"
+#include "book/korrektur.h"
 #include "script/kommatext.h"
 #include "store/cp1252.h"
 #include "store/fehler.h"
@@ -79,10 +80,34 @@ private:
 } // namespace
 
 TBefehlsErgebnis TBuch::BefehlAutobuchen(const std::string& dateiname, TAutobuchenBilanz* bilanz) {
-    if (PaktExistiert())
-        return {TBefehlsErgebnis::TArt::Still,
-                "Ein Buchungsskript kann nur ausgeführt werden, solange kein Pakt existiert."};
-    TAutobuchenBilanz b = Autobuchen(dateiname);
+    TAufzeichnung a;
+    a.zeit = ProtokollZeit(ui_.Jetzt());
+    a.aufruf = AufrufText({"autobuchen", dateiname});
+    if (PaktExistiert()) {
+        const TBefehlsErgebnis e{
+            TBefehlsErgebnis::TArt::Still,
+            "Ein Buchungsskript kann nur ausgeführt werden, solange kein Pakt existiert."};
+        ProtokollEintrag(a.zeit, std::nullopt, a.aufruf, ErgebnisText(e), {}, true);
+        return e;
+    }
+    const auto schraeg = dateiname.rfind('/');
+    a.beschreibung = "Buchungsskript \"" +
+                     (schraeg == std::string::npos ? dateiname : dateiname.substr(schraeg + 1)) +
+                     "\"";
+    laufend_ = std::move(a);
+    laufendProtokolliert_ = false;
+    TAutobuchenBilanz b;
+    try {
+        b = Autobuchen(dateiname);
+    } catch (...) {
+        // A replay that booked the lines before its error has logged that already.
+        if (laufendProtokolliert_)
+            laufend_.reset();
+        else
+            ProtokolliereLaufendenFehler(std::current_exception());
+        throw;
+    }
+    laufend_.reset();
     if (bilanz) *bilanz = b;
     return {};
 }
@@ -104,6 +129,10 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
         try {
             bilanz = AutobuchenZeilen(zeilen, zeilen.size(), zeile);
             inZeilen = false;
+            if (laufend_ && aussen) {
+                laufend_->abschluesse = bilanz.abschluesse;
+                tx_.Aufzeichnen(*laufend_);
+            }
             tx_.Festschreiben();
         } catch (...) {
             auto fehler = std::current_exception();
@@ -113,8 +142,17 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
                 try {
                     std::size_t wieder = 0;
                     tx_.Beginne();
-                    AutobuchenZeilen(zeilen, zeile, wieder);
+                    const TAutobuchenBilanz davor = AutobuchenZeilen(zeilen, zeile, wieder);
+                    if (laufend_) {
+                        // One line for the whole replay: what it booked, and where it ended.
+                        laufend_->abschluesse = davor.abschluesse;
+                        laufend_->ergebnis = FehlerText(fehler) + " (Zeile " +
+                                             std::to_string(zeile + 1) +
+                                             "; die Zeilen davor sind gebucht)";
+                        tx_.Aufzeichnen(*laufend_);
+                    }
                     tx_.Festschreiben();
+                    laufendProtokolliert_ = laufend_.has_value();
                 } catch (...) {
                     Zuruecksetzen(true); // the first error is the one to report
                 }

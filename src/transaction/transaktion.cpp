@@ -2,6 +2,7 @@
 
 #include "store/fehler.h"
 #include "transaction/journal.h"
+#include "transaction/protokoll.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -18,6 +19,7 @@ struct TTransaktion::TVoraus {
     std::shared_ptr<const TDateiInhalt> inhalt;
     bool fehlt = false;
     std::string temp;
+    TDateiSumme summe; // of what temp holds
     bool fertig = false;
 };
 
@@ -28,6 +30,10 @@ struct TTransaktion::TEintrag {
     bool offen = false;                   // a store has it
     bool existiert = false;               // as a regular file, in the unit's state
     bool geaendert = false;               // saved in the unit
+    bool entfernen = false;               // the unit removes it (taking back a creation)
+    // Bytes the unit writes as they are (taking back, restoring) while no store saved the
+    // file: a store may read them, but its text of them need not be the same bytes.
+    std::shared_ptr<const TDateiInhalt> roh;
     // Nothing of this name was on disk when the unit first looked: no link to follow, no
     // file to protect.
     bool fehlt = false;
@@ -39,6 +45,16 @@ struct TTransaktion::TEintrag {
     std::uint64_t gesichertBei = 0; // the count of replay points at its last save
     bool kandidat = false;          // in kandidaten_
     std::shared_ptr<TVoraus> voraus;
+};
+
+// Bytes a unit puts into a file as they are: taking a command back or restoring it.
+class TTransaktion::TRohInhalt : public TDateiInhalt {
+public:
+    explicit TRohInhalt(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::string Bytes(const std::string&) const override { return bytes_; }
+
+private:
+    std::string bytes_;
 };
 
 // One file of a commit.
@@ -97,6 +113,7 @@ private:
             try {
                 const std::string bytes = v->inhalt->Bytes(v->name);
                 v->temp = fs_.SchreibeTemp(v->name, bytes, v->fehlt, false, v->name, false);
+                v->summe = DateiSumme(bytes); // here, off the replay's path
                 ungesichert_ += bytes.size();
             } catch (...) {
                 v->temp.clear(); // written at the commit instead, where its error is reported
@@ -182,7 +199,8 @@ void TTransaktion::Vergiss() {
             continue;
         }
         // Still open: its content is what the disk holds now, but the next unit looks again.
-        e.geaendert = e.fehlt = e.geprueft = e.vorherBekannt = e.kandidat = false;
+        e.geaendert = e.fehlt = e.geprueft = e.vorherBekannt = e.kandidat = e.entfernen = false;
+        e.roh.reset();
         e.existiert = fs_.Existiert(e.name);
         e.vorher.reset();
         ++it;
@@ -192,6 +210,8 @@ void TTransaktion::Vergiss() {
     zuletzt_[0] = zuletzt_[1] = {};
     ruhepunkte_ = 0;
     ordnerGeprueft_ = false;
+    aufzeichnung_.reset();
+    umschalten_.reset();
 }
 
 void TTransaktion::Beginne() {
@@ -222,6 +242,61 @@ void TTransaktion::Verwerfen() {
     zuletzt_[0] = zuletzt_[1] = {};
     ruhepunkte_ = 0;
     ordnerGeprueft_ = false;
+    aufzeichnung_.reset();
+    umschalten_.reset();
+}
+
+void TTransaktion::Aufzeichnen(TAufzeichnung aufzeichnung) {
+    aufzeichnung_ = std::move(aufzeichnung);
+}
+
+std::optional<std::string> TTransaktion::Umschalten(const TBefehlsDatei& datei) {
+    if (tiefe_ == 0) throw std::logic_error("a switch outside a unit");
+    TJournal satz = LiesBefehl(fs_, datei);
+    auto kopf = KopfLesen(satz.kopf);
+    struct TJetzt {
+        std::optional<std::string> bytes;
+        bool fehlt = false;
+    };
+    // First every file is checked, so that a refusal changes nothing.
+    std::vector<TJetzt> jetzt;
+    for (const TJournalEintrag& j : satz.eintraege) {
+        if (Eintrag(j.name) && Eintrag(j.name)->geaendert)
+            throw std::logic_error("a switch in a unit that saved");
+        TJetzt x;
+        x.bytes = fs_.Lies(j.name, &x.fehlt);
+        // Anything but that file (a folder, a dangling link) is not what was left there.
+        const bool gleich =
+            j.nachher ? x.bytes && DateiSumme(*x.bytes) == *j.nachher : !x.bytes && x.fehlt;
+        if (!gleich) return j.name;
+        jetzt.push_back(std::move(x));
+    }
+    for (std::size_t i = 0; i < satz.eintraege.size(); ++i) {
+        TJournalEintrag& j = satz.eintraege[i];
+        if (TEintrag* alt = Eintrag(j.name); alt && !alt->offen) {
+            zuletzt_[0] = zuletzt_[1] = {};
+            eintraege_.erase(j.name);
+        } else if (alt) {
+            throw std::logic_error("a switch of a file a store has open");
+        }
+        TEintrag& e = Neu(j.name);
+        e.existiert = j.vorher.has_value();
+        e.entfernen = !j.vorher;
+        e.roh = std::make_shared<TRohInhalt>(j.vorher ? std::move(*j.vorher) : std::string());
+        e.inhalt = std::const_pointer_cast<TDateiInhalt>(e.roh); // what a store opens
+        e.fehlt = jetzt[i].fehlt;
+        e.vorher = std::move(jetzt[i].bytes);
+        e.vorherBekannt = true;
+        e.geaendert = true;
+        if (e.entfernen) {
+            // The name itself goes, never what a link there would point to.
+            e.ziel = e.name;
+            e.geprueft = true;
+        }
+    }
+    kopf->zurueckgenommen = !kopf->zurueckgenommen;
+    umschalten_ = TBefehlsSatz{datei, std::move(*kopf)};
+    return std::nullopt;
 }
 
 bool TTransaktion::Existiert(const std::string& name) {
@@ -288,6 +363,8 @@ void TTransaktion::Gespeichert(const std::string& name) {
     TEintrag& e = *Eintrag(name);
     VerwerfeVoraus(e);
     e.geaendert = e.existiert = true;
+    e.entfernen = false;
+    e.roh.reset();
     e.gesichertBei = ruhepunkte_;
     if (!e.kandidat) {
         e.kandidat = true;
@@ -369,13 +446,15 @@ void TTransaktion::Ruhepunkt() {
 
 void TTransaktion::Schreibe() {
     if (schreiber_) schreiber_->WarteAlle();
+    // A command's record: its journal, kept once the unit is complete.
+    std::optional<TBefehlsSatz> satz = umschalten_;
+    std::vector<TBefehlsDatei> verfallen; // taken back before a new command: never restored
     std::size_t anzahl = 0;
     bool voraus = false;
     for (const auto& [name, e] : eintraege_) {
         anzahl += e->geaendert;
         voraus = voraus || (e->geaendert && e->voraus && !e->voraus->temp.empty());
     }
-    if (anzahl == 0) return;
     // Few files are flushed one by one; many at once, by a flush of the whole file system.
     const bool vieleDateien = voraus || anzahl > 8;
 
@@ -385,9 +464,11 @@ void TTransaktion::Schreibe() {
     bool journalDa = false;
     try {
         // A journal left by a unit that could not be put back must be dealt with first.
-        if (!fs_.Fehlt(JournalName))
-            throw TQvtFehler("Ein unterbrochener Befehl ist noch nicht zurückgenommen (\"" +
-                             VollerName(JournalName) + "\"); bitte das Programm neu starten");
+        if (anzahl > 0 || satz) {
+            if (!fs_.Fehlt(JournalName))
+                throw TQvtFehler("Ein unterbrochener Befehl ist noch nicht zurückgenommen (\"" +
+                                 VollerName(JournalName) + "\"); bitte das Programm neu starten");
+        }
         // Each file's temporary file at once, so that only one file's bytes are composed at a
         // time; until the journal is in place, temporary files are all a failure leaves.
         for (auto& [name, eintrag] : eintraege_) {
@@ -398,32 +479,55 @@ void TTransaktion::Schreibe() {
                 e.vorher = fs_.Lies(e.ziel, nullptr, false);
                 e.vorherBekannt = true;
             }
-            if (e.voraus && !e.voraus->temp.empty()) {
+            std::optional<TDateiSumme> nachher;
+            if (e.entfernen) {
+                if (!e.vorher) {
+                    e.geaendert = false;
+                    continue;
+                }
+                dateien.push_back({&e, {}});
+            } else if (e.voraus && !e.voraus->temp.empty()) {
                 // Written ahead and not saved since: its temporary file is ready.
+                nachher = e.voraus->summe;
                 dateien.push_back({&e, std::move(e.voraus->temp)});
                 e.voraus.reset();
             } else {
                 e.voraus.reset();
-                const std::string neu = e.inhalt->Bytes(e.name);
+                const std::string neu = (e.roh ? *e.roh : *e.inhalt).Bytes(e.name);
                 // A save that gives the file the bytes it holds leaves it alone: a start-up
                 // that only reads writes nothing.
                 if (e.vorher && *e.vorher == neu) {
                     e.geaendert = false;
                     continue;
                 }
+                nachher = DateiSumme(neu);
                 dateien.push_back({&e, {}});
-                dateien.back().temp = fs_.SchreibeTemp(e.ziel, neu, e.fehlt, !vieleDateien, e.name);
+                dateien.back().temp =
+                    fs_.SchreibeTemp(e.ziel, neu, e.fehlt, !vieleDateien, e.name);
             }
-            journal.push_back({e.name, e.vorher});
+            journal.push_back({e.name, e.vorher, nachher});
         }
-        if (dateien.empty()) return;
+        if (dateien.empty() && !satz) {
+            if (aufzeichnung_ && aufzeichnung_->auchOhneDateien)
+                Protokolliere(fs_, Protokollzeile(dateien, std::nullopt));
+            return;
+        }
         fs_.LegeVerzeichnisAn(BuchOrdner);
+        if (!satz && aufzeichnung_ && aufzeichnung_->umkehrbar) {
+            const TKorrekturStand stand = Korrekturstand(fs_);
+            verfallen = stand.zurueckgenommen;
+            const TAufzeichnung& a = *aufzeichnung_;
+            const std::uint64_t nummer = stand.naechsteNummer;
+            satz = TBefehlsSatz{{nummer, a.abschluesse, BefehlsDateiName(nummer, a.abschluesse)},
+                                {nummer, false, a.abschluesse, a.zeit, a.aufruf, a.beschreibung}};
+        }
         std::vector<const TJournalEintrag*> sicht;
         for (const TJournalEintrag& j : journal)
             sicht.push_back(&j);
         journalTemp =
-            fs_.SchreibeTemp(JournalName, JournalText(sicht), true, !vieleDateien, JournalName);
-        if (vieleDateien) fs_.FlushAlles(dateien.front().e->name);
+            fs_.SchreibeTemp(JournalName, JournalText(satz ? KopfText(satz->kopf) : "", sicht),
+                             true, !vieleDateien, JournalName);
+        if (vieleDateien) fs_.FlushAlles(JournalName);
         fs_.Umbenennen(journalTemp, JournalName, JournalName);
         journalTemp.clear();
         journalDa = true;
@@ -441,7 +545,10 @@ void TTransaktion::Schreibe() {
     std::size_t umbenannt = 0;
     try {
         for (TDatei& d : dateien) {
-            fs_.Umbenennen(d.temp, d.e->ziel, d.e->name);
+            if (d.e->entfernen)
+                fs_.Entferne(d.e->ziel);
+            else
+                fs_.Umbenennen(d.temp, d.e->ziel, d.e->name);
             d.temp.clear();
             ++umbenannt;
         }
@@ -457,7 +564,23 @@ void TTransaktion::Schreibe() {
                 ordner.push_back(std::move(o));
             }
         }
-        fs_.Entferne(JournalName);
+        // The log line before the unit is complete: a command that is done is always in the
+        // log. Should the unit yet be put back, the line after this one says so.
+        if (aufzeichnung_)
+            Protokolliere(
+                fs_, Protokollzeile(dateien, satz ? std::optional<std::uint64_t>(satz->kopf.nummer)
+                                                  : std::nullopt));
+        if (satz) {
+            for (const TBefehlsDatei& d : verfallen)
+                fs_.Entferne(d.name);
+            // Gone for good before the new record can show above them.
+            if (!verfallen.empty()) fs_.FlushVerzeichnisVon(JournalName);
+            // The journal becomes the record in one rename: the unit is complete exactly when
+            // the journal is gone, as without a record.
+            fs_.Umbenennen(JournalName, satz->datei.name, satz->datei.name, true);
+        } else {
+            fs_.Entferne(JournalName);
+        }
     } catch (...) {
         for (const TDatei& d : dateien)
             if (!d.temp.empty()) ::unlink(d.temp.c_str());
@@ -474,6 +597,23 @@ void TTransaktion::Schreibe() {
         d.e->geaendert = d.e->fehlt = d.e->vorherBekannt = false;
         d.e->vorher.reset();
     }
+    // Records the book no longer keeps; what fails here is tried again after the next command.
+    if (satz && !umschalten_) {
+        try {
+            for (const TBefehlsDatei& d : UeberzaehligeBefehle(Befehlsdateien()))
+                fs_.Entferne(d.name);
+        } catch (const TQvtFehler&) {
+        }
+    }
+}
+
+std::string TTransaktion::Protokollzeile(const std::vector<TDatei>& dateien,
+                                         std::optional<std::uint64_t> nummer) const {
+    std::vector<std::string> namen;
+    for (const TDatei& d : dateien)
+        namen.push_back(d.e->name);
+    const TAufzeichnung& a = *aufzeichnung_;
+    return ProtokollZeile(a.zeit, nummer, a.aufruf, a.ergebnis, std::move(namen));
 }
 
 void TTransaktion::Zuruecklegen(std::vector<TDatei>& dateien, std::size_t n) {
@@ -500,18 +640,18 @@ std::vector<std::string> TTransaktion::Wiederherstellen() {
     if (fs_.Fehlt(BuchOrdner)) return namen;
     auto text = fs_.Lies(JournalName);
     if (text) {
-        auto eintraege = JournalLesen(*text);
-        bool gueltig = eintraege.has_value();
+        auto journal = JournalLesen(*text);
+        bool gueltig = journal.has_value();
         // Only the book's own files: a journal never names anything outside its folder.
-        for (std::size_t i = 0; gueltig && i < eintraege->size(); ++i) {
-            const std::string& n = (*eintraege)[i].name;
+        for (std::size_t i = 0; gueltig && i < journal->eintraege.size(); ++i) {
+            const std::string& n = journal->eintraege[i].name;
             gueltig = n.find('/') == std::string::npos && n != "." && n != "..";
         }
         if (!gueltig)
             throw TQvtFehler("Das Journal \"" + VollerName(JournalName) +
                              "\" ist beschädigt; der unterbrochene Befehl kann nicht "
                              "zurückgenommen werden");
-        for (const TJournalEintrag& e : *eintraege) {
+        for (const TJournalEintrag& e : journal->eintraege) {
             if (e.vorher) {
                 const std::string ziel = fs_.Speicherziel(e.name);
                 if (fs_.Lies(ziel) != e.vorher) {

@@ -5,6 +5,7 @@
 // after the command. A script replay uses the same transaction; it only holds it longer and
 // lets a writer thread write the files of long closed months ahead.
 #include "fs/dateisystem.h"
+#include "transaction/befehle.h"
 
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,18 @@ public:
     // The bytes of the state last saved. Throws TQvtFehler naming the file when the content
     // cannot be written. May run on the writer thread while no store has the file open.
     virtual std::string Bytes(const std::string& dateiname) const = 0;
+};
+
+// What a unit records of itself when it is written: its line in the log and, for a command the
+// user may take back, the record that makes that possible.
+struct TAufzeichnung {
+    std::string zeit;         // as the log writes it
+    std::string aufruf;       // the command and its arguments
+    std::string beschreibung; // the command in the user's words
+    std::string ergebnis = "ausgeführt";
+    std::uint64_t abschluesse = 0;
+    bool umkehrbar = true;       // keeps a record (not so the start's unit)
+    bool auchOhneDateien = true; // logged when the unit changed no file as well
 };
 
 class TTransaktion {
@@ -50,6 +63,16 @@ public:
     // else of the book is read. Returns the names of the files it put back.
     std::vector<std::string> Wiederherstellen();
 
+    // What the running unit records when it is written (the last call counts; Verwerfen and the
+    // end of the unit forget it). A record keeps the unit's journal: a command in force before
+    // it that was taken back can then no longer be restored.
+    void Aufzeichnen(TAufzeichnung aufzeichnung);
+    // Within a unit that has saved nothing: the recorded command is taken back when it is in
+    // force, and restored when it was taken back, once the unit is written; its record then
+    // says so. When a file of it no longer holds what the command (or its taking back) left
+    // there, nothing is prepared and that file's name is returned.
+    std::optional<std::string> Umschalten(const TBefehlsDatei& datei);
+
     // True for a regular file, as the unit saved it or as it is on disk.
     bool Existiert(const std::string& name);
 
@@ -73,6 +96,7 @@ private:
     class TVorausSchreiber;
     struct TEintrag;
     struct TDatei;
+    class TRohInhalt;
 
     TEintrag* Eintrag(const std::string& name);
     TEintrag& Neu(const std::string& name);
@@ -84,6 +108,9 @@ private:
     void Schreibe();
     // After a failure once the journal is on disk: the first n files back as they were.
     void Zuruecklegen(std::vector<TDatei>& dateien, std::size_t n);
+    // The unit's line in the log, with the files it changed.
+    std::string Protokollzeile(const std::vector<TDatei>& dateien,
+                               std::optional<std::uint64_t> nummer) const;
 
     TDateisystem& fs_;
     int tiefe_ = 0;
@@ -102,6 +129,8 @@ private:
     std::vector<TEintrag*> vorausGehalten_; // written ahead, their content still in memory
     std::unique_ptr<TVorausSchreiber> schreiber_;
     bool ordnerGeprueft_ = false; // the book folder takes temporary files (checked once a unit)
+    std::optional<TAufzeichnung> aufzeichnung_;
+    std::optional<TBefehlsSatz> umschalten_; // the record a switch writes, as it will read
 };
 
 } // namespace qvt

@@ -16,6 +16,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +78,12 @@ public:
         QString d = dateien.front();
         dateien.pop_front();
         return d;
+    }
+    void Protokoll(QWidget*, const QStringList& zeilen) override {
+        gezeigt.push_back({"Protokoll", "", zeilen.join('\n').toStdString()});
+    }
+    void Ueber(QWidget*, const QString& text) override {
+        gezeigt.push_back({"Ueber", "", text.toStdString()});
     }
     std::vector<std::string> Arten() const {
         std::vector<std::string> a;
@@ -212,7 +221,7 @@ TEST_F(FensterTest, NamenPlaetzeUndBeschriftungenFolgenDerTabelle) {
         int rechts; // a caption must end before this x (0: no neighbour)
     };
     const TPlatz tabelle[] = {
-        {"Panel", "QvtBuchungForm", 0, 0, 617, 449, "", 0},
+        {"Panel", "Clientbereich", 0, 0, 617, 449, "", 0},
         {"PageControl1", "Panel", 8, 8, 601, 329, "", 0},
         {"TabSheet1", "PageControl1", 0, 0, 0, 0, "Einzahlungen", 0},
         {"TabSheet2", "PageControl1", 0, 0, 0, 0, "Monatsabschluß", 0},
@@ -290,7 +299,15 @@ TEST_F(FensterTest, NamenPlaetzeUndBeschriftungenFolgenDerTabelle) {
             EXPECT_EQ(f->lineWidth(), 3);
         }
     }
-    EXPECT_EQ(form_->size(), QSize(617, 449));
+    // The client area keeps the layout's size below the menu bar, which adds its own height.
+    QWidget* client = W("Clientbereich");
+    const QMenuBar* leiste = form_->menuBar();
+    EXPECT_EQ(client->parentWidget(), form_.get());
+    EXPECT_EQ(client->size(), QSize(617, 449));
+    EXPECT_GT(leiste->height(), 0);
+    EXPECT_EQ(leiste->geometry(), QRect(0, 0, 617, leiste->height()));
+    EXPECT_EQ(client->pos(), QPoint(0, leiste->height()));
+    EXPECT_EQ(form_->size(), QSize(617, 449 + leiste->height()));
     EXPECT_EQ(form_->minimumSize(), form_->maximumSize());
     EXPECT_EQ(form_->windowTitle().toStdString(),
               "Quorvantel Buchungsprogramm – © 2026 die Quorvantel-Entwickler, MIT-Lizenz");
@@ -371,7 +388,7 @@ TEST_F(FensterTest, EnterBuchtAufDerEinzahlungsseiteGenauEinmal) {
     for (const TFall& f : faelle) {
         SCOPED_TRACE(std::string(f.fokus) + (f.pakt ? " mit Pakt" : " ohne Pakt"));
         for (const auto& e : fs::directory_iterator(dir_.Pfad()))
-            fs::remove(e.path());
+            fs::remove_all(e.path());
         dlg_.gezeigt.clear();
         if (f.pakt) LegePaktAn({});
         const auto vorher = Inhalt(dir_.Pfad());
@@ -399,7 +416,7 @@ TEST_F(FensterTest, PaktAnlegenFragtUndBerechnetDenKnopfNeu) {
          {TFall{false, false, false}, TFall{false, true, true}, TFall{true, false, true}}) {
         SCOPED_TRACE(std::to_string(f.antwort) + std::to_string(f.paktVonAussen));
         for (const auto& e : fs::directory_iterator(dir_.Pfad()))
-            fs::remove(e.path());
+            fs::remove_all(e.path());
         dlg_.gezeigt.clear();
         Fenster();
         if (f.paktVonAussen) SchreibeDatei(dir_ / "A_Quorvantel.qvt", "");
@@ -565,7 +582,7 @@ TEST_F(FensterTest, FehlerErreichenDenFehlerkastenMitDerPunktregel) {
     // A script that is not there: the message gets its period.
     fs_.Stoerung = nullptr;
     for (const auto& e : fs::directory_iterator(dir_.Pfad()))
-        fs::remove(e.path());
+        fs::remove_all(e.path());
     dlg_.gezeigt.clear();
     Fenster();
     dlg_.dateien = {QString::fromStdString((dir_ / "fehlt.txt").string())};
@@ -595,7 +612,7 @@ TEST_F(FensterTest, AutobuchenBuchtImArbeitsverzeichnisUndSperrtDasFenster) {
          {TFall{"", false, "---"}, TFall{"kurz.txt", false, "2"}, TFall{"lang.txt", true, "1"}}) {
         SCOPED_TRACE(f.skript);
         for (const auto& e : fs::directory_iterator(dir_.Pfad()))
-            fs::remove(e.path());
+            fs::remove_all(e.path());
         dlg_.gezeigt.clear();
         Fenster();
         Zeige(0);
@@ -628,6 +645,163 @@ TEST_F(FensterTest, AutobuchenBuchtImArbeitsverzeichnisUndSperrtDasFenster) {
         EXPECT_EQ(W("BtnAuto")->isEnabled(), *f.skript == 0);
         form_.reset();
     }
+}
+
+TEST_F(FensterTest, MenueNenntDenBefehlUndBlendetAbWasNichtGeht) {
+    Fenster();
+    Zeige(0);
+    auto* zurueck = form_->MenuRueckgaengig;
+    auto* wieder = form_->MenuWiederherstellen;
+    const std::string einzahlung = "Einzahlung von 100 für Elvorn am 15.03.2006";
+    const std::string pakt = "Anlegen des Pakts am 15.03.2006";
+    auto pruefe = [&](const std::string& r, const std::string& w) {
+        EXPECT_EQ(zurueck->text().toStdString(), "&Rückgängig" + (r.empty() ? "" : ": " + r));
+        EXPECT_EQ(zurueck->isEnabled(), !r.empty());
+        EXPECT_EQ(wieder->text().toStdString(), "&Wiederherstellen" + (w.empty() ? "" : ": " + w));
+        EXPECT_EQ(wieder->isEnabled(), !w.empty());
+    };
+    pruefe("", "");
+    dlg_.antworten = {true};
+    Klick("BtnNeu");
+    pruefe(pakt, "");
+    W<QComboBox>("CBEinTeilhaber")->setEditText("Elvorn");
+    Klick("BtnEinzahlen");
+    pruefe(einzahlung, "");
+
+    // Keys as users know them, with the focus on a button: the command goes, or comes back.
+    struct TSchritt {
+        int taste;
+        Qt::KeyboardModifiers mod;
+        std::string frage, rueckgaengig, wiederherstellen, einBuchungen;
+        bool elvorn;
+    };
+    const Qt::KeyboardModifiers strg = Qt::ControlModifier;
+    const TSchritt schritte[] = {
+        {Qt::Key_Z, strg, "Rückgängig: " + einzahlung + " zurücknehmen?", pakt, einzahlung, "0",
+         false},
+        {Qt::Key_Y, strg, "Wiederherstellen: " + einzahlung + " wiederherstellen?", einzahlung, "",
+         "1", true},
+        {Qt::Key_Z, strg, "Rückgängig: " + einzahlung + " zurücknehmen?", pakt, einzahlung, "0",
+         false},
+        {Qt::Key_Z, strg | Qt::ShiftModifier,
+         "Wiederherstellen: " + einzahlung + " wiederherstellen?", einzahlung, "", "1", true},
+    };
+    for (const TSchritt& s : schritte) {
+        SCOPED_TRACE(s.frage);
+        dlg_.gezeigt.clear();
+        dlg_.antworten = {true};
+        Taste("BtnEinzahlen", s.taste, s.mod);
+        ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Frage"});
+        EXPECT_EQ(dlg_.gezeigt[0].titel + ": " + dlg_.gezeigt[0].text, s.frage);
+        pruefe(s.rueckgaengig, s.wiederherstellen);
+        EXPECT_EQ(Text("LabEinBuchungen"), s.einBuchungen);
+        EXPECT_EQ(fs::exists(dir_ / "Elvorn.qvt"), s.elvorn);
+    }
+
+    // A file changed by hand: the notice names it, and nothing changes.
+    const std::string elvorn = LiesDatei(dir_ / "Elvorn.qvt");
+    SchreibeDatei(dir_ / "Elvorn.qvt", elvorn + "\r\n");
+    const auto vorher = Inhalt(dir_.Pfad());
+    dlg_.gezeigt.clear();
+    dlg_.antworten = {true};
+    zurueck->trigger();
+    ASSERT_EQ(dlg_.Arten(), (std::vector<std::string>{"Frage", "Hinweis"}));
+    EXPECT_EQ(dlg_.gezeigt[1].text,
+              "Rückgängig nicht möglich: Die Datei \"Elvorn.qvt\" wurde nach dem Befehl geändert.");
+    EXPECT_EQ(Inhalt(dir_.Pfad()), vorher);
+    pruefe(einzahlung, "");
+
+    // The edit undone, a new window offers the same, and taking back the pact as well gives the
+    // window of a book without one.
+    SchreibeDatei(dir_ / "Elvorn.qvt", elvorn);
+    Fenster();
+    Zeige(0);
+    zurueck = form_->MenuRueckgaengig;
+    wieder = form_->MenuWiederherstellen;
+    pruefe(einzahlung, "");
+    dlg_.antworten = {true, true};
+    zurueck->trigger();
+    zurueck->trigger();
+    pruefe("", pakt);
+    EXPECT_EQ(Knoepfe(), "000111");
+    EXPECT_TRUE(Inhalt(dir_.Pfad()).empty());
+}
+
+TEST_F(FensterTest, EinTextfeldMitFokusBehaeltSeinEigenesRueckgaengig) {
+    LegePaktAn({"Elvorn"});
+    Fenster();
+    Zeige(2);
+    const auto vorher = Inhalt(dir_.Pfad());
+    W("EdAusBetrag")->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "12");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(Text("EdAusBetrag"), "12");
+    W("CBAusTeilhaber")->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "Ruu");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(dlg_.gezeigt.empty());
+    EXPECT_EQ(Inhalt(dir_.Pfad()), vorher);
+
+    // A read-only field has no typing to take back: the command is asked for.
+    Zeige(0);
+    dlg_.antworten = {false};
+    Taste("EdEinBetrag", Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(dlg_.Arten(), std::vector<std::string>{"Frage"});
+}
+
+TEST_F(FensterTest, MenuesHabenZugriffstastenUndEinNameIstKeine) {
+    Fenster();
+    Zeige(0);
+    // One access key each, none twice in a menu bar or a menu.
+    auto taste = [](const QString& text) {
+        QString ohne = text;
+        ohne.replace(QStringLiteral("&&"), QString());
+        EXPECT_EQ(ohne.count('&'), 1) << text.toStdString();
+        return ohne.mid(ohne.indexOf('&') + 1, 1).toLower();
+    };
+    QStringList oben;
+    for (QAction* m : form_->menuBar()->actions()) {
+        oben << taste(m->text());
+        QStringList unten;
+        for (QAction* a : m->menu()->actions())
+            if (!a->isSeparator()) unten << taste(a->text());
+        EXPECT_EQ(unten.removeDuplicates(), 0) << m->text().toStdString();
+    }
+    EXPECT_EQ(oben, QStringList({"b", "h"}));
+    EXPECT_EQ(form_->MenuBuch->title(), "&Buch");
+    EXPECT_EQ(form_->MenuHilfe->title(), "&Hilfe");
+    EXPECT_EQ(form_->MenuProtokoll->text(), QString::fromUtf8("&Protokoll …"));
+    EXPECT_EQ(form_->MenuProgrammende->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(form_->MenuUeber->text(), QString::fromUtf8("&Über Quorvantel"));
+
+    // Alt and the letter open the menu.
+    QTest::keyClick(form_.get(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_TRUE(form_->MenuBuch->isVisible());
+    form_->MenuBuch->close();
+
+    // A partner's "&" shows as itself.
+    dlg_.antworten = {true};
+    Klick("BtnNeu");
+    W<QComboBox>("CBEinTeilhaber")->setEditText("Anna&Bert");
+    Klick("BtnEinzahlen");
+    EXPECT_EQ(form_->MenuRueckgaengig->text().toStdString(),
+              "&Rückgängig: Einzahlung von 100 für Anna&&Bert am 15.03.2006");
+}
+
+TEST_F(FensterTest, ProtokollUndUeberQuorvantel) {
+    LegePaktAn({"Elvorn"});
+    Fenster();
+    form_->MenuProtokoll->trigger();
+    ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Protokoll"});
+    // The pact was made by the operation itself, no command: only the deposit's line.
+    EXPECT_EQ(dlg_.gezeigt[0].text, "15.03.2006 00:00:00\t1\teinzahlen Elvorn 100\tausgeführt\t"
+                                    "A_Kassendaten200603.qvt\tElvorn.qvt");
+    form_->MenuUeber->trigger();
+    ASSERT_EQ(dlg_.Arten(), (std::vector<std::string>{"Protokoll", "Ueber"}));
+    EXPECT_EQ(dlg_.gezeigt[1].text.rfind(Titelzeile, 0), 0u);
+    form_->show();
+    form_->MenuProgrammende->trigger();
+    EXPECT_FALSE(form_->isVisible());
 }
 
 // The real dialogs, answered by a timer that finds the open dialog.
@@ -696,6 +870,43 @@ TEST(QtDialoge, SindDeutschOhneSymbolUndMitDemTitel) {
             EXPECT_FALSE(offen);
         }
     }
+}
+
+TEST(QtDialoge, ProtokollIstEineListeZumLesen) {
+    TQtDialoge dlg(QStringLiteral("Quorvantel"));
+    QStringList kopf, erste, letzte;
+    int zeilen = 0;
+    bool bearbeitbar = true, offen = true;
+    QString titel;
+    Beantworte([&](QWidget* w) {
+        auto* liste = w ? w->findChild<QTreeWidget*>("LstProtokoll") : nullptr;
+        if (!liste) return;
+        titel = w->windowTitle();
+        for (int i = 0; i < liste->columnCount(); ++i)
+            kopf << liste->headerItem()->text(i);
+        zeilen = liste->topLevelItemCount();
+        for (int i = 0; i < liste->columnCount(); ++i) {
+            erste << liste->topLevelItem(0)->text(i);
+            letzte << liste->topLevelItem(zeilen - 1)->text(i);
+        }
+        bearbeitbar = liste->editTriggers() != QAbstractItemView::NoEditTriggers;
+        QTest::keyClick(w, Qt::Key_Escape);
+        offen = w->isVisible();
+    });
+    dlg.Protokoll(nullptr, {QString::fromUtf8("15.03.2006 10:00:00\t1\tpakt-anlegen\tausgeführt\t"
+                                              "A_Kassendaten200603.qvt\tA_Quorvantel.qvt"),
+                            QString::fromUtf8("15.03.2006 10:01:00\t-\teinzahlen Bob 100\t"
+                                              "abgelehnt: zu kurz")});
+    EXPECT_EQ(titel, "Protokoll");
+    EXPECT_EQ(kopf, QStringList({"Zeit", "Nr.", "Befehl", "Ergebnis", "Dateien"}));
+    EXPECT_EQ(zeilen, 2);
+    EXPECT_EQ(erste, QStringList({"15.03.2006 10:00:00", "1", "pakt-anlegen",
+                                  QString::fromUtf8("ausgeführt"),
+                                  "A_Kassendaten200603.qvt, A_Quorvantel.qvt"}));
+    EXPECT_EQ(letzte, QStringList({"15.03.2006 10:01:00", "-", "einzahlen Bob 100",
+                                   "abgelehnt: zu kurz", ""}));
+    EXPECT_FALSE(bearbeitbar);
+    EXPECT_FALSE(offen);
 }
 
 TEST(QtDialoge, DateiauswahlLaesstDasArbeitsverzeichnis) {

@@ -1,6 +1,8 @@
 // Deposits: both files byte for byte, the monthly refusal, and the refused partner names.
+#include "book/korrektur.h"
 #include "store/fehler.h"
 #include "testbuch.h"
+#include "transaction/protokoll.h"
 
 #include <gtest/gtest.h>
 
@@ -90,10 +92,12 @@ TEST_P(UnzulaessigerName, IsRefusedWithANoticeAndNothingIsWritten) {
     TTestBuch t;
     t.MitPakt();
     std::filesystem::create_directory(t.dir / "unter");
+    // Every file but the log, which gets the refusal's line.
     auto vorher = [&] {
         std::map<std::string, std::string> inhalt;
         for (const auto& e : std::filesystem::recursive_directory_iterator(t.dir.Pfad()))
-            if (e.is_regular_file()) inhalt[e.path().string()] = LiesDatei(e.path());
+            if (e.is_regular_file() && e.path() != t.dir / ProtokollName)
+                inhalt[e.path().string()] = LiesDatei(e.path());
         return inhalt;
     };
     const auto davor = vorher();
@@ -103,6 +107,13 @@ TEST_P(UnzulaessigerName, IsRefusedWithANoticeAndNothingIsWritten) {
     ASSERT_EQ(t.ui.hinweise.size(), 1u);
     EXPECT_EQ(t.ui.hinweise[0], e.grund);
     EXPECT_EQ(vorher(), davor);
+    // One line, whatever the name holds, and it gives back the name as it was typed.
+    const std::vector<std::string> protokoll = t.buch.Protokoll();
+    ASSERT_EQ(protokoll.size(), 1u);
+    const std::vector<std::string> felder = ProtokollFelder(protokoll[0]);
+    ASSERT_EQ(felder.size(), 4u) << protokoll[0];
+    EXPECT_EQ(felder[2], AufrufText({"einzahlen", name, "100"}));
+    EXPECT_EQ(felder[3], "abgelehnt: " + e.grund);
     t.ui.antworten = {true};
     EXPECT_EQ(t.buch.BefehlAuszahlen(name, "10").art, TBefehlsErgebnis::TArt::Abgelehnt);
     EXPECT_EQ(vorher(), davor);

@@ -153,6 +153,84 @@ TEST_F(QvtTest, EinMonatMitEinzahlungAuszahlungUndAbschluss) {
     EXPECT_NE(elvorn.find("SummeEinz=200\r\nSummeEigen=40\r\nSummeAusz=80\r\n"), std::string::npos);
 }
 
+// The second deposit is refused; the first is taken back and booked again: it is booked once,
+// and the log shows every step.
+TEST_F(QvtTest, ZweiteEinzahlungRueckgaengigUndNeuGebucht) {
+    PaktAnlegen();
+    const auto [monat, _] = DieserUndNaechsterMonat();
+    std::time_t jetzt = std::time(nullptr);
+    std::tm t{};
+    ::localtime_r(&jetzt, &t);
+    char heute[16];
+    std::strftime(heute, sizeof heute, "%d.%m.%Y", &t);
+    const std::string einzahlung = "Einzahlung von 100 f\xC3\xBCr Elvorn am " + std::string(heute);
+    struct TFall {
+        std::vector<std::string> argumente;
+        int status;
+        std::string aus, err;
+    };
+    const std::vector<TFall> faelle = {
+        {{"einzahlen", "Elvorn"}, 0, "", ""},
+        {{"einzahlen", "Elvorn"},
+         2,
+         "",
+         "Hinweis: F\xC3\xBCr diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur "
+         "benutzen\n"},
+        {{"rueckgaengig"},
+         2,
+         "",
+         "Nicht ausgef\xC3\xBChrt: die R\xC3\xBC"
+         "ckfrage wurde nicht mit Ja beantwortet.\n"},
+        {{"rueckgaengig", "--ja"},
+         0,
+         "Zur\xC3\xBC"
+         "ckgenommen: " +
+             einzahlung + "\n",
+         ""},
+        {{"einzahlen", "Elvorn"}, 0, "", ""},
+        {{"wiederherstellen", "--ja"},
+         2,
+         "",
+         "Hinweis: Es gibt keinen zur\xC3\xBC"
+         "ckgenommenen Befehl, der wiederhergestellt werden kann.\n"},
+    };
+    for (const TFall& f : faelle) {
+        std::string befehl;
+        for (const auto& a : f.argumente)
+            befehl += " " + a;
+        SCOPED_TRACE("qvt" + befehl);
+        const TLauf l = Im(f.argumente);
+        EXPECT_EQ(l.status, f.status);
+        EXPECT_EQ(l.aus, f.aus);
+        EXPECT_EQ(l.err, f.err);
+    }
+    const std::string status = Im({"status"}).aus;
+    EXPECT_NE(status.find("Eingangsbuchungen: 1\nAusgangsbuchungen: 0\nKasse: 100\n"),
+              std::string::npos)
+        << status;
+    EXPECT_NE(LiesDatei(dir_ / "Elvorn.qvt").find("[Einzahlungen]\r\n" + monat + "_1=100\r\n\r\n"),
+              std::string::npos);
+
+    // Pact, deposit, refusal, taking back, deposit, refusal; the No was no command.
+    const TLauf protokoll = Im({"protokoll"});
+    EXPECT_EQ(protokoll.status, 0);
+    std::vector<std::string> zeilen, befehle;
+    for (std::size_t anfang = 0, ende;
+         (ende = protokoll.aus.find('\n', anfang)) != std::string::npos; anfang = ende + 1)
+        zeilen.push_back(protokoll.aus.substr(anfang, ende - anfang));
+    for (const std::string& zeile : zeilen) {
+        // Number and command: the second and third of the tab-separated fields.
+        const auto t1 = zeile.find('\t'), t3 = zeile.find('\t', zeile.find('\t', t1 + 1) + 1);
+        befehle.push_back(zeile.substr(t1 + 1, t3 - t1 - 1));
+    }
+    EXPECT_EQ(befehle,
+              (std::vector<std::string>{"1\tpakt-anlegen", "2\teinzahlen Elvorn 100",
+                                        "-\teinzahlen Elvorn 100", "2\trueckgaengig: " + einzahlung,
+                                        "3\teinzahlen Elvorn 100", "-\twiederherstellen"}));
+    ASSERT_EQ(zeilen.size(), 6u);
+    EXPECT_EQ(Im({"protokoll", "--letzte", "2"}).aus, zeilen[4] + "\n" + zeilen[5] + "\n");
+}
+
 TEST_F(QvtTest, MonatOhneEinzahlungenNimmtQuoteUndReserveAlsNull) {
     PaktAnlegen();
     const auto [_, naechster] = DieserUndNaechsterMonat();
@@ -278,16 +356,18 @@ TEST_P(QvtAufruf, FehlerEndetMitStatus2OhneEtwasZuTun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Aufrufe, QvtAufruf,
-    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"buchen"},
-                      std::vector<std::string>{"status", "mehr"},
-                      std::vector<std::string>{"einzahlen"},
-                      std::vector<std::string>{"einzahlen", "Elvorn"},
-                      std::vector<std::string>{"auszahlen", "Elvorn"},
-                      std::vector<std::string>{"auszahlen", "Elvorn", "5", "--ja"},
-                      std::vector<std::string>{"monat-abschliessen", "--ja"},
-                      std::vector<std::string>{"autobuchen"},
-                      std::vector<std::string>{"--unbekannt", "status"},
-                      std::vector<std::string>{"-C"}));
+    ::testing::Values(
+        std::vector<std::string>{}, std::vector<std::string>{"buchen"},
+        std::vector<std::string>{"status", "mehr"}, std::vector<std::string>{"einzahlen"},
+        std::vector<std::string>{"einzahlen", "Elvorn"},
+        std::vector<std::string>{"auszahlen", "Elvorn"},
+        std::vector<std::string>{"auszahlen", "Elvorn", "5", "--ja"},
+        std::vector<std::string>{"monat-abschliessen", "--ja"},
+        std::vector<std::string>{"autobuchen"}, std::vector<std::string>{"--unbekannt", "status"},
+        std::vector<std::string>{"protokoll", "--letzte"},
+        std::vector<std::string>{"protokoll", "--letzte", "x"},
+        std::vector<std::string>{"status", "--letzte", "1"},
+        std::vector<std::string>{"rueckgaengig", "mehr"}, std::vector<std::string>{"-C"}));
 
 // "--" ends the options: a partner a script named like an option can be booked for, and what
 // follows it is never an option, not even -C or --ja.

@@ -80,6 +80,15 @@ INSTANTIATE_TEST_SUITE_P(
                           {"monat-abschliessen", "--ja", "--help"},
                           "Aufruf: qvt [-C VERZEICHNIS] monat-abschliessen [--ja]",
                           "Anwaltshonorare"},
+        TBefehlsHilfeFall{"Rueckgaengig",
+                          {"rueckgaengig", "--help"},
+                          "Aufruf: qvt [-C VERZEICHNIS] rueckgaengig [--ja]",
+                          "zur\xC3\xBC"
+                          "cknehmen?"},
+        TBefehlsHilfeFall{"Protokoll",
+                          {"protokoll", "--help"},
+                          "Aufruf: qvt [-C VERZEICHNIS] protokoll [--letzte N]",
+                          "--letzte N"},
         // Help is given before -C is followed: the folder need not exist.
         TBefehlsHilfeFall{"AutobuchenOhneVerzeichnis",
                           {"-C", "/gibt/es/nicht", "autobuchen", "--help"},

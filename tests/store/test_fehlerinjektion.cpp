@@ -60,6 +60,25 @@ const std::vector<TBefehl>& Befehle() {
                                             "Auszahlg,Elvorn,80\r\nMonatsab,200603\r\n");
          },
          [](TBuch& b, TAufzeichnendeOberflaeche&) { b.Autobuchen("../skript.txt"); }},
+        // Taking back a closing replaces two files and removes the two it made; restoring it
+        // makes them again.
+        {"Rueckgaengig",
+         [](TBuch& b, TAufzeichnendeOberflaeche& ui) {
+             ui.antworten = {true, true, true};
+             b.BefehlPaktAnlegen();
+             b.BefehlEinzahlen("Elvorn", "100");
+             b.BefehlMonatAbschliessen();
+         },
+         [](TBuch& b, TAufzeichnendeOberflaeche&) { b.BefehlRueckgaengig(); }},
+        {"Wiederherstellen",
+         [](TBuch& b, TAufzeichnendeOberflaeche& ui) {
+             ui.antworten = {true, true, true};
+             b.BefehlPaktAnlegen();
+             b.BefehlMonatAbschliessen();
+             b.BefehlRueckgaengig();
+             ui.antworten = {true};
+         },
+         [](TBuch& b, TAufzeichnendeOberflaeche&) { b.BefehlWiederherstellen(); }},
     };
     return befehle;
 }
@@ -89,6 +108,7 @@ TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
                                                      {TAufruf::Entfernen, "Entfernen"}};
     const int fehlerArten[] = {ENOSPC, EACCES, EISDIR};
     int faelle = 0;
+    std::map<TAufruf, int> jeArt; // every kind of call is made by some command
     for (const TBefehl& befehl : Befehle()) {
         for (auto [art, artName] : arten) {
             // How many calls of this kind the command makes when nothing fails.
@@ -101,7 +121,7 @@ TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
                 };
                 befehl.ausfuehren(*lauf.buch, lauf.ui);
             }
-            ASSERT_GT(aufrufe, 0) << befehl.name << " " << artName;
+            jeArt[art] += aufrufe;
             for (int n = 1; n <= aufrufe; ++n) {
                 const int fehler = fehlerArten[n % 3];
                 SCOPED_TRACE(std::string(befehl.name) + " " + artName + " #" + std::to_string(n) +
@@ -158,6 +178,8 @@ TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
             }
         }
     }
+    for (auto [art, artName] : arten)
+        EXPECT_GT(jeArt[art], 0) << artName;
     RecordProperty("Faelle", faelle);
     std::printf("%d Fehlerfälle geprüft\n", faelle);
 }

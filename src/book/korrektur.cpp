@@ -1,0 +1,198 @@
+// Taking a command back and restoring it, the log lines of the book, and the texts they use.
+#include "book/korrektur.h"
+
+#include "store/fehler.h"
+#include "transaction/protokoll.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace qvt {
+
+std::string ProtokollZeit(TDateTime jetzt) {
+    int jahr, monat, tag;
+    DekodiereDatum(jetzt, jahr, monat, tag);
+    const double tagesteil = jetzt - std::floor(jetzt);
+    long sekunden = std::lround(tagesteil * 86400.0);
+    if (sekunden >= 86400) sekunden = 86399; // never the next day's midnight
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02ld:%02ld:%02ld", tag, monat, jahr,
+                  sekunden / 3600, sekunden / 60 % 60, sekunden % 60);
+    return text;
+}
+
+std::string AufrufText(std::initializer_list<std::string_view> teile) {
+    std::string text;
+    for (std::string_view t : teile) {
+        if (!text.empty()) text += ' ';
+        if (!t.empty() && t.find_first_of(" \"") == std::string_view::npos) {
+            text += t;
+            continue;
+        }
+        text += '"';
+        for (char c : t) {
+            if (c == '"') text += '"';
+            text += c;
+        }
+        text += '"';
+    }
+    return text;
+}
+
+std::string BetragsText(const std::string& betragText, const TRegion& region) {
+    const auto betrag = TextZuBetrag(betragText, region);
+    if (!betrag) return betragText;
+    const std::int64_t raw = betrag->raw;
+    const std::uint64_t betragAbs =
+        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    std::string text = (raw < 0 ? "-" : "") + std::to_string(betragAbs / 10000);
+    const std::uint64_t rest = betragAbs % 10000;
+    if (rest == 0) return text;
+    char ziffern[8];
+    std::snprintf(ziffern, sizeof ziffern, "%04llu", static_cast<unsigned long long>(rest));
+    std::string nachkomma = ziffern;
+    while (nachkomma.size() > 2 && nachkomma.back() == '0')
+        nachkomma.pop_back();
+    return text + region.DezimalTrenner + nachkomma;
+}
+
+std::string ErgebnisText(const TBefehlsErgebnis& ergebnis) {
+    using A = TBefehlsErgebnis::TArt;
+    switch (ergebnis.art) {
+    case A::Ausgefuehrt:
+        return "ausgeführt";
+    case A::Still:
+    case A::Abgelehnt:
+        return "abgelehnt: " + ergebnis.grund;
+    case A::Abgebrochen:
+        return "abgelehnt: die Rückfrage wurde nicht mit Ja beantwortet";
+    }
+    return {};
+}
+
+std::string FehlerText(std::exception_ptr fehler) {
+    try {
+        std::rethrow_exception(fehler);
+    } catch (const std::exception& e) {
+        return "Fehler: " + FehlerboxText(e.what());
+    } catch (...) {
+        return "Fehler";
+    }
+}
+
+namespace {
+
+std::string Beschreibung(const TBefehlsKopf& kopf) {
+    return kopf.beschreibung.empty() ? kopf.aufruf : kopf.beschreibung;
+}
+
+} // namespace
+
+void TBuch::ProtokollEintrag(const std::string& zeit, std::optional<std::uint64_t> nummer,
+                             const std::string& aufruf, const std::string& ergebnis,
+                             const std::vector<std::string>& dateien, bool werfen) {
+    try {
+        Protokolliere(Fs(), ProtokollZeile(zeit, nummer, aufruf, ergebnis, dateien));
+    } catch (const std::exception&) {
+        if (werfen) throw;
+    }
+}
+
+TKorrekturAngebot TBuch::Korrektur() const {
+    TKorrekturAngebot angebot;
+    // For the menu only: what cannot be read offers nothing.
+    try {
+        const TKorrekturStand stand = Korrekturstand(tx_.Fs(), false);
+        if (stand.rueckgaengig) angebot.rueckgaengig = Beschreibung(stand.rueckgaengig->kopf);
+        if (stand.wiederherstellen)
+            angebot.wiederherstellen = Beschreibung(stand.wiederherstellen->kopf);
+    } catch (const std::exception&) {
+    }
+    return angebot;
+}
+
+std::vector<std::string> TBuch::Protokoll() const {
+    return ProtokollZeilen(tx_.Fs());
+}
+
+TBefehlsErgebnis TBuch::BefehlRueckgaengig() {
+    return Umschalten(true);
+}
+
+TBefehlsErgebnis TBuch::BefehlWiederherstellen() {
+    return Umschalten(false);
+}
+
+TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
+    using A = TBefehlsErgebnis::TArt;
+    const std::string zeit = ProtokollZeit(ui_.Jetzt());
+    const std::string befehl = zuruecknehmen ? "rueckgaengig" : "wiederherstellen";
+    TKorrekturStand stand;
+    try {
+        stand = Korrekturstand(Fs());
+    } catch (...) {
+        ProtokollEintrag(zeit, std::nullopt, befehl, FehlerText(std::current_exception()), {},
+                         false);
+        throw;
+    }
+    const std::optional<TBefehlsSatz>& ziel =
+        zuruecknehmen ? stand.rueckgaengig : stand.wiederherstellen;
+    std::optional<std::uint64_t> nummer;
+    std::string aufruf = befehl, was;
+    if (ziel) {
+        nummer = ziel->kopf.nummer;
+        was = Beschreibung(ziel->kopf);
+        aufruf += ": " + was;
+    }
+    auto ablehnen = [&](TBefehlsErgebnis e) {
+        Hinweis(e.grund);
+        ProtokollEintrag(zeit, nummer, aufruf, ErgebnisText(e), {}, true);
+        return e;
+    };
+    if (!ziel)
+        return ablehnen(
+            {A::Abgelehnt, zuruecknehmen
+                               ? "Es gibt keinen Befehl, der zurückgenommen werden kann."
+                               : "Es gibt keinen zurückgenommenen Befehl, der wiederhergestellt "
+                                 "werden kann."});
+    // Called off, it is no command and not logged.
+    if (!ui_.Frage(was + (zuruecknehmen ? " zurücknehmen?" : " wiederherstellen?"),
+                   zuruecknehmen ? "Rückgängig" : "Wiederherstellen"))
+        return {A::Abgebrochen, {}};
+
+    // The stores let go of their files: the unit writes them as the record holds them.
+    kassenIni_.reset();
+    paktIni_.reset();
+    tx_.Verwerfen();
+    tx_.Beginne();
+    try {
+        if (auto datei = tx_.Umschalten(ziel->datei)) {
+            Zuruecksetzen(true);
+            const std::string grund =
+                std::string(zuruecknehmen ? "Rückgängig" : "Wiederherstellen") +
+                " nicht möglich: Die Datei \"" + *datei + "\" wurde nach dem " +
+                (zuruecknehmen ? "Befehl" : "Zurücknehmen") + " geändert.";
+            return ablehnen({A::Abgelehnt, grund});
+        }
+        // The stores, BuchMonat and the display as the unit leaves the book, read before it is
+        // written: what cannot be read then leaves the book as it was.
+        paktIni_ = Oeffne(PaktDateiName);
+        buchMonat_ = paktIni_->ReadString("aktuelle Daten", "Buchungsmonat", "");
+        if (tx_.Existiert(PaktDateiName)) kassenIni_ = Oeffne(KassenDateiName(buchMonat_));
+        TAufzeichnung a;
+        a.zeit = zeit;
+        a.aufruf = aufruf;
+        a.beschreibung = was;
+        tx_.Aufzeichnen(std::move(a));
+        tx_.Festschreiben();
+    } catch (...) {
+        const std::exception_ptr fehler = std::current_exception();
+        Zuruecksetzen(true);
+        ProtokollEintrag(zeit, nummer, aufruf, FehlerText(fehler), {}, false);
+        throw;
+    }
+    Anzeige();
+    return {};
+}
+
+} // namespace qvt

@@ -1,0 +1,169 @@
+#include "transaction/befehle.h"
+
+#include "store/fehler.h"
+#include "transaction/protokoll.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace qvt {
+
+namespace {
+
+constexpr std::string_view Praefix = "befehl-";
+constexpr std::string_view InKraft = "in Kraft", Zurueckgenommen = "zurückgenommen";
+
+std::optional<std::uint64_t> Zahl(std::string_view text) {
+    std::uint64_t n = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || p != text.data() + text.size() || text.empty()) return std::nullopt;
+    return n;
+}
+
+} // namespace
+
+std::string KopfText(const TBefehlsKopf& kopf) {
+    std::string t;
+    t += "Nummer=" + std::to_string(kopf.nummer) + "\n";
+    t += "Zustand=" + std::string(kopf.zurueckgenommen ? Zurueckgenommen : InKraft) + "\n";
+    t += "Abschlüsse=" + std::to_string(kopf.abschluesse) + "\n";
+    t += "Zeit=" + ProtokollFeld(kopf.zeit) + "\n";
+    t += "Befehl=" + ProtokollFeld(kopf.aufruf) + "\n";
+    t += "Beschreibung=" + ProtokollFeld(kopf.beschreibung) + "\n";
+    return t;
+}
+
+std::optional<TBefehlsKopf> KopfLesen(std::string_view text) {
+    TBefehlsKopf kopf;
+    bool nummer = false, zustand = false;
+    for (std::size_t anfang = 0; anfang < text.size();) {
+        std::size_t ende = text.find('\n', anfang);
+        if (ende == std::string_view::npos) return std::nullopt;
+        const std::string_view zeile = text.substr(anfang, ende - anfang);
+        anfang = ende + 1;
+        const std::size_t gleich = zeile.find('=');
+        if (gleich == std::string_view::npos) return std::nullopt;
+        const std::string_view name = zeile.substr(0, gleich), wert = zeile.substr(gleich + 1);
+        if (name == "Nummer") {
+            auto n = Zahl(wert);
+            if (!n) return std::nullopt;
+            kopf.nummer = *n;
+            nummer = true;
+        } else if (name == "Zustand") {
+            if (wert != InKraft && wert != Zurueckgenommen) return std::nullopt;
+            kopf.zurueckgenommen = wert == Zurueckgenommen;
+            zustand = true;
+        } else if (name == "Abschlüsse") {
+            auto n = Zahl(wert);
+            if (!n) return std::nullopt;
+            kopf.abschluesse = *n;
+        } else if (name == "Zeit") {
+            kopf.zeit = ProtokollFeldText(wert);
+        } else if (name == "Befehl") {
+            kopf.aufruf = ProtokollFeldText(wert);
+        } else if (name == "Beschreibung") {
+            kopf.beschreibung = ProtokollFeldText(wert);
+        } // a later version may say more
+    }
+    if (!nummer || !zustand) return std::nullopt;
+    return kopf;
+}
+
+std::string BefehlsDateiName(std::uint64_t nummer, std::uint64_t abschluesse) {
+    std::string ziffern = std::to_string(nummer);
+    if (ziffern.size() < 8) ziffern.insert(0, 8 - ziffern.size(), '0');
+    std::string name = std::string(BuchOrdner) + "/" + std::string(Praefix) + ziffern;
+    if (abschluesse > 0) name += "-a" + std::to_string(abschluesse);
+    return name;
+}
+
+std::optional<TBefehlsDatei> BefehlsDateiAusName(std::string_view dateiname) {
+    if (dateiname.substr(0, Praefix.size()) != Praefix) return std::nullopt;
+    std::string_view rest = dateiname.substr(Praefix.size());
+    TBefehlsDatei d;
+    const std::size_t strich = rest.find("-a");
+    auto nummer = Zahl(rest.substr(0, strich));
+    if (!nummer || *nummer == 0) return std::nullopt;
+    d.nummer = *nummer;
+    if (strich != std::string_view::npos) {
+        auto abschluesse = Zahl(rest.substr(strich + 2));
+        if (!abschluesse || *abschluesse == 0) return std::nullopt;
+        d.abschluesse = *abschluesse;
+    }
+    d.name = BefehlsDateiName(d.nummer, d.abschluesse);
+    // Only the name the book itself gives: "befehl-7" or "befehl-00000007-a0" are no records.
+    if (d.name.substr(std::string_view(BuchOrdner).size() + 1) != dateiname) return std::nullopt;
+    return d;
+}
+
+std::vector<TBefehlsDatei> Befehlsdateien() {
+    std::vector<TBefehlsDatei> dateien;
+    for (const std::string& name : Verzeichnisinhalt(BuchOrdner))
+        if (auto d = BefehlsDateiAusName(name)) dateien.push_back(std::move(*d));
+    std::sort(dateien.begin(), dateien.end(),
+              [](const TBefehlsDatei& a, const TBefehlsDatei& b) { return a.nummer < b.nummer; });
+    return dateien;
+}
+
+std::optional<TBefehlsKopf> LiesBefehlsKopf(const TDateisystem& fs, const TBefehlsDatei& datei,
+                                            bool stoerbar) {
+    const auto text = fs.Lies(datei.name, nullptr, stoerbar);
+    if (!text) return std::nullopt;
+    const auto kopf = JournalKopf(*text);
+    if (!kopf) return std::nullopt;
+    auto gelesen = KopfLesen(*kopf);
+    if (!gelesen || gelesen->nummer != datei.nummer) return std::nullopt;
+    return gelesen;
+}
+
+TJournal LiesBefehl(const TDateisystem& fs, const TBefehlsDatei& datei) {
+    const auto text = fs.Lies(datei.name);
+    std::optional<TJournal> journal;
+    if (text) journal = JournalLesen(*text);
+    std::optional<TBefehlsKopf> kopf;
+    if (journal) kopf = KopfLesen(journal->kopf);
+    bool gueltig = kopf && kopf->nummer == datei.nummer;
+    // Only the book's own files, as at the start.
+    for (std::size_t i = 0; gueltig && i < journal->eintraege.size(); ++i) {
+        const std::string& n = journal->eintraege[i].name;
+        gueltig = n.find('/') == std::string::npos && n != "." && n != "..";
+    }
+    if (!gueltig)
+        throw TQvtFehler("Die Aufzeichnung \"" + VollerName(datei.name) +
+                         "\" ist beschädigt; der Befehl kann nicht zurückgenommen oder "
+                         "wiederhergestellt werden");
+    return std::move(*journal);
+}
+
+TKorrekturStand Korrekturstand(const TDateisystem& fs, bool stoerbar) {
+    TKorrekturStand stand;
+    const std::vector<TBefehlsDatei> dateien = Befehlsdateien();
+    if (!dateien.empty()) stand.naechsteNummer = dateien.back().nummer + 1;
+    // The commands taken back lie above those in force: a new command drops them.
+    for (auto it = dateien.rbegin(); it != dateien.rend(); ++it) {
+        auto kopf = LiesBefehlsKopf(fs, *it, stoerbar);
+        if (!kopf) break; // what cannot be read ends what can be reached
+        if (!kopf->zurueckgenommen) {
+            stand.rueckgaengig = TBefehlsSatz{*it, std::move(*kopf)};
+            break;
+        }
+        stand.zurueckgenommen.push_back(*it);
+        stand.wiederherstellen = TBefehlsSatz{*it, std::move(*kopf)};
+    }
+    return stand;
+}
+
+std::vector<TBefehlsDatei> UeberzaehligeBefehle(const std::vector<TBefehlsDatei>& alle) {
+    // From the newest down: the 50 newest, and on to the second-to-last closing.
+    std::size_t behalten = std::min(alle.size(), BefehleBehalten);
+    std::uint64_t abschluesse = 0;
+    for (std::size_t i = 0; i < alle.size() && abschluesse < 2; ++i) {
+        abschluesse += alle[alle.size() - 1 - i].abschluesse;
+        behalten = std::max(behalten, i + 1);
+    }
+    // Fewer than two closings in all: everything stays.
+    if (abschluesse < 2) behalten = alle.size();
+    return {alle.begin(), alle.end() - static_cast<std::ptrdiff_t>(behalten)};
+}
+
+} // namespace qvt
