@@ -303,6 +303,8 @@ void TQvtBuchungForm::ErzeugeMenue() {
               &F::MenuWiederherstellenClick},
              {},
              {&F::MenuProtokoll, "MenuProtokoll", "&Protokoll …", {}, &F::MenuProtokollClick},
+             {nullptr, "MenuVerlauf", "&Verlauf …", {}, &F::VerlaufZeigen},
+             {nullptr, "MenuPruefen", "Buch prü&fen …", {}, &F::BuchPruefen},
              {},
              {&F::MenuProgrammende,
               "MenuProgrammende",

@@ -165,8 +165,8 @@ void LiesDateien(const std::string& verzeichnis, TBuchStand& st) {
     std::map<std::string, std::optional<std::string>> vorher;
     try {
         if (auto j = fs.Lies(vorn + JournalName, nullptr, false))
-            if (auto eintraege = JournalLesen(*j)) {
-                for (auto& e : *eintraege) {
+            if (auto journal = JournalLesen(*j)) {
+                for (auto& e : journal->eintraege) {
                     std::string name = e.name;
                     if (auto p = name.rfind('/'); p != std::string::npos) name = name.substr(p + 1);
                     vorher[name] = std::move(e.vorher);

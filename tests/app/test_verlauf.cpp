@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 namespace qvt::test {
 namespace {
 
@@ -27,6 +29,8 @@ public:
     bool Frage(QWidget*, const QString&, const QString&) override { return false; }
     void Fehler(QWidget*, const QString&) override {}
     QString DateiWaehlen(QWidget*) override { return {}; }
+    void Protokoll(QWidget*, const QStringList&) override {}
+    void Ueber(QWidget*, const QString&) override {}
 };
 
 void Nachspielen(TTestBuch& tb, const std::string& skript, const TTempVerzeichnis& ablage) {
@@ -137,14 +141,20 @@ TEST(Verlaufsfenster, MainWindowOpensItAndShowsTheCheck) {
     TStilleDialoge dialoge;
     TQvtBuchungForm form(dfs, TRegion::Deutsch(), dialoge, [] { return KodiereDatum(2007, 2, 2); });
     const QRect vorher = form.geometry();
-    form.VerlaufZeigen();
+    // From the menu "Buch", as a user opens it.
+    auto* verlauf = form.findChild<QAction*>("MenuVerlauf");
+    auto* pruefen = form.findChild<QAction*>("MenuPruefen");
+    ASSERT_TRUE(verlauf && pruefen);
+    EXPECT_EQ(verlauf->text(), QStringLiteral("&Verlauf …"));
+    EXPECT_EQ(pruefen->text(), QString::fromUtf8("Buch prü&fen …"));
+    verlauf->trigger();
     ASSERT_TRUE(form.Verlauf());
     EXPECT_TRUE(form.Verlauf()->isVisible());
     EXPECT_EQ(form.Verlauf()->Diagramm->Monate().size(), 4u);
     form.VerlaufZeigen(); // once more: the same window, read afresh
     EXPECT_EQ(form.Verlauf()->Diagramm->Monate().size(), 4u);
 
-    form.BuchPruefen();
+    pruefen->trigger();
     ASSERT_TRUE(form.Pruefung());
     EXPECT_TRUE(form.Pruefung()->isVisible());
     auto* befunde = form.Pruefung()->findChild<QPlainTextEdit*>("EdBefunde");
