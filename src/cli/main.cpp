@@ -461,6 +461,7 @@ const TBefehl Befehle[] = {
      .argumente = {},
      .ja = false,
      .pakt = TPaktBedingung::Egal,
+     .nurLesen = true,
      .kurz = "das Protokoll aller Befehle (--letzte N: die letzten N)",
      .hilfe = "Gibt das Protokoll aus, eine Zeile je Befehl, Zurücknehmen und\n"
               "Wiederherstellen, die neueste zuletzt; Felder durch Tabulatoren getrennt:\n"

@@ -150,6 +150,8 @@ TEST_F(Leser, ReadersNeedNoLockAndRefuseWrongOptions) {
         TVerzeichnisSperre sperre; // as an open window holds it
         EXPECT_EQ(Im({"verlauf"}).status, 0);
         EXPECT_EQ(Im({"status"}).status, 0);
+        EXPECT_EQ(Im({"protokoll"}).status, 0);
+        EXPECT_EQ(Im({"pruefen"}).status, 0);
         EXPECT_EQ(Im({"einzahlen", "Elvorn"}).status, 1); // a command that writes waits its turn
     }
     EXPECT_EQ(Im({"verlauf", "--von", "2006"}).status, 2);
