@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::string_view TempMarke = ".tmp-";
 constexpr std::size_t TempZufallsLaenge = 6; // the XXXXXX of mkstemp
+static_assert(TempZusatz == 1 + TempMarke.size() + TempZufallsLaenge);
 
 [[noreturn]] void OeffnenFehler(const std::string& name, int fehler) {
     throw TQvtFehler("Datei " + VollerName(name) + " kann nicht geöffnet werden. " +
@@ -57,9 +58,17 @@ std::string VollerName(const std::string& name) {
 }
 
 bool IstTempDatei(std::string_view name) {
-    if (name.size() < 1 + TempMarke.size() + TempZufallsLaenge || name.front() != '.') return false;
-    return name.substr(name.size() - TempZufallsLaenge - TempMarke.size(), TempMarke.size()) ==
-           TempMarke;
+    if (name.size() < TempZusatz + 1 || name.front() != '.') return false;
+    // mkstemp draws letters and digits only; a data file's name ends with ".qvt", so none of
+    // them, whatever a partner is called, ends like this.
+    for (char c : name.substr(name.size() - TempZufallsLaenge))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    const std::size_t marke = name.size() - TempZufallsLaenge - TempMarke.size();
+    if (name.substr(marke, TempMarke.size()) != TempMarke) return false;
+    // Only of the files the program writes: the data files and the journal.
+    const std::string_view ziel = name.substr(1, marke - 1);
+    return ziel == "journal" || (ziel.size() > 4 && ziel.substr(ziel.size() - 4) == ".qvt");
 }
 
 void RaeumeTempDateienAuf(const std::string& verzeichnis) {
@@ -155,8 +164,11 @@ std::string TDateisystem::SchreibeTemp(const std::string& ziel, std::string_view
                                        bool stoerbar) const {
     auto gestoert = [&](TAufruf a) { return stoerbar ? Gestoert(a, fehlerName) : 0; };
     const std::string verzeichnis = Verzeichnis(ziel);
-    std::string temp = (verzeichnis == "." ? std::string() : verzeichnis) + "." + Basisname(ziel) +
-                       std::string(TempMarke) + std::string(TempZufallsLaenge, 'X');
+    // Named after the data file even where a link puts its target under another name, so that
+    // the clean-up knows it for the program's own.
+    std::string temp = (verzeichnis == "." ? std::string() : verzeichnis) + "." +
+                       Basisname(fehlerName) + std::string(TempMarke) +
+                       std::string(TempZufallsLaenge, 'X');
     if (int f = gestoert(TAufruf::Oeffnen)) ErstellenFehler(fehlerName, f);
     int fd = ::mkstemp(temp.data());
     if (fd < 0) ErstellenFehler(fehlerName, errno);

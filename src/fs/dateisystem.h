@@ -1,6 +1,7 @@
 #pragma once
 // The POSIX file system under the book: whole-file reads, temporary files, flushes, renames.
 // It knows nothing of what the files hold; the transaction above decides what to write when.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,8 +38,9 @@ public:
     // Throws TQvtFehler "Datei "%s" kann nicht erstellt werden. %s" naming name.
     std::string Speicherziel(const std::string& name, bool fehlt = false) const;
 
-    // Writes bytes to a new temporary file beside ziel and returns its name. The file keeps
-    // the permission bits of ziel (unless fehlt), else those the umask gives a new file.
+    // Writes bytes to a new temporary file beside ziel and returns its name, "." + the name of
+    // fehlerName (the data file) + ".tmp-XXXXXX". The file keeps the permission bits of ziel
+    // (unless fehlt), else those the umask gives a new file.
     // flush: fsync before closing. stoerbar: the fault seam applies. Errors name fehlerName.
     std::string SchreibeTemp(const std::string& ziel, std::string_view bytes, bool fehlt,
                              bool flush, const std::string& fehlerName, bool stoerbar = true) const;
@@ -70,7 +72,13 @@ private:
 // The full name of a file of the working directory, as the messages show it.
 std::string VollerName(const std::string& name);
 
-// Temporary files of interrupted saves look like this, never like a data file.
+// What a temporary file adds to the name of its data file: "." before, ".tmp-XXXXXX" after.
+// A data file's name leaves room for it within the longest file name.
+inline constexpr std::size_t TempZusatz = 12;
+
+// A temporary file of an interrupted save of a data file or of the journal: "." + name +
+// ".tmp-" + six letters or digits, the name ending with ".qvt" or being "journal". No data
+// file's name looks like this, and no file of another program that has not that shape.
 bool IstTempDatei(std::string_view name);
 // Removes temporary files left in the directory by an interrupted save.
 void RaeumeTempDateienAuf(const std::string& verzeichnis = ".");

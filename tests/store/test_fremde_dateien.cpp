@@ -1,0 +1,111 @@
+// Files and names the book is given from outside: names that look like the program's own
+// temporary files, links and special files, sizes, contents the store cannot hold as they are.
+#include "fs/dateisystem.h"
+#include "store/fehler.h"
+#include "store/teilhabername.h"
+#include "testbuch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace qvt::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The clean-up at start removes the temporary files of the book's own data files and of its
+// journal, and nothing else; with a pact and without one.
+TEST(Tempnamen, DieAufraeumungEntferntNurTemporaereDateienDesBuchs) {
+    const struct {
+        const char* name;
+        bool entfernt;
+    } faelle[] = {
+        {".A_Quorvantel.qvt.tmp-Ab12Cd", true},
+        {".Elvorn.qvt.tmp-x1Y2z3", true},
+        {".quorvantel/.journal.tmp-QwErTy", true},
+        {".notes.tmp-123456", false},
+        {".quorvantel/.notes.tmp-123456", false},
+        {".ab.tmp-12.qvt", false}, // the file of a partner named ".ab.tmp-12"
+        {".a.qvt.tmp-12.qvt", false},
+        {".Elvorn.qvt.tmp-12345", false},
+        {".Elvorn.qvt.tmp-12_456", false},
+        {"Elvorn.qvt.tmp-123456", false},
+        {".qvt.tmp-123456", false},
+    };
+    for (bool pakt : {false, true}) {
+        SCOPED_TRACE(pakt ? "mit Pakt" : "ohne Pakt");
+        TTestBuch t;
+        if (pakt) t.MitPakt();
+        fs::create_directories(t.dir / ".quorvantel");
+        for (const auto& f : faelle)
+            SchreibeDatei(t.dir / f.name, "halb");
+        auto erwartet = Bestand(t.dir.Pfad());
+        for (const auto& f : faelle)
+            if (f.entfernt) erwartet.erase(f.name);
+        t.buch.Start();
+        EXPECT_EQ(Bestand(t.dir.Pfad()), erwartet);
+    }
+}
+
+// A name is refused when its file and the temporary file beside it would not fit within the
+// longest file name (255 bytes: the name, ".qvt" and 12 bytes of the temporary name); a name
+// shaped like a temporary file is a partner like any other and keeps its file.
+TEST(Tempnamen, EinNameMussMitSeinerTemporaerenDateiPassen) {
+    std::string umlaute;
+    for (int i = 0; i < 120; ++i)
+        umlaute += "ä";
+    const std::string zuLang = "er ist für einen Dateinamen zu lang.";
+    const struct {
+        std::string name;
+        bool gebucht;
+    } faelle[] = {
+        {".ab.tmp-12", true},
+        {".Elvorn.qvt.tmp-123456", true},
+        {std::string(239, 'x'), true},
+        {std::string(240, 'x'), false},
+        {umlaute.substr(2) + "x", true}, // 239 bytes
+        {umlaute, false},                // 240 bytes
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TTestBuch t;
+        t.MitPakt();
+        const auto vorher = Bestand(t.dir.Pfad());
+        const TBefehlsErgebnis e = t.buch.BefehlEinzahlen(f.name, "100");
+        if (!f.gebucht) {
+            const std::string meldung =
+                "Der Teilhabername \"" + f.name + "\" ist nicht zulässig: " + zuLang;
+            EXPECT_EQ(e.art, TBefehlsErgebnis::TArt::Abgelehnt);
+            EXPECT_EQ(t.ui.hinweise, std::vector<std::string>{meldung});
+            EXPECT_EQ(Bestand(t.dir.Pfad()), vorher);
+            continue;
+        }
+        EXPECT_EQ(e.art, TBefehlsErgebnis::TArt::Ausgefuehrt);
+        EXPECT_TRUE(t.ui.hinweise.empty());
+        const auto danach = Bestand(t.dir.Pfad());
+        ASSERT_TRUE(danach.count(f.name + ".qvt"));
+        // The next start's clean-up leaves it.
+        t.buch.Start();
+        EXPECT_EQ(Bestand(t.dir.Pfad()), danach);
+    }
+}
+
+// In a replay such a name is skipped at its line, and the lines around it are booked.
+TEST(Tempnamen, EinZuLangerNameImSkriptWirdAnSeinerZeileUebersprungen) {
+    TTestBuch t;
+    t.buch.Start();
+    const std::string lang(240, 'x');
+    SchreibeDatei(t.dir / "skript.txt", "NeuPakt,01.03.2006\r\nEinzahlg," + lang +
+                                            ",100\r\nEinzahlg,Elvorn,100\r\nMonatsab,200603\r\n");
+    const TAutobuchenBilanz b = t.buch.Autobuchen("skript.txt");
+    EXPECT_EQ(b.buchungen, 1u);
+    EXPECT_EQ(b.abschluesse, 1u);
+    EXPECT_EQ(t.ui.uebersprungen, std::vector<std::string>{"2: " + *TeilhaberNameFehler(lang)});
+    EXPECT_TRUE(t.Da("Elvorn.qvt"));
+    EXPECT_TRUE(t.Da("A_Anwaltshonorare200603.qvt"));
+    EXPECT_FALSE(t.Da(lang + ".qvt"));
+}
+
+} // namespace
+} // namespace qvt::test
