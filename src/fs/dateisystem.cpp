@@ -19,14 +19,54 @@ constexpr std::string_view TempMarke = ".tmp-";
 constexpr std::size_t TempZufallsLaenge = 6; // the XXXXXX of mkstemp
 static_assert(TempZusatz == 1 + TempMarke.size() + TempZufallsLaenge);
 
+[[noreturn]] void OeffnenFehler(const std::string& name, const std::string& grund) {
+    throw TQvtFehler("Datei " + VollerName(name) + " kann nicht geöffnet werden. " + grund);
+}
+
 [[noreturn]] void OeffnenFehler(const std::string& name, int fehler) {
-    throw TQvtFehler("Datei " + VollerName(name) + " kann nicht geöffnet werden. " +
-                     std::strerror(fehler));
+    OeffnenFehler(name, std::strerror(fehler));
+}
+
+[[noreturn]] void ErstellenFehler(const std::string& name, const std::string& grund) {
+    throw TQvtFehler("Datei \"" + VollerName(name) + "\" kann nicht erstellt werden. " + grund);
 }
 
 [[noreturn]] void ErstellenFehler(const std::string& name, int fehler) {
-    throw TQvtFehler("Datei \"" + VollerName(name) + "\" kann nicht erstellt werden. " +
-                     std::strerror(fehler));
+    ErstellenFehler(name, std::strerror(fehler));
+}
+
+// Whether a link's target (as realpath gives it) lies in the book folder, the working
+// directory, or below it.
+bool ImBuchordner(const std::string& echt) {
+    char* ordner = ::realpath(".", nullptr);
+    if (!ordner) return false;
+    const std::string o = ordner;
+    std::free(ordner);
+    if (o == "/") return echt.size() > 1 && echt.front() == '/';
+    return echt.size() > o.size() && echt.compare(0, o.size(), o) == 0 && echt[o.size()] == '/';
+}
+
+std::string Verweistext(const std::string& name) {
+    char puffer[4096];
+    const ssize_t n = ::readlink(name.c_str(), puffer, sizeof puffer);
+    return n > 0 ? std::string(puffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Why a name that is a link may not be followed: its target lies outside the book folder.
+std::string AusserhalbGrund(const std::string& ziel) {
+    return "Sie ist ein Verweis auf \"" + ziel + "\" außerhalb des Buchungsverzeichnisses";
+}
+
+// Why what a name leads to is not read or replaced: a FIFO would block, a device never end.
+// ziel: the target when the name is a link to it.
+std::string SonderdateiGrund(mode_t modus, const std::string& ziel) {
+    const char* art = S_ISFIFO(modus)                    ? "ein FIFO"
+                      : S_ISCHR(modus) || S_ISBLK(modus) ? "ein Gerät"
+                      : S_ISSOCK(modus)                  ? "ein Socket"
+                                                         : "etwas anderes";
+    const std::string was = "keine gewöhnliche Datei, sondern " + std::string(art);
+    return ziel.empty() ? "Sie ist " + was
+                        : "Sie ist ein Verweis auf \"" + ziel + "\", und das ist " + was;
 }
 
 std::string Verzeichnis(const std::string& name) {
@@ -103,14 +143,25 @@ bool TDateisystem::Fehlt(const std::string& name) const {
 std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* fehlt,
                                               bool stoerbar) const {
     struct stat st;
-    if (::stat(name.c_str(), &st) != 0) {
-        if (fehlt) *fehlt = errno == ENOENT && Fehlt(name);
+    if (::lstat(name.c_str(), &st) != 0) {
+        if (fehlt) *fehlt = errno == ENOENT;
         return std::nullopt;
     }
     if (fehlt) *fehlt = false;
-    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    std::string ziel;
+    if (S_ISLNK(st.st_mode)) {
+        char* echt = ::realpath(name.c_str(), nullptr);
+        if (!echt) return std::nullopt; // leads nowhere: no file, and a save refuses it
+        ziel = echt;
+        std::free(echt);
+        if (!ImBuchordner(ziel)) OeffnenFehler(name, AusserhalbGrund(ziel));
+        if (::stat(ziel.c_str(), &st) != 0) return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode)) return std::nullopt;
+    if (!S_ISREG(st.st_mode)) OeffnenFehler(name, SonderdateiGrund(st.st_mode, ziel));
     if (int f = stoerbar ? Gestoert(TAufruf::Oeffnen, name) : 0) OeffnenFehler(name, f);
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, should a FIFO have taken the file's place since.
+    int fd = ::open(ziel.empty() ? name.c_str() : ziel.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) {
             if (fehlt) *fehlt = Fehlt(name);
@@ -118,9 +169,14 @@ std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* feh
         }
         OeffnenFehler(name, errno);
     }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int f = errno;
+        ::close(fd);
+        if (!S_ISREG(st.st_mode)) OeffnenFehler(name, SonderdateiGrund(st.st_mode, ziel));
+        OeffnenFehler(name, f);
+    }
     std::string inhalt;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        inhalt.reserve(static_cast<std::size_t>(st.st_size));
+    if (st.st_size > 0) inhalt.reserve(static_cast<std::size_t>(st.st_size));
     char puffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, puffer, sizeof puffer);
@@ -145,15 +201,22 @@ std::string TDateisystem::Speicherziel(const std::string& name, bool fehlt) cons
     }
     std::string ziel = name;
     struct stat st;
-    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* echt = ::realpath(name.c_str(), nullptr)) {
-            ziel = echt;
-            std::free(echt);
-        } // a dangling link is replaced like a missing file
+    const bool verweis = ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (verweis) {
+        char* echt = ::realpath(name.c_str(), nullptr);
+        if (!echt)
+            ErstellenFehler(name, "Sie ist ein Verweis auf \"" + Verweistext(name) +
+                                      "\", und dieses Ziel gibt es nicht");
+        ziel = echt;
+        std::free(echt);
+        // Never written outside the book folder, wherever a link leads.
+        if (!ImBuchordner(ziel)) ErstellenFehler(name, AusserhalbGrund(ziel));
     }
     if (::stat(ziel.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) ErstellenFehler(name, EISDIR);
-        if (S_ISREG(st.st_mode) && ::access(ziel.c_str(), W_OK) != 0) ErstellenFehler(name, errno);
+        if (!S_ISREG(st.st_mode))
+            ErstellenFehler(name, SonderdateiGrund(st.st_mode, verweis ? ziel : std::string()));
+        if (::access(ziel.c_str(), W_OK) != 0) ErstellenFehler(name, errno);
     }
     if (::access(Verzeichnis(ziel).c_str(), W_OK | X_OK) != 0) ErstellenFehler(name, errno);
     return ziel;

@@ -20,10 +20,11 @@ public:
 
     bool Dauerhaft() const { return dauerhaft_; }
 
-    // The whole file, or nothing when no regular file of that name exists.
-    // Throws TQvtFehler "Datei %s kann nicht geöffnet werden. %s" when it exists but cannot be
-    // read. fehlt: set to whether nothing at all of that name exists (no file, folder or link).
-    // stoerbar: the fault seam applies.
+    // The whole file, or nothing when no regular file of that name exists (a folder, a link
+    // that leads nowhere). Throws TQvtFehler "Datei %s kann nicht geöffnet werden. %s" when it
+    // exists but cannot be read, and when it is a FIFO, a device or a socket, or a link to one
+    // or to anything outside the book folder. fehlt: set to whether nothing at all of that name
+    // exists (no file, folder or link). stoerbar: the fault seam applies.
     std::optional<std::string> Lies(const std::string& name, bool* fehlt = nullptr,
                                     bool stoerbar = true) const;
     // True for a regular file only; a directory of that name does not count.
@@ -32,8 +33,10 @@ public:
     bool Fehlt(const std::string& name) const;
 
     // Where a save of name goes, checked before anything is written: through a symbolic link
-    // to the file it names, so that the link stays a link. A file that may not be written is
-    // not replaced behind its owner's back, a folder is not replaced by a file, and the
+    // to the file it names, so that the link stays a link, when that is a regular file in the
+    // book folder (the working directory) or below it. Only a regular file is ever replaced:
+    // not a file that may not be written, behind its owner's back, nor a folder, a FIFO, a
+    // device, a socket or a link that leads nowhere or out of the book folder; and the
     // temporary file needs a writable folder. fehlt: name is known not to exist.
     // Throws TQvtFehler "Datei "%s" kann nicht erstellt werden. %s" naming name.
     std::string Speicherziel(const std::string& name, bool fehlt = false) const;

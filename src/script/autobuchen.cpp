@@ -1,5 +1,6 @@
 // Booking script replay: pact creation, dates, deposits, withdrawals and closings, line by line.
 #include "book/buch.h"
+#include "fs/dateisystem.h"
 #include "script/kommatext.h"
 #include "store/cp1252.h"
 #include "store/fehler.h"
@@ -39,12 +40,30 @@ namespace {
     }
 }
 
+// A FIFO would block the replay for ever while it holds the book, a device never end.
+[[noreturn]] void KeineSkriptdatei(const std::string& name, mode_t modus) {
+    const char* art = S_ISFIFO(modus)                    ? "ein FIFO"
+                      : S_ISCHR(modus) || S_ISBLK(modus) ? "ein Gerät"
+                      : S_ISSOCK(modus)                  ? "ein Socket"
+                                                         : "etwas anderes";
+    throw TQvtFehler("Das Buchungsskript \"" + VollerName(name) +
+                     "\" ist keine gewöhnliche Datei, sondern " + art);
+}
+
 std::string LiesSkript(const std::string& name) {
     if (name.empty()) SkriptFehler(name, ENOENT);
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        KeineSkriptdatei(name, st.st_mode);
+    // Not blocking, should a FIFO have taken the file's place since.
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) SkriptFehler(name, errno);
     std::string inhalt;
-    if (struct stat st; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        KeineSkriptdatei(name, st.st_mode);
+    }
+    if (S_ISREG(st.st_mode) && st.st_size > 0)
         inhalt.reserve(static_cast<std::size_t>(st.st_size)); // read in place of growing
     char puffer[65536];
     for (;;) {

@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace qvt::test {
 namespace {
@@ -105,6 +111,147 @@ TEST(Tempnamen, EinZuLangerNameImSkriptWirdAnSeinerZeileUebersprungen) {
     EXPECT_TRUE(t.Da("Elvorn.qvt"));
     EXPECT_TRUE(t.Da("A_Anwaltshonorare200603.qvt"));
     EXPECT_FALSE(t.Da(lang + ".qvt"));
+}
+
+void LegeFifoAn(const fs::path& p) {
+    ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+}
+
+void LegeSocketAn(const fs::path& p) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, p.c_str(), sizeof a.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0) << p;
+    ::close(fd);
+}
+
+// A data file that is a link out of the book folder, to something that is not a regular file
+// or to nothing, or that is itself a FIFO or a socket, and a script that is a FIFO or a device:
+// refused with an error naming it, before anything is read from it or written.
+TEST(Sonderdateien, WerdenMitIhremNamenAbgelehntUndNichtsWirdGeschrieben) {
+    TTempVerzeichnis aussen;
+    const std::string passwd = "root:x:0:0:root:/root:/bin/bash\n";
+    SchreibeDatei(aussen / "passwd", passwd);
+    const std::string draussen = fs::canonical(aussen / "passwd").string();
+    const std::string kasse = "A_Kassendaten200603.qvt";
+    const std::string oeffnen = " kann nicht geöffnet werden. ";
+    const std::string sonder = "keine gewöhnliche Datei, sondern ";
+    auto auszahlen = [](TTestBuch& t) {
+        t.ui.antworten = {true};
+        t.buch.BefehlAuszahlen("Elvorn", "10");
+    };
+    auto einzahlen = [](TTestBuch& t) { t.buch.BefehlEinzahlen("Elvorn", "100"); };
+    auto start = [](TTestBuch& t) { t.buch.Start(); };
+    const struct {
+        const char* name;
+        std::function<void(TTestBuch&)> vorbereiten, befehl;
+        std::function<std::string(TTestBuch&)> meldung;
+    } faelle[] = {
+        {"VerweisNachAussen",
+         [&](TTestBuch& t) {
+             fs::remove(t.dir / "Elvorn.qvt");
+             fs::create_symlink(aussen / "passwd", t.dir / "Elvorn.qvt");
+         },
+         auszahlen,
+         [&](TTestBuch&) {
+             return "Datei " + VollerName("Elvorn.qvt") + oeffnen + "Sie ist ein Verweis auf \"" +
+                    draussen + "\" außerhalb des Buchungsverzeichnisses";
+         }},
+        {"KassendateiNachAussen",
+         [&](TTestBuch& t) {
+             fs::remove(t.dir / kasse);
+             fs::create_symlink(aussen / "passwd", t.dir / kasse);
+         },
+         start,
+         [&](TTestBuch&) {
+             return "Datei " + VollerName(kasse) + oeffnen + "Sie ist ein Verweis auf \"" +
+                    draussen + "\" außerhalb des Buchungsverzeichnisses";
+         }},
+        {"VerweisAufEinGeraet",
+         [&](TTestBuch& t) {
+             fs::remove(t.dir / "Elvorn.qvt");
+             fs::create_symlink("/dev/null", t.dir / "Elvorn.qvt");
+         },
+         einzahlen,
+         [&](TTestBuch&) {
+             return "Datei " + VollerName("Elvorn.qvt") + oeffnen +
+                    "Sie ist ein Verweis auf \"/dev/null\" außerhalb des Buchungsverzeichnisses";
+         }},
+        {"VerweisAufEinenFifo",
+         [&](TTestBuch& t) {
+             fs::remove(t.dir / "Elvorn.qvt");
+             LegeFifoAn(t.dir / "rohr");
+             fs::create_symlink("rohr", t.dir / "Elvorn.qvt");
+         },
+         einzahlen,
+         [&](TTestBuch& t) {
+             return "Datei " + VollerName("Elvorn.qvt") + oeffnen + "Sie ist ein Verweis auf \"" +
+                    fs::canonical(t.dir / "rohr").string() + "\", und das ist " + sonder +
+                    "ein FIFO";
+         }},
+        {"Fifo",
+         [&](TTestBuch& t) {
+             fs::remove(t.dir / "Elvorn.qvt");
+             LegeFifoAn(t.dir / "Elvorn.qvt");
+         },
+         einzahlen,
+         [&](TTestBuch&) {
+             return "Datei " + VollerName("Elvorn.qvt") + oeffnen + "Sie ist " + sonder +
+                    "ein FIFO";
+         }},
+        {"Socket",
+         [&](TTestBuch& t) {
+             fs::remove(t.dir / kasse);
+             LegeSocketAn(t.dir / kasse);
+         },
+         start,
+         [&](TTestBuch&) {
+             return "Datei " + VollerName(kasse) + oeffnen + "Sie ist " + sonder + "ein Socket";
+         }},
+        {"VerweisInsLeere",
+         [&](TTestBuch& t) {
+             fs::remove(t.dir / "Elvorn.qvt");
+             fs::create_symlink("weg.qvt", t.dir / "Elvorn.qvt");
+         },
+         einzahlen,
+         [&](TTestBuch&) {
+             return "Datei \"" + VollerName("Elvorn.qvt") +
+                    "\" kann nicht erstellt werden. Sie ist ein Verweis auf \"weg.qvt\", und "
+                    "dieses Ziel gibt es nicht";
+         }},
+        {"SkriptAlsFifo", [&](TTestBuch& t) { LegeFifoAn(t.dir / "skript.txt"); },
+         [](TTestBuch& t) { t.buch.Autobuchen("skript.txt"); },
+         [&](TTestBuch&) {
+             return "Das Buchungsskript \"" + VollerName("skript.txt") + "\" ist " + sonder +
+                    "ein FIFO";
+         }},
+        {"SkriptAlsGeraet", [](TTestBuch&) {}, [](TTestBuch& t) { t.buch.Autobuchen("/dev/zero"); },
+         [&](TTestBuch&) {
+             return "Das Buchungsskript \"/dev/zero\" ist " + sonder + "ein Gerät";
+         }},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TTestBuch t;
+        t.MitPakt();
+        t.buch.BefehlEinzahlen("Elvorn", "100");
+        f.vorbereiten(t);
+        try {
+            t.buch.Start(); // reads the book afresh; fails already where the command is the start
+        } catch (const TQvtFehler&) {
+        }
+        const auto vorher = Bestand(t.dir.Pfad());
+        try {
+            f.befehl(t);
+            ADD_FAILURE() << "kein Fehler";
+        } catch (const TQvtFehler& e) {
+            EXPECT_EQ(std::string(e.what()), f.meldung(t));
+        }
+        EXPECT_EQ(Bestand(t.dir.Pfad()), vorher);
+        EXPECT_EQ(LiesDatei(aussen / "passwd"), passwd);
+    }
 }
 
 } // namespace
