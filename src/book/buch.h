@@ -24,6 +24,8 @@
 
 namespace qvt {
 
+class TSkriptZeilen;
+
 inline constexpr const char* PaktDateiName = "A_Quorvantel.qvt";
 std::string KassenDateiName(const std::string& monat);
 std::string HonorarDateiName(const std::string& monat);
@@ -112,8 +114,8 @@ private:
     // Notices go to the front end except while a replay runs its lines a second time.
     void Hinweis(const std::string& text);
     std::unique_ptr<TIniStore> Oeffne(const std::string& name) const;
-    // The script's lines [0, bis); zeile: the index of the line being run.
-    TAutobuchenBilanz AutobuchenZeilen(const std::vector<std::string_view>& zeilen, std::size_t bis,
+    // The script's lines [0, bis) of its anzahl lines; zeile: the index of the line being run.
+    TAutobuchenBilanz AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anzahl, std::size_t bis,
                                        std::size_t& zeile);
     TIniStore& Kasse(); // the open cash store; an error when none is open
     // The pact store; an error when the start-up could not open it.

@@ -43,7 +43,8 @@ public:
     TDateTime Heute() override { return heute_; }
     void Uebersprungen(std::size_t zeile, const std::string& grund) override {
         EndeFortschritt();
-        std::cerr << "Übersprungen: Zeile " << zeile << ": " << grund << "\n";
+        // One write a line: a script of a million unknown lines is read in a few seconds.
+        std::cerr << "Übersprungen: Zeile " + std::to_string(zeile) + ": " + grund + "\n";
     }
     void Fortschritt(std::size_t erledigt, std::size_t gesamt) override {
         if (!terminal_ || gesamt < 1000) return;

@@ -91,6 +91,11 @@ int FlushVerzeichnis(const std::string& verzeichnis, bool ganzesDateisystem) {
 
 } // namespace
 
+std::string ZuGrossGrund(unsigned long long bytes) {
+    return "größer als " + std::to_string(GroessteDatei >> 20) + " MiB (" + std::to_string(bytes) +
+           " Bytes); so große Dateien liest Quorvantel nicht";
+}
+
 std::string VollerName(const std::string& name) {
     std::error_code ec;
     auto p = std::filesystem::absolute(name, ec);
@@ -140,8 +145,8 @@ bool TDateisystem::Fehlt(const std::string& name) const {
     return ::lstat(name.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* fehlt,
-                                              bool stoerbar) const {
+std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* fehlt, bool stoerbar,
+                                              std::size_t grenze) const {
     struct stat st;
     if (::lstat(name.c_str(), &st) != 0) {
         if (fehlt) *fehlt = errno == ENOENT;
@@ -175,6 +180,10 @@ std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* feh
         if (!S_ISREG(st.st_mode)) OeffnenFehler(name, SonderdateiGrund(st.st_mode, ziel));
         OeffnenFehler(name, f);
     }
+    if (static_cast<unsigned long long>(st.st_size) > grenze) {
+        ::close(fd);
+        OeffnenFehler(name, "Sie ist " + ZuGrossGrund(static_cast<unsigned long long>(st.st_size)));
+    }
     std::string inhalt;
     if (st.st_size > 0) inhalt.reserve(static_cast<std::size_t>(st.st_size));
     char puffer[65536];
@@ -188,6 +197,10 @@ std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* feh
         }
         if (n == 0) break;
         inhalt.append(puffer, static_cast<std::size_t>(n));
+        if (inhalt.size() > grenze) { // it grew while it was read
+            ::close(fd);
+            OeffnenFehler(name, "Sie ist " + ZuGrossGrund(inhalt.size()));
+        }
     }
     ::close(fd);
     return inhalt;

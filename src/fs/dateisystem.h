@@ -9,6 +9,13 @@
 
 namespace qvt {
 
+// The largest data file or booking script that is read, far above any real book (thirty years
+// of fifty partners take a script of about 1 MiB and a pact file of some 100 KiB): a larger one
+// is refused, so that no file can make the program take all memory.
+inline constexpr std::size_t GroessteDatei = std::size_t{64} << 20;
+// Why such a file is not read, for the error naming it: "größer als 64 MiB (n Bytes); ...".
+std::string ZuGrossGrund(unsigned long long bytes);
+
 // The system calls the file system can be told to fail, for tests of the save paths.
 enum class TAufruf { Oeffnen, Schreiben, Flush, Umbenennen, Entfernen };
 
@@ -22,11 +29,12 @@ public:
 
     // The whole file, or nothing when no regular file of that name exists (a folder, a link
     // that leads nowhere). Throws TQvtFehler "Datei %s kann nicht geöffnet werden. %s" when it
-    // exists but cannot be read, and when it is a FIFO, a device or a socket, or a link to one
-    // or to anything outside the book folder. fehlt: set to whether nothing at all of that name
-    // exists (no file, folder or link). stoerbar: the fault seam applies.
+    // exists but cannot be read, when it is a FIFO, a device or a socket, or a link to one or
+    // to anything outside the book folder, and when it is larger than grenze. fehlt: set to
+    // whether nothing at all of that name exists (no file, folder or link). stoerbar: the
+    // fault seam applies.
     std::optional<std::string> Lies(const std::string& name, bool* fehlt = nullptr,
-                                    bool stoerbar = true) const;
+                                    bool stoerbar = true, std::size_t grenze = GroessteDatei) const;
     // True for a regular file only; a directory of that name does not count.
     bool Existiert(const std::string& name) const;
     // Nothing of that name is there, not even a dangling link.

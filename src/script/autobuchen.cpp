@@ -63,6 +63,13 @@ std::string LiesSkript(const std::string& name) {
         ::close(fd);
         KeineSkriptdatei(name, st.st_mode);
     }
+    auto zuGross = [&](unsigned long long bytes) {
+        ::close(fd);
+        throw TQvtFehler("Das Buchungsskript \"" + VollerName(name) + "\" ist " +
+                         ZuGrossGrund(bytes));
+    };
+    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > GroessteDatei)
+        zuGross(static_cast<unsigned long long>(st.st_size));
     if (S_ISREG(st.st_mode) && st.st_size > 0)
         inhalt.reserve(static_cast<std::size_t>(st.st_size)); // read in place of growing
     char puffer[65536];
@@ -76,6 +83,7 @@ std::string LiesSkript(const std::string& name) {
         }
         if (n == 0) break;
         inhalt.append(puffer, static_cast<std::size_t>(n));
+        if (inhalt.size() > GroessteDatei) zuGross(inhalt.size()); // it grew while it was read
     }
     ::close(fd);
     return inhalt;
@@ -117,11 +125,12 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
     bool inZeilen = true;
     TAutobuchenBilanz bilanz;
     try {
-        std::string text = LiesSkript(FileName);
-        const std::vector<std::string_view> zeilen = SkriptZeilenIn(text);
+        const std::string text = LiesSkript(FileName);
+        TSkriptZeilen zeilen(text);
+        const std::size_t anzahl = zeilen.Anzahl();
         tx_.Beginne();
         try {
-            bilanz = AutobuchenZeilen(zeilen, zeilen.size(), zeile);
+            bilanz = AutobuchenZeilen(zeilen, anzahl, anzahl, zeile);
             inZeilen = false;
             tx_.Festschreiben();
         } catch (...) {
@@ -132,7 +141,7 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
                 try {
                     std::size_t wieder = 0;
                     tx_.Beginne();
-                    AutobuchenZeilen(zeilen, zeile, wieder);
+                    AutobuchenZeilen(zeilen, anzahl, zeile, wieder);
                     tx_.Festschreiben();
                 } catch (...) {
                     Zuruecksetzen(true); // the first error is the one to report
@@ -152,12 +161,13 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
     return bilanz;
 }
 
-TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::vector<std::string_view>& zeilen,
+TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anzahl,
                                           std::size_t bis, std::size_t& zeile) {
     TAutobuchenBilanz bilanz;
     TDateTime datum = Heute();
-    bilanz.zeilen = zeilen.size();
-    const std::size_t ende = std::min(bis, zeilen.size());
+    bilanz.zeilen = anzahl;
+    const std::size_t ende = std::min(bis, anzahl);
+    zeilen.VonVorn();
 
     auto zuDatum = [&](const std::string& text) {
         auto d = TextZuDatumZeit(text, region_, Heute());
@@ -176,9 +186,11 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::vector<std::string_view>& z
             tx_.Festschreiben();
             tx_.Beginne();
         }
-        if (!stumm_) ui_.Fortschritt(i, zeilen.size());
+        if (!stumm_) ui_.Fortschritt(i, anzahl);
         const std::size_t nr = i + 1;
-        KommaText(zeilen[i], roh);
+        std::string_view text;
+        zeilen.Naechste(text);
+        KommaText(text, roh);
         if (roh.empty()) continue;
         const TZeilenItems item(roh);
         const std::string wort = item[0];
@@ -233,7 +245,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::vector<std::string_view>& z
             ueberspringen(nr, "unbekanntes Schlüsselwort \"" + wort + "\"");
         }
     }
-    if (!stumm_) ui_.Fortschritt(zeilen.size(), zeilen.size());
+    if (!stumm_) ui_.Fortschritt(anzahl, anzahl);
     return bilanz;
 }
 

@@ -4,12 +4,18 @@
 #include "transaction/journal.h"
 
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
 namespace qvt {
+
+namespace {
+// The journal and the before-states it keeps are the program's own: no size limit for them.
+constexpr std::size_t OhneGrenze = std::numeric_limits<std::size_t>::max();
+} // namespace
 
 // A file handed to the writer thread. The writer reads inhalt and sets temp (empty when it
 // failed: the commit then writes the file as usual); fertig is guarded by the writer's mutex.
@@ -355,7 +361,7 @@ void TTransaktion::Schreibe() {
             if (!e.geaendert) continue;
             PruefeSpeichern(e.name);
             if (!e.vorherBekannt) {
-                e.vorher = fs_.Lies(e.ziel, nullptr, false);
+                e.vorher = fs_.Lies(e.ziel, nullptr, false, OhneGrenze);
                 e.vorherBekannt = true;
             }
             if (e.voraus && !e.voraus->temp.empty()) {
@@ -478,7 +484,7 @@ void TTransaktion::Zuruecklegen(std::vector<TDatei>& dateien, std::size_t n) {
 std::vector<std::string> TTransaktion::Wiederherstellen() {
     std::vector<std::string> namen;
     if (fs_.Fehlt(BuchOrdner)) return namen;
-    auto text = fs_.Lies(JournalName);
+    auto text = fs_.Lies(JournalName, nullptr, true, OhneGrenze);
     if (text) {
         auto eintraege = JournalLesen(*text);
         bool gueltig = eintraege.has_value();
@@ -494,7 +500,7 @@ std::vector<std::string> TTransaktion::Wiederherstellen() {
         for (const TJournalEintrag& e : *eintraege) {
             if (e.vorher) {
                 const std::string ziel = fs_.Speicherziel(e.name);
-                if (fs_.Lies(ziel) != e.vorher) {
+                if (fs_.Lies(ziel, nullptr, true, OhneGrenze) != e.vorher) {
                     const std::string temp = fs_.SchreibeTemp(ziel, *e.vorher, false, true, e.name);
                     fs_.Umbenennen(temp, ziel, e.name);
                 }

@@ -6,11 +6,13 @@
 #include <ctime>
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -337,6 +339,56 @@ TEST_F(QvtTest, NachDoppelstrichIstJedesWortEinArgument) {
             << status;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_ / "fehlt"));
+}
+
+// The peak memory of qvt replaying the script dir/skript.txt, in bytes.
+long SpitzenspeicherDerWiedergabe(const std::filesystem::path& dir) {
+    const pid_t pid = StarteQvt({"-C", dir.string(), "autobuchen", "skript.txt"});
+    int status = 0;
+    rusage r{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &r) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return r.ru_maxrss * 1024L;
+}
+
+// A replay holds the script's text and nothing per line: blank and skipped lines cost no memory
+// beyond their bytes (16 bytes a line would be 256 MiB for the blank lines here).
+TEST_F(QvtTest, LeereUndUebersprungeneZeilenKostenKeinenSpeicher) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine";
+#endif
+    SchreibeDatei(dir_ / "skript.txt", "NeuPakt,01.03.2006\n");
+    const long grund = SpitzenspeicherDerWiedergabe(dir_.Pfad());
+    ASSERT_GT(grund, 0);
+    const struct {
+        const char* name;
+        std::string zeile;
+        std::size_t anzahl;
+    } faelle[] = {
+        {"leer", "\n", std::size_t{16} << 20},
+        {"leerMitCr", "\r\n", std::size_t{8} << 20},
+        {"unbekannt", "x\n", std::size_t{1} << 20},
+        {"kurzerName", "Einzahlg,Bob,1\n", std::size_t{1} << 20},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TTempVerzeichnis buch;
+        // Written piece by piece: the peak of qvt counts what this process holds when it
+        // starts qvt.
+        std::size_t groesse = 0;
+        {
+            std::ofstream skript(buch / "skript.txt", std::ios::binary);
+            skript << "NeuPakt,01.03.2006\n";
+            for (std::size_t i = 0; i < f.anzahl; ++i)
+                skript << f.zeile;
+            groesse = static_cast<std::size_t>(skript.tellp());
+        }
+        const long spitze = SpitzenspeicherDerWiedergabe(buch.Pfad());
+        ASSERT_GT(spitze, 0);
+        EXPECT_LT(spitze - grund, static_cast<long>(groesse + (std::size_t{8} << 20)))
+            << "Skript " << groesse << " Bytes";
+    }
 }
 
 TEST_F(QvtTest, VerzeichnisDasFehltIstEinFehler) {

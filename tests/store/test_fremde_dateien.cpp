@@ -254,5 +254,56 @@ TEST(Sonderdateien, WerdenMitIhremNamenAbgelehntUndNichtsWirdGeschrieben) {
     }
 }
 
+// A file of that size whose bytes cost no disk: all NUL.
+void LegeGrosseDateiAn(const fs::path& p, std::uintmax_t groesse) {
+    SchreibeDatei(p, "");
+    fs::resize_file(p, groesse);
+}
+
+// Scripts and data files up to 64 MiB are read, larger ones refused before they are read.
+TEST(Eingabegrenzen, DateienUeber64MiBWerdenAbgelehnt) {
+    const std::uintmax_t grenze = std::uintmax_t{64} << 20;
+    const std::string zuGross = "größer als 64 MiB (67108865 Bytes); so große Dateien liest "
+                                "Quorvantel nicht";
+    const std::string kasse = "A_Kassendaten200603.qvt";
+    const struct {
+        const char* name;
+        bool pakt;
+        const char* datei;
+        std::uintmax_t groesse;
+        std::function<void(TTestBuch&)> befehl;
+        std::function<std::string()> meldung; // empty: no error
+    } faelle[] = {
+        {"SkriptZuGross", false, "skript.txt", grenze + 1,
+         [](TTestBuch& t) { t.buch.Autobuchen("skript.txt"); },
+         [&] { return "Das Buchungsskript \"" + VollerName("skript.txt") + "\" ist " + zuGross; }},
+        {"KassendateiZuGross", true, kasse.c_str(), grenze + 1,
+         [](TTestBuch& t) { t.buch.Start(); },
+         [&] {
+             return "Datei " + VollerName(kasse) + " kann nicht geöffnet werden. Sie ist " +
+                    zuGross;
+         }},
+        // Exactly at the limit a script is read: one line, empty up to its NUL.
+        {"SkriptAnDerGrenze", false, "skript.txt", grenze,
+         [](TTestBuch& t) { EXPECT_EQ(t.buch.Autobuchen("skript.txt").zeilen, 1u); },
+         [] { return std::string(); }},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TTestBuch t;
+        if (f.pakt) t.MitPakt();
+        LegeGrosseDateiAn(t.dir / f.datei, f.groesse);
+        const auto vorher = Bestand(t.dir.Pfad());
+        std::string meldung;
+        try {
+            f.befehl(t);
+        } catch (const TQvtFehler& e) {
+            meldung = e.what();
+        }
+        EXPECT_EQ(meldung, f.meldung());
+        EXPECT_EQ(Bestand(t.dir.Pfad()), vorher);
+    }
+}
+
 } // namespace
 } // namespace qvt::test
