@@ -70,7 +70,10 @@ TBuch::TBuch(TOberflaeche& ui, TDateisystem& fs, TRegion region)
 TBuch::~TBuch() = default;
 
 std::unique_ptr<TIniStore> TBuch::Oeffne(const std::string& name) const {
-    return std::make_unique<TIniStore>(name, tx_, region_);
+    auto ini = std::make_unique<TIniStore>(name, tx_, region_);
+    // Every operation saves the stores it opens: one that would mangle its file stops first.
+    if (auto fehler = ini->Verlustfehler()) throw TQvtFehler(*fehler);
+    return ini;
 }
 
 TIniStore& TBuch::Kasse() {

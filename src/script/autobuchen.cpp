@@ -91,17 +91,27 @@ std::string LiesSkript(const std::string& name) {
 
 class TZeilenItems {
 public:
-    explicit TZeilenItems(const std::vector<std::string>& items) : items_(items) {}
+    TZeilenItems(const std::vector<std::string>& items, bool utf8) : items_(items), utf8_(utf8) {}
     std::size_t Anzahl() const { return items_.size(); }
     std::string operator[](std::size_t i) const {
         if (i >= items_.size())
             throw TQvtFehler("Listenindex überschreitet das Maximum (" + std::to_string(i) + ")");
-        return Cp1252ZuUtf8(items_[i]);
+        return utf8_ ? items_[i] : Cp1252ZuUtf8(items_[i]);
     }
 
 private:
     const std::vector<std::string>& items_;
+    bool utf8_;
 };
+
+// Editors on these desktops save a script as UTF-8, with or without a byte-order mark: a
+// script that is valid UTF-8 and has a byte from 80 on is read as UTF-8 (without its mark),
+// any other as Windows-1252, which every byte is.
+TSkriptZeilen SkriptZeilenAus(std::string_view bytes) {
+    const bool utf8 = !NurAscii(bytes) && IstUtf8(bytes);
+    if (utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    return TSkriptZeilen(bytes, utf8);
+}
 
 } // namespace
 
@@ -125,8 +135,8 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
     bool inZeilen = true;
     TAutobuchenBilanz bilanz;
     try {
-        const std::string text = LiesSkript(FileName);
-        TSkriptZeilen zeilen(text);
+        const std::string bytes = LiesSkript(FileName);
+        TSkriptZeilen zeilen = SkriptZeilenAus(bytes);
         const std::size_t anzahl = zeilen.Anzahl();
         tx_.Beginne();
         try {
@@ -192,7 +202,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         zeilen.Naechste(text);
         KommaText(text, roh);
         if (roh.empty()) continue;
-        const TZeilenItems item(roh);
+        const TZeilenItems item(roh, zeilen.Utf8());
         const std::string wort = item[0];
         if (wort == "NeuPakt") {
             datum = zuDatum(item[1]);

@@ -6,7 +6,7 @@
 
 namespace qvt {
 
-// Lines of a single-byte script text: LF or CR LF end a line, a lone CR is dropped,
+// Lines of a script text: LF or CR LF end a line, a lone CR is dropped,
 // Ctrl-Z at a line start ends the file and inside a line ends that line.
 std::vector<std::string> SkriptZeilen(std::string_view bytes);
 
@@ -14,7 +14,9 @@ std::vector<std::string> SkriptZeilen(std::string_view bytes);
 // per line: a script of blank lines costs no more than its text.
 class TSkriptZeilen {
 public:
-    explicit TSkriptZeilen(std::string_view text) : text_(text) {}
+    // utf8: the text is UTF-8, else single-byte (Windows-1252).
+    explicit TSkriptZeilen(std::string_view text, bool utf8 = false) : text_(text), utf8_(utf8) {}
+    bool Utf8() const { return utf8_; }
     // The next line, valid until the next call; false at the end.
     bool Naechste(std::string_view& zeile);
     // Back to the first line.
@@ -24,6 +26,7 @@ public:
 
 private:
     std::string_view text_;
+    bool utf8_;
     std::size_t pos_ = 0;
     std::string puffer_; // a line without its lone CRs and what follows a Ctrl-Z
 };

@@ -180,11 +180,17 @@ auto ZeilenNamen(const TIniInhalt::TSektion& s) {
 
 TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
     TIniInhalt ini;
-    if (auto nul = bytes.find('\0'); nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+    // An editor that writes UTF-8 puts this first; the line it starts would be dropped.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        ini.verlust_ = {1, "beginnt mit einer Byte-Reihenfolge-Markierung (BOM)"};
+    const std::size_t nul = bytes.find('\0');
+    if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
     const std::string text = Cp1252ZuUtf8(bytes);
     std::string_view rest = text;
     TSektion* aktuell = nullptr;
+    std::size_t nummer = 0; // of the line
     while (!rest.empty()) {
+        ++nummer;
         std::size_t ende = rest.find_first_of("\r\n");
         std::string_view roh = rest.substr(0, ende);
         if (ende == std::string_view::npos) {
@@ -204,7 +210,10 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
                                      SektionsNamen(ini.sektionen_));
             continue;
         }
-        if (!aktuell) continue; // lines before the first section are dropped
+        if (!aktuell) { // lines before the first section are dropped
+            if (ini.verlust_.zeile == 0) ini.verlust_ = {nummer, "steht vor dem ersten Abschnitt"};
+            continue;
+        }
         auto gleich = zeile.find('=');
         if (gleich == std::string_view::npos) {
             aktuell->zeilen.emplace_back(zeile, std::string_view(), false);
@@ -214,6 +223,11 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
                                      Trimme(zeile.substr(gleich + 1)), true);
         aktuell->index.Setze(aktuell->zeilen.back().name, aktuell->zeilen.size() - 1,
                              ZeilenNamen(*aktuell));
+    }
+    if (nul != std::string_view::npos && ini.verlust_.zeile == 0) {
+        // The text ends at it: the line it is in, counted as the load counts lines.
+        const bool amZeilenende = !bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n');
+        ini.verlust_ = {nummer + (amZeilenende || nummer == 0 ? 1 : 0), "enthält ein NUL-Byte"};
     }
     return ini;
 }
@@ -499,9 +513,17 @@ bool TIniStore::HatUngespeicherteAenderungen() const {
     return !datei_->protokoll.empty();
 }
 
+std::optional<std::string> TIniStore::Verlustfehler() const {
+    const TIniInhalt::TVerlust& v = datei_->inhalt.Verlust();
+    if (v.zeile == 0) return std::nullopt;
+    return "Die Datei \"" + VollerName(dateiname_) +
+           "\" lässt sich nicht speichern, ohne dass etwas von ihr verloren geht: Zeile " +
+           std::to_string(v.zeile) + " " + v.was + ". Sie bleibt, wie sie ist";
+}
+
 void TIniStore::UpdateFile() {
     // Checked first, so that a save that cannot be made keeps its changes unsaved.
-    tx_.PruefeSpeichern(dateiname_);
+    tx_.PruefeSpeichern(dateiname_, [this] { return Text(); });
     datei_->protokoll.clear();
     tx_.Gespeichert(dateiname_);
 }

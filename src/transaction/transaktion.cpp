@@ -263,23 +263,37 @@ std::shared_ptr<TDateiInhalt> TTransaktion::Oeffne(const std::string& name, TLes
     return e->inhalt;
 }
 
-void TTransaktion::PruefeSpeichern(const std::string& name) {
+void TTransaktion::PruefeSpeichern(const std::string& name,
+                                   const std::function<std::string()>& neu) {
     TEintrag* e = Eintrag(name);
     if (!e) throw std::logic_error("a save of a file that is not open");
     if (e->geprueft) return;
-    if (e->fehlt && name.find('/') == std::string::npos) {
-        // Only the folder must take the temporary file, and every such file shares it.
-        if (!ordnerGeprueft_) fs_.Speicherziel(name, true);
-        ordnerGeprueft_ = true;
-        e->ziel = name;
-    } else {
-        e->ziel = fs_.Speicherziel(name, e->fehlt);
+    try {
+        if (e->fehlt && name.find('/') == std::string::npos) {
+            // Only the folder must take the temporary file, and every such file shares it.
+            if (!ordnerGeprueft_) fs_.Speicherziel(name, true);
+            ordnerGeprueft_ = true;
+            e->ziel = name;
+        } else {
+            e->ziel = fs_.Speicherziel(name, e->fehlt);
+        }
+    } catch (const TQvtFehler&) {
+        // A save that leaves the file with the bytes it has writes nothing and needs no
+        // writable folder: a book on a read-only folder or medium can be opened and shown.
+        // Checked again at the next save, which may change it.
+        if (!neu) throw;
+        if (!e->vorherBekannt) {
+            e->vorher = fs_.Lies(name, nullptr, false, OhneGrenze);
+            e->vorherBekannt = true;
+        }
+        if (!e->vorher || *e->vorher != neu()) throw;
+        return;
     }
     e->geprueft = true;
 }
 
 void TTransaktion::Gespeichert(const std::string& name) {
-    PruefeSpeichern(name);
+    if (!Eintrag(name)) throw std::logic_error("a save of a file that is not open");
     TEintrag& e = *Eintrag(name);
     VerwerfeVoraus(e);
     e.geaendert = e.existiert = true;
@@ -359,7 +373,7 @@ void TTransaktion::Schreibe() {
         for (auto& [name, eintrag] : eintraege_) {
             TEintrag& e = *eintrag;
             if (!e.geaendert) continue;
-            PruefeSpeichern(e.name);
+            PruefeSpeichern(e.name, [&e] { return e.inhalt->Bytes(e.name); });
             if (!e.vorherBekannt) {
                 e.vorher = fs_.Lies(e.ziel, nullptr, false, OhneGrenze);
                 e.vorherBekannt = true;

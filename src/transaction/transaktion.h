@@ -7,6 +7,7 @@
 #include "fs/dateisystem.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,9 +59,12 @@ public:
     using TLeser = std::shared_ptr<TDateiInhalt> (*)(std::string_view bytes);
     std::shared_ptr<TDateiInhalt> Oeffne(const std::string& name, TLeser lesen);
     // Before a store saves: throws TQvtFehler when the file could not be written (a folder in
-    // the way, a protected file), so that the save fails where it is made. Changes nothing.
-    void PruefeSpeichern(const std::string& name);
-    // The store saved: the content's state is the file's new state in the unit.
+    // the way, a protected file, a read-only folder), so that the save fails where it is made;
+    // not when neu, the bytes the save gives the file (asked only then), are those the disk
+    // holds, since such a save writes nothing. Changes nothing.
+    void PruefeSpeichern(const std::string& name, const std::function<std::string()>& neu = {});
+    // The store saved, after PruefeSpeichern: the content's state is the file's new state in
+    // the unit.
     void Gespeichert(const std::string& name);
     void Geschlossen(const std::string& name);
 

@@ -1,6 +1,7 @@
 // Files and names the book is given from outside: names that look like the program's own
 // temporary files, links and special files, sizes, contents the store cannot hold as they are.
 #include "fs/dateisystem.h"
+#include "store/cp1252.h"
 #include "store/fehler.h"
 #include "store/teilhabername.h"
 #include "testbuch.h"
@@ -303,6 +304,145 @@ TEST(Eingabegrenzen, DateienUeber64MiBWerdenAbgelehnt) {
         EXPECT_EQ(meldung, f.meldung());
         EXPECT_EQ(Bestand(t.dir.Pfad()), vorher);
     }
+}
+
+// A file the store cannot hold as it is stops the command that opens it, naming the file and
+// the line, before anything is written; blanks and comments the store drops are no loss.
+TEST(Verlust, DateienDieDerStoreNichtHaltenKannBleibenUnberuehrt) {
+    const std::string kasse = "A_Kassendaten200603.qvt";
+    auto meldung = [](const std::string& datei, const std::string& zeile) {
+        return "Die Datei \"" + VollerName(datei) +
+               "\" lässt sich nicht speichern, ohne dass etwas von ihr verloren geht: Zeile " +
+               zeile + ". Sie bleibt, wie sie ist";
+    };
+    auto start = [](TTestBuch& t) { t.buch.Start(); };
+    auto auszahlen = [](TTestBuch& t) {
+        t.ui.antworten = {true};
+        t.buch.BefehlAuszahlen("Elvorn", "10");
+    };
+    const struct {
+        const char* name;
+        std::string datei;
+        std::function<std::string(const std::string&)> aendern;
+        std::function<void(TTestBuch&)> befehl;
+        std::string zeile; // the line and what it loses; empty: the command runs
+    } faelle[] = {
+        {"NulInZeile3", kasse, [](std::string b) { return b.insert(b.find("Beitrag"), 1, '\0'); },
+         start, "3 enthält ein NUL-Byte"},
+        {"NulAmZeilenanfang", kasse,
+         [](std::string b) { return b.replace(b.find("[Kasse]"), 0, std::string("\0", 1)); }, start,
+         "7 enthält ein NUL-Byte"},
+        {"Bom", kasse, [](std::string b) { return "\xEF\xBB\xBF" + b; }, start,
+         "1 beginnt mit einer Byte-Reihenfolge-Markierung (BOM)"},
+        {"ZeileVorDemErstenAbschnitt", "Elvorn.qvt",
+         [](std::string b) { return "; Notiz\r\n\r\nvon Hand\r\n" + b; }, auszahlen,
+         "3 steht vor dem ersten Abschnitt"},
+        {"Zufall", "A_Quorvantel.qvt",
+         [](std::string) { return std::string("\x81\xFF\x7F\x01x\r\n[a]\r\nb=c\r\n"); }, start,
+         "1 steht vor dem ersten Abschnitt"},
+        // What the store drops by its rule is no loss: the save writes the file in its layout.
+        {"KommentarUndLeerzeichen", kasse,
+         [](std::string b) {
+             b.replace(b.find("Summe=100"), 9, "  Summe = 100  ");
+             return "; von Hand\r\n\r\n" + b;
+         },
+         start, ""},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TTestBuch t;
+        t.MitPakt();
+        t.buch.BefehlEinzahlen("Elvorn", "100");
+        const std::string vorher = t.Datei(f.datei);
+        SchreibeDatei(t.dir / f.datei, f.aendern(vorher));
+        const auto bestand = Bestand(t.dir.Pfad());
+        std::string fehler;
+        try {
+            f.befehl(t);
+        } catch (const TQvtFehler& e) {
+            fehler = e.what();
+        }
+        EXPECT_EQ(fehler, f.zeile.empty() ? std::string() : meldung(f.datei, f.zeile));
+        if (!f.zeile.empty()) {
+            EXPECT_EQ(Bestand(t.dir.Pfad()), bestand);
+        } else {
+            EXPECT_EQ(t.Datei(f.datei), vorher);
+        }
+    }
+}
+
+std::string MitCrLf(const std::string& text) {
+    std::string aus;
+    for (char c : text)
+        aus += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return aus;
+}
+
+// A script saved as UTF-8, with or without a byte-order mark, books what the same script in
+// Windows-1252 books; only ASCII, it is the same in both.
+TEST(Verlust, SkripteInUtf8WieInWindows1252) {
+    const std::string utf8 = "NeuPakt,01.03.2006\nEinzahlg,Jürgen,100\nEinzahlg,Œuvre,100\n"
+                             "Auszahlg,Jürgen,\"12,50\"\nMonatsab,200603\n";
+    const std::string cp1252 = *Utf8ZuCp1252(utf8);
+    const struct {
+        const char* name;
+        std::string skript;
+    } faelle[] = {
+        {"Windows1252", cp1252},
+        {"Utf8", utf8},
+        {"Utf8MitBom", "\xEF\xBB\xBF" + utf8},
+        {"Utf8MitBomUndCrLf", "\xEF\xBB\xBF" + MitCrLf(utf8)},
+    };
+    std::map<std::string, std::string> erwartet;
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TTestBuch t;
+        t.buch.Start();
+        SchreibeDatei(t.dir / "skript.txt", f.skript);
+        const TAutobuchenBilanz b = t.buch.Autobuchen("skript.txt");
+        EXPECT_EQ(b.buchungen, 3u);
+        EXPECT_TRUE(t.ui.uebersprungen.empty());
+        auto bestand = Bestand(t.dir.Pfad());
+        bestand.erase("skript.txt");
+        EXPECT_EQ(bestand.count("Jürgen.qvt"), 1u);
+        EXPECT_NE(bestand["Jürgen.qvt"].find("Teilhaber=J\xFCrgen\r\n"), std::string::npos);
+        if (erwartet.empty())
+            erwartet = bestand;
+        else
+            EXPECT_EQ(bestand, erwartet);
+    }
+}
+
+// A start that only reads writes nothing: a book on a read-only folder is shown, and a booking
+// there fails with the error and changes nothing.
+TEST(Verlust, EinBuchImSchreibgeschuetztenOrdnerLaesstSichZeigen) {
+    TTestBuch t;
+    t.MitPakt();
+    t.buch.BefehlEinzahlen("Elvorn", "100");
+    const auto vorher = Bestand(t.dir.Pfad());
+    fs::permissions(t.dir.Pfad(), fs::perms(0555));
+    EXPECT_TRUE(OhneRootRechte(t.dir.Pfad(), [] {
+        TAufzeichnendeOberflaeche ui;
+        TDateisystem platte(true);
+        TBuch buch(ui, platte, TRegion::Deutsch());
+        try {
+            buch.Start();
+        } catch (const std::exception&) {
+            return false;
+        }
+        const TAnzeigeDaten d = buch.AnzeigeDaten();
+        if (!d.werte || d.buchMonat != "200603" || d.werte->einBuchungen != "1" ||
+            d.werte->kasse != "100")
+            return false;
+        try {
+            buch.BefehlEinzahlen("Tamberlind", "100");
+            return false;
+        } catch (const TQvtFehler& e) {
+            return std::string(e.what()).find("kann nicht erstellt werden") != std::string::npos;
+        }
+    }));
+    fs::permissions(t.dir.Pfad(), fs::perms(0755));
+    EXPECT_EQ(Bestand(t.dir.Pfad()), vorher);
 }
 
 } // namespace
