@@ -106,6 +106,11 @@ private:
     TBefehlsErgebnis AlsEinheit(const std::function<TBefehlsErgebnis()>& befehl);
     TBefehlsErgebnis Einzahlen(const std::string& teilhaber, const std::string& betragText);
     TBefehlsErgebnis Auszahlen(const std::string& teilhaber, const std::string& betragText);
+    // The refusal of a booking that would take a total, or what the next closing computes,
+    // beyond Currency; t: the partner's store.
+    std::optional<std::string> EinzahlungAusserhalb(const TIniStore& t, Currency Betrag);
+    std::optional<std::string> AuszahlungAusserhalb(const TIniStore& t, Currency Betrag,
+                                                    Currency Eigen);
     // Drops what the running unit saved and reads the book's state from disk.
     void Zuruecksetzen(bool mitKasse);
     // The day of the running command (fixed at its start: a command never straddles
@@ -132,6 +137,7 @@ private:
     bool stumm_ = false;      // no notices, skipped lines or progress
     bool zeilenweise_ = false;
     std::optional<TDateTime> heute_;
+    std::string ablehnung_; // why the last partner side refused with a notice
 };
 
 // Counters of the files are 32-bit: one more than the largest is an error, not a wrap.
@@ -140,6 +146,24 @@ std::int32_t Erhoeht(std::int32_t zaehler, std::string_view schluessel);
 // one at its largest value never leaves the open cash file half booked for its next save.
 void KassenZaehlerPruefen(const TIniStore& kasse, std::string_view monatsZaehler,
                           std::string_view tagesZaehler);
+
+// A value a booking would give a file, or that the next closing would compute from the files.
+struct TBuchungswert {
+    std::string datei;
+    std::string_view schluessel;
+    long double wert;
+    bool imAbschluss = false; // computed by the next closing
+};
+// The refusal of a booking one of whose values lies beyond Currency, naming the first: the next
+// closing could not convert it, nor any closing after it, so the book would be stuck. Empty
+// when all lie within.
+std::optional<std::string> Bereichsfehler(const std::vector<TBuchungswert>& werte,
+                                          const TRegion& r);
+// What the next closing computes from the cash file as a booking leaves it: the fees of nEin
+// deposit and nAus withdrawal bookings, and the balance and payouts after them. Nothing when the
+// file's fee rates cannot be converted (the closing fails on them whatever is booked).
+void AbschlussWerte(const TIniStore& kasse, std::int64_t nEin, std::int64_t nAus, long double summe,
+                    long double auszahlungen, std::vector<TBuchungswert>& werte);
 
 // A name and what follows it, as one text; composed in place while it is short, since every
 // booking builds its cash keys and section names this way.

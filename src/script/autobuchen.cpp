@@ -244,7 +244,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
             }
             if (TeilhaberAuszahlung(teilhaber, *betrag, datum))
                 ++bilanz.buchungen;
-            else
+            else if (ablehnung_.empty()) // else the refusal's notice has said why
                 ueberspringen(nr, "Aufteilung abgelehnt: Betrag oder Sozialanteil außerhalb der "
                                   "Grenzen");
         } else if (wort == "Monatsab") {
