@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace qvt {
 
@@ -110,6 +111,25 @@ QComboBox* Auswahl(QWidget* eltern, const char* name, QRect platz) {
     c->setCompleter(ergaenzung);
     c->setGeometry(platz);
     return c;
+}
+
+// The name the partner box shows once Enter has completed it: the item that matches the typed
+// text without letter case, as the box picks it then, else the text itself.
+std::string AngezeigterName(const QComboBox* c) {
+    const QString text = c->currentText();
+    const int i = c->findText(text, Qt::MatchFixedString);
+    return (i >= 0 ? c->itemText(i) : text).toStdString();
+}
+
+// Shows the name a booking was made for, as the partner's file has it.
+void ZeigeGebuchtenNamen(QComboBox* c, const std::string& name) {
+    if (name.empty()) return;
+    const QString q = QString::fromStdString(name);
+    c->setEditText(q);
+    // The key that booked reaches the box afterwards, which then completes its text itself.
+    QTimer::singleShot(0, c, [c, q] {
+        if (c->currentText() != q) c->setEditText(q);
+    });
 }
 
 void SetzeWert(QLabel* l, const std::string& text) {
@@ -290,8 +310,9 @@ void TQvtBuchungForm::BtnNeuClick() {
 void TQvtBuchungForm::BtnEinzahlenClick() {
     if (StartFehlerGemeldet()) return;
     Befehl([&] {
-        buch_.BefehlEinzahlen(CBEinTeilhaber->currentText().toStdString(),
-                              EdEinBetrag->text().toStdString());
+        const TBefehlsErgebnis e = buch_.BefehlEinzahlen(AngezeigterName(CBEinTeilhaber),
+                                                         EdEinBetrag->text().toStdString());
+        ZeigeGebuchtenNamen(CBEinTeilhaber, e.teilhaber);
     });
 }
 
@@ -314,8 +335,9 @@ void TQvtBuchungForm::EdAusBetragChange() {
 void TQvtBuchungForm::BtnAuszahlenClick() {
     if (StartFehlerGemeldet()) return;
     Befehl([&] {
-        buch_.BefehlAuszahlen(CBAusTeilhaber->currentText().toStdString(),
-                              EdAusBetrag->text().toStdString());
+        const TBefehlsErgebnis e = buch_.BefehlAuszahlen(AngezeigterName(CBAusTeilhaber),
+                                                         EdAusBetrag->text().toStdString());
+        ZeigeGebuchtenNamen(CBAusTeilhaber, e.teilhaber);
     });
 }
 

@@ -39,8 +39,11 @@ struct TBefehlsErgebnis {
         Abgelehnt,   // refused with the reason as a notice
         Abgebrochen  // the user answered No
     };
-    TArt art = TArt::Ausgefuehrt;
+    TBefehlsErgebnis(TArt a = TArt::Ausgefuehrt, std::string g = {}, std::string t = {})
+        : art(a), grund(std::move(g)), teilhaber(std::move(t)) {}
+    TArt art;
     std::string grund;
+    std::string teilhaber; // of a booking: the partner as the file's name has it
 };
 
 // Figures of a script replay.
@@ -106,6 +109,11 @@ private:
     TBefehlsErgebnis AlsEinheit(const std::function<TBefehlsErgebnis()>& befehl);
     TBefehlsErgebnis Einzahlen(const std::string& teilhaber, const std::string& betragText);
     TBefehlsErgebnis Auszahlen(const std::string& teilhaber, const std::string& betragText);
+    // The partner a typed name denotes. The book's files come from desktops whose file systems
+    // match names without letter case, so a partner file of that name in any case is that
+    // partner's, and its name is the one booked; the name as typed when there is none. Empty,
+    // with a notice, when two files match (or one whose ending is not written ".qvt").
+    std::optional<std::string> TeilhaberAufloesen(const std::string& teilhaber);
     // The refusal of a booking that would take a total, or what the next closing computes,
     // beyond Currency; t: the partner's store.
     std::optional<std::string> EinzahlungAusserhalb(const TIniStore& t, Currency Betrag);

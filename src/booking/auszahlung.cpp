@@ -20,20 +20,25 @@ TBefehlsErgebnis TBuch::Auszahlen(const std::string& teilhaber, const std::strin
         Hinweis(*fehler);
         return {A::Abgelehnt, *fehler};
     }
-    if (!TeilhaberExistiert(teilhaber)) {
+    const auto name = TeilhaberAufloesen(teilhaber);
+    if (!name) return {A::Abgelehnt, ablehnung_};
+    if (!TeilhaberExistiert(*name)) {
         Hinweis("Dieser Teilhaber existiert nicht.");
-        return {A::Abgelehnt, "Dieser Teilhaber existiert nicht."};
+        return {A::Abgelehnt, "Dieser Teilhaber existiert nicht.", *name};
     }
     auto betrag = TextZuBetrag(betragText, region_);
-    if (!betrag) return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl."};
+    if (!betrag)
+        return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl.", *name};
     if (!ui_.Frage("Ist der Eigenanteil auf dem Bankkonto?", "Leistungsbuchung"))
-        return {A::Abgebrochen, {}};
-    if (!TeilhaberAuszahlung(teilhaber, *betrag, Heute())) {
-        if (!ablehnung_.empty()) return {A::Abgelehnt, ablehnung_};
-        return {A::Still, "Die Auszahlung wurde nicht gebucht: Betrag oder Sozialanteil liegen "
-                          "außerhalb der Grenzen der Aufteilung."};
+        return {A::Abgebrochen, {}, *name};
+    if (!TeilhaberAuszahlung(*name, *betrag, Heute())) {
+        if (!ablehnung_.empty()) return {A::Abgelehnt, ablehnung_, *name};
+        return {A::Still,
+                "Die Auszahlung wurde nicht gebucht: Betrag oder Sozialanteil liegen "
+                "außerhalb der Grenzen der Aufteilung.",
+                *name};
     }
-    return {};
+    return {A::Ausgefuehrt, {}, *name};
 }
 
 std::pair<std::string, std::string> TBuch::Vorschau(const std::string& betragText) const {

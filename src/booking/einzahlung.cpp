@@ -25,9 +25,11 @@ TBefehlsErgebnis TBuch::Einzahlen(const std::string& teilhaber, const std::strin
     }
     auto betrag = TextZuBetrag(betragText, region_);
     if (!betrag) return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl."};
-    if (!TeilhaberEinzahlung(teilhaber, buchMonat_, *betrag, Heute()))
-        return {A::Abgelehnt, ablehnung_};
-    return {};
+    const auto name = TeilhaberAufloesen(teilhaber);
+    if (!name) return {A::Abgelehnt, ablehnung_};
+    if (!TeilhaberEinzahlung(*name, buchMonat_, *betrag, Heute()))
+        return {A::Abgelehnt, ablehnung_, *name};
+    return {A::Ausgefuehrt, {}, *name};
 }
 
 bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string& Monat,

@@ -96,6 +96,27 @@ std::string ZuGrossGrund(unsigned long long bytes) {
            " Bytes); so große Dateien liest Quorvantel nicht";
 }
 
+std::string NameOhneFall(std::string_view name) {
+    std::string klein(name);
+    for (std::size_t i = 0; i < klein.size(); ++i) {
+        const auto c = static_cast<unsigned char>(klein[i]);
+        const auto n = i + 1 < klein.size() ? static_cast<unsigned char>(klein[i + 1]) : 0;
+        if (c >= 'A' && c <= 'Z') {
+            klein[i] = static_cast<char>(c + 32);
+        } else if (c == 0xC3 && n >= 0x80 && n <= 0x9E && n != 0x97) {
+            klein[++i] = static_cast<char>(n + 0x20);
+        } else if (c == 0xC5 && (n == 0xA0 || n == 0x92 || n == 0xBD)) {
+            klein[++i] = static_cast<char>(n + 1);
+        } else if (c == 0xC5 && n == 0xB8) { // Y with diaeresis: its small form is C3 BF
+            klein[i] = static_cast<char>(0xC3);
+            klein[++i] = static_cast<char>(0xBF);
+        } else if (c >= 0xC0 && n >= 0x80 && n < 0xC0) {
+            ++i; // the continuation byte of another character
+        }
+    }
+    return klein;
+}
+
 std::string VollerName(const std::string& name) {
     std::error_code ec;
     auto p = std::filesystem::absolute(name, ec);

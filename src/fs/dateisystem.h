@@ -80,6 +80,11 @@ private:
     unsigned neuerModus_; // permission bits of a new file, from the umask at the start
 };
 
+// A file name as the desktops' file systems compare names, which ignore letter case: the
+// UTF-8 name with every letter of Windows-1252 in its small form (A-Z, the Latin-1 capitals
+// and S, OE, Z and Y with their marks). Two names denote the same file there when these agree.
+std::string NameOhneFall(std::string_view name);
+
 // The full name of a file of the working directory, as the messages show it.
 std::string VollerName(const std::string& name);
 

@@ -225,13 +225,17 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
                 ueberspringen(nr, *fehler);
                 continue;
             }
-            if (TeilhaberEinzahlung(teilhaber, buchMonat_, *betrag, datum)) ++bilanz.buchungen;
+            const auto name = TeilhaberAufloesen(teilhaber); // a notice says why not
+            if (name && TeilhaberEinzahlung(*name, buchMonat_, *betrag, datum)) ++bilanz.buchungen;
         } else if (wort == "Auszahlg") {
-            const std::string teilhaber = item[1];
+            std::string teilhaber = item[1];
             if (auto fehler = TeilhaberNameFehler(teilhaber)) {
                 ueberspringen(nr, *fehler);
                 continue;
             }
+            const auto name = TeilhaberAufloesen(teilhaber);
+            if (!name) continue; // its notice says why
+            teilhaber = *name;
             if (!TeilhaberExistiert(teilhaber)) {
                 ueberspringen(nr, "Teilhaber \"" + teilhaber + "\" hat keine Datei");
                 continue;

@@ -3,7 +3,9 @@
 #include "store/fehler.h"
 #include "transaction/journal.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <dirent.h>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -193,6 +195,8 @@ void TTransaktion::Vergiss() {
     zuletzt_[0] = zuletzt_[1] = {};
     ruhepunkte_ = 0;
     ordnerGeprueft_ = false;
+    ohneFall_.clear();
+    ohneFallGelesen_ = false;
 }
 
 void TTransaktion::Beginne() {
@@ -222,6 +226,8 @@ void TTransaktion::Verwerfen() {
     zuletzt_[0] = zuletzt_[1] = {};
     ruhepunkte_ = 0;
     ordnerGeprueft_ = false;
+    ohneFall_.clear();
+    ohneFallGelesen_ = false;
 }
 
 bool TTransaktion::Existiert(const std::string& name) {
@@ -234,6 +240,30 @@ bool TTransaktion::Existiert(const std::string& name) {
         e.fehlt = e.vorherBekannt = true;
     }
     return false;
+}
+
+std::vector<std::string> TTransaktion::GleichOhneFall(const std::string& name) {
+    // Outside a unit the disk answers each time: another program may have made a file.
+    if (!ohneFallGelesen_ || tiefe_ == 0) {
+        ohneFall_.clear();
+        if (DIR* d = ::opendir(".")) {
+            while (dirent* e = ::readdir(d)) {
+                const std::string n = e->d_name;
+                if (n != "." && n != "..") ohneFall_.emplace(NameOhneFall(n), n);
+            }
+            ::closedir(d);
+        }
+        for (const auto& [n, e] : eintraege_)
+            if (e->existiert && e->geaendert && n.find('/') == std::string::npos && fs_.Fehlt(n))
+                ohneFall_.emplace(NameOhneFall(n), n); // made by the unit, not on disk yet
+        ohneFallGelesen_ = tiefe_ > 0;
+    }
+    std::vector<std::string> namen;
+    const auto [von, bis] = ohneFall_.equal_range(NameOhneFall(name));
+    for (auto it = von; it != bis; ++it)
+        namen.push_back(it->second);
+    std::sort(namen.begin(), namen.end());
+    return namen;
 }
 
 std::shared_ptr<TDateiInhalt> TTransaktion::Oeffne(const std::string& name, TLeser lesen) {
@@ -296,6 +326,13 @@ void TTransaktion::Gespeichert(const std::string& name) {
     if (!Eintrag(name)) throw std::logic_error("a save of a file that is not open");
     TEintrag& e = *Eintrag(name);
     VerwerfeVoraus(e);
+    if (!e.existiert && ohneFallGelesen_ && name.find('/') == std::string::npos) {
+        bool bekannt = false; // a folder of that name, say, already listed
+        const auto [von, bis] = ohneFall_.equal_range(NameOhneFall(name));
+        for (auto it = von; it != bis; ++it)
+            bekannt = bekannt || it->second == name;
+        if (!bekannt) ohneFall_.emplace(NameOhneFall(name), name);
+    }
     e.geaendert = e.existiert = true;
     e.gesichertBei = ruhepunkte_;
     if (!e.kandidat) {

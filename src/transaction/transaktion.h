@@ -53,6 +53,10 @@ public:
 
     // True for a regular file, as the unit saved it or as it is on disk.
     bool Existiert(const std::string& name);
+    // The entries of the book folder whose names are name's without letter case (NameOhneFall),
+    // as the desktops' file systems match them: those on disk when the unit first asked (read
+    // once a unit) and the files the unit made since.
+    std::vector<std::string> GleichOhneFall(const std::string& name);
 
     // A store's file: the content the unit holds for it, or lesen's content of the bytes on
     // disk (empty when there is no file). One store at a time; throws when another has it.
@@ -105,6 +109,9 @@ private:
     std::vector<TEintrag*> kandidaten_;
     std::unique_ptr<TVorausSchreiber> schreiber_;
     bool ordnerGeprueft_ = false; // the book folder takes temporary files (checked once a unit)
+    // The book folder's names by NameOhneFall, once read in a unit.
+    std::unordered_multimap<std::string, std::string> ohneFall_;
+    bool ohneFallGelesen_ = false;
 };
 
 } // namespace qvt

@@ -343,6 +343,50 @@ TEST_F(FensterTest, TeilhaberfeldErgaenztGetippteNamen) {
     EXPECT_EQ(W<QComboBox>("CBEinTeilhaber")->count(), 4);
 }
 
+// Typing the start of a partner in small letters completes it in small letters; Enter books
+// the partner whose file that is, once, under the file's name, which the box then shows, and the
+// second deposit of the month is refused. With and without the partner's file before.
+TEST_F(FensterTest, KleingeschriebenerAnfangBuchtDieDateiDesTeilhabersEinmal) {
+    const std::string zweite =
+        "Für diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur benutzen";
+    for (bool dateiDa : {true, false}) {
+        SCOPED_TRACE(dateiDa ? "mit Datei" : "ohne Datei");
+        for (const auto& e : fs::directory_iterator(dir_.Pfad()))
+            fs::remove_all(e.path());
+        dlg_.gezeigt.clear();
+        LegePaktAn({});
+        if (dateiDa)
+            SchreibeDatei(dir_ / "Elvorn.qvt",
+                          AlsDatei("[Kopfdaten]\nTeilhaber=Elvorn\nSummeEinz=0\nSummeEigen=0\n"
+                                   "SummeAusz=0\nAnzahlEinz=0\nAnzahlAusz=0\n\n"));
+        Fenster();
+        Zeige(0);
+        for (int mal = 1; mal <= 2; ++mal) {
+            SCOPED_TRACE(mal);
+            const auto vorher = Inhalt(dir_.Pfad());
+            W<QComboBox>("CBEinTeilhaber")->setEditText(QString());
+            W("CBEinTeilhaber")->setFocus();
+            QTest::keyClicks(QApplication::focusWidget(), "elv");
+            EXPECT_EQ(Text("CBEinTeilhaber"), "elvorn");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Text("CBEinTeilhaber"), "Elvorn");
+            EXPECT_FALSE(fs::exists(dir_ / "elvorn.qvt"));
+            EXPECT_EQ(Text("LabEinBuchungen"), "1");
+            if (mal == 1) {
+                EXPECT_TRUE(dlg_.gezeigt.empty());
+                EXPECT_NE(LiesDatei(dir_ / "Elvorn.qvt").find("[Einzahlungen]\r\n200603_1=100\r\n"),
+                          std::string::npos);
+            } else {
+                ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Hinweis"});
+                EXPECT_EQ(dlg_.gezeigt[0].text, zweite);
+                EXPECT_EQ(Inhalt(dir_.Pfad()), vorher);
+            }
+        }
+        form_.reset();
+    }
+}
+
 TEST_F(FensterTest, CtrlQSchliesstVonJederSeite) {
     LegePaktAn({});
     const char* fokus[] = {"CBEinTeilhaber", "Button2", "EdAusBetrag"};
