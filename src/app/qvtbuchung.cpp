@@ -293,7 +293,19 @@ void TQvtBuchungForm::Befehl(const std::function<void()>& befehl) {
         befehl();
     } catch (const std::exception& e) {
         dialoge_.Fehler(this, Q(FehlerboxText(e.what())));
+        // The display stays as it was, but the commands offered follow the book on disk: a
+        // script may have made the pact before its error.
+        KnoepfeAktualisieren();
     }
+}
+
+void TQvtBuchungForm::KnoepfeAktualisieren() {
+    const bool pakt = buch_.PaktExistiert();
+    BtnEinzahlen->setEnabled(pakt);
+    Button2->setEnabled(pakt);
+    BtnAuszahlen->setEnabled(pakt);
+    BtnNeu->setEnabled(!pakt);
+    BtnAuto->setEnabled(!pakt);
 }
 
 bool TQvtBuchungForm::StartFehlerGemeldet() {
@@ -304,7 +316,8 @@ bool TQvtBuchungForm::StartFehlerGemeldet() {
 
 void TQvtBuchungForm::BtnNeuClick() {
     Befehl([&] { buch_.BefehlPaktAnlegen(); });
-    BtnNeu->setEnabled(!buch_.PaktExistiert());
+    // In every case, also when a pact made meanwhile refused the command.
+    KnoepfeAktualisieren();
 }
 
 void TQvtBuchungForm::BtnEinzahlenClick() {

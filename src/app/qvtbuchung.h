@@ -60,6 +60,8 @@ private:
 
     // Runs one command; an error that escapes it ends it and is shown in the error box.
     void Befehl(const std::function<void()>& befehl);
+    // The command buttons enabled as the pact's existence on disk says.
+    void KnoepfeAktualisieren();
     // After a failed start without a cash file, the book cannot book; say why instead.
     bool StartFehlerGemeldet();
 

@@ -272,6 +272,13 @@ TBefehlsErgebnis TBuch::BefehlPaktAnlegen() {
     return AlsEinheit([&]() -> TBefehlsErgebnis {
         if (!ui_.Frage("Neue Buchungsdateien anlegen?", "neuer Pakt"))
             return {TBefehlsErgebnis::TArt::Abgebrochen, {}};
+        // A pact made meanwhile (by a script, by another program) would lose its current values
+        // and booking month: the command only ever starts a book.
+        if (PaktExistiert()) {
+            const std::string grund = "Es existiert bereits ein Pakt.";
+            Hinweis(grund);
+            return {TBefehlsErgebnis::TArt::Abgelehnt, grund};
+        }
         PaktNeu(Heute());
         return {};
     });

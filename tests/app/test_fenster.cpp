@@ -464,6 +464,58 @@ TEST_F(FensterTest, PaktAnlegenFragtUndBerechnetDenKnopfNeu) {
     }
 }
 
+// After an error the commands offered follow the book on disk (the values stay as they were),
+// and "Pakt anlegen" refuses, even when still offered, while a pact file exists.
+TEST_F(FensterTest, NachEinemFehlerFolgenDieKnoepfeDemBuch) {
+    TTempVerzeichnis skripte;
+    SchreibeDatei(skripte / "fehler.txt", AlsDatei("NeuPakt,01.03.2006\nEinzahlg,Elvorn,100\n"
+                                                   "Datum,32.13.2006\n"));
+    const std::string pakt = AlsDatei("[aktuelle Daten]\nBuchungsmonat=200603\n\n");
+    struct TFall {
+        const char* name;
+        std::function<void()> befehl;
+        std::vector<std::string> arten;
+        std::string meldung; // of the last dialog
+    };
+    const TFall faelle[] = {
+        {"SkriptLegtDenPaktAnUndEndetMitFehler",
+         [&] {
+             dlg_.dateien = {QString::fromStdString((skripte / "fehler.txt").string())};
+             Klick("BtnAuto");
+         },
+         {"Datei", "Fehler"},
+         "'32.13.2006' ist keine gültige Datums- und Uhrzeitangabe."},
+        {"PaktVonAussen",
+         [&] {
+             SchreibeDatei(dir_ / "A_Quorvantel.qvt", pakt);
+             dlg_.antworten = {true};
+             Klick("BtnNeu");
+         },
+         {"Frage", "Hinweis"},
+         "Es existiert bereits ein Pakt."},
+    };
+    for (const TFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        for (const auto& e : fs::directory_iterator(dir_.Pfad()))
+            fs::remove_all(e.path());
+        dlg_.gezeigt.clear();
+        Fenster();
+        ASSERT_EQ(Knoepfe(), "000111");
+        f.befehl();
+        ASSERT_EQ(dlg_.Arten(), f.arten);
+        EXPECT_EQ(dlg_.gezeigt.back().text, f.meldung);
+        EXPECT_EQ(Knoepfe(), "111010");
+        EXPECT_EQ(Text("LabEinBuchungen"), "---");
+        if (std::string(f.name) == "PaktVonAussen") {
+            EXPECT_EQ(LiesDatei(dir_ / "A_Quorvantel.qvt"), pakt);
+            EXPECT_FALSE(fs::exists(dir_ / "A_Kassendaten200603.qvt"));
+        } else {
+            EXPECT_TRUE(fs::exists(dir_ / "Elvorn.qvt"));
+        }
+        form_.reset();
+    }
+}
+
 TEST_F(FensterTest, VorschauFolgtDemReglerUndDieBuchungDemSozialanteil) {
     LegePaktAn({"Elvorn"});
     std::string pakt = LiesDatei(dir_ / "A_Quorvantel.qvt");
