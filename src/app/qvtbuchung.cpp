@@ -267,6 +267,8 @@ void TQvtBuchungForm::ErzeugeSteuerelemente() {
     connect(Button3, &QPushButton::clicked, this, &TQvtBuchungForm::BtnCloseClick);
 
     PageControl1->setCurrentWidget(TabSheet1);
+    // The first thing to type is a partner's name.
+    CBEinTeilhaber->setFocus();
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 

@@ -70,27 +70,30 @@ private:
     bool fortschrittOffen_ = false;
 };
 
+// Exit statuses: a script can tell a command called wrongly from one the book refused.
+constexpr int Ausgefuehrt = 0, Fehler = 1, FalschAufgerufen = 2, Abgelehnt = 3;
+
 int Aufruffehler(const std::string& text) {
     std::cerr << "qvt: " << text << "\n"
               << "Hilfe: qvt --help\n";
-    return 2;
+    return FalschAufgerufen;
 }
 
 int Auswerten(const TBefehlsErgebnis& e) {
     using A = TBefehlsErgebnis::TArt;
     switch (e.art) {
     case A::Ausgefuehrt:
-        return 0;
+        return Ausgefuehrt;
     case A::Still:
         std::cerr << "Nicht ausgeführt: " << e.grund << "\n";
-        return 2;
+        return Abgelehnt;
     case A::Abgelehnt:
-        return 2; // the notice has been printed
+        return Abgelehnt; // the notice has been printed
     case A::Abgebrochen:
         std::cerr << "Nicht ausgeführt: die Rückfrage wurde nicht mit Ja beantwortet.\n";
-        return 2;
+        return Abgelehnt;
     }
-    return 1;
+    return Fehler;
 }
 
 void DruckeStatus(const TAnzeigeDaten& d) {
@@ -110,7 +113,7 @@ using TArgumente = std::vector<std::string>;
 
 int Status(TBuch&, TKonsole& konsole, const TArgumente&) {
     DruckeStatus(konsole.letzte);
-    return 0;
+    return Ausgefuehrt;
 }
 
 int PaktAnlegen(TBuch& buch, TKonsole&, const TArgumente&) {
@@ -253,7 +256,7 @@ std::string AllgemeineHilfe() {
                   "  --version        Version ausgeben\n"
                   "  --               Ende der Optionen: alles danach ist Argument, auch --ja\n"
                   "\n"
-                  "Exit-Status: 0 ausgeführt, 1 Fehler, 2 Aufruffehler oder abgelehnt.\n"
+                  "Exit-Status: 0 ausgeführt, 1 Fehler, 2 Aufruffehler, 3 abgelehnt.\n"
                   "Hilfe zu einem Befehl: qvt BEFEHL --help; ausführlich: man qvt\n";
 }
 
@@ -288,11 +291,11 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             const TBefehl* b = rest.empty() ? nullptr : FindeBefehl(rest[0]);
             std::cout << (b ? BefehlsHilfe(*b) : AllgemeineHilfe());
-            return 0;
+            return Ausgefuehrt;
         }
         if (a == "--version") {
             std::cout << "qvt " << QVT_VERSION << "\n";
-            return 0;
+            return Ausgefuehrt;
         }
         if (a == "-C" && rest.empty()) {
             if (i + 1 >= args.size()) return Aufruffehler("-C verlangt ein Verzeichnis");
@@ -320,7 +323,7 @@ int main(int argc, char** argv) {
                   << FehlerboxText("Das Verzeichnis \"" + verzeichnis +
                                    "\" kann nicht geöffnet werden. " + std::strerror(errno))
                   << "\n";
-        return 1;
+        return Fehler;
     }
 
     TDateisystem fs(true);
@@ -330,19 +333,19 @@ int main(int argc, char** argv) {
         buch.Start();
         if (befehl->pakt == TPaktBedingung::Keiner && buch.PaktExistiert()) {
             std::cerr << "Nicht ausgeführt: es existiert bereits ein Pakt.\n";
-            return 2;
+            return Abgelehnt;
         }
         if (befehl->pakt == TPaktBedingung::Noetig && !buch.PaktExistiert()) {
             std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
-            return 2;
+            return Abgelehnt;
         }
         return befehl->ausfuehren(buch, konsole, param);
     } catch (const TQvtFehler& e) {
         konsole.EndeFortschritt();
         std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
-        return 1;
+        return Fehler;
     } catch (const std::exception& e) {
         std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
-        return 1;
+        return Fehler;
     }
 }

@@ -173,6 +173,14 @@ TEST_F(FensterTest, ErsterStartImLeerenVerzeichnisSchreibtNichtsUndBietetNurDenA
         EXPECT_EQ(Text(n), "---") << n;
     EXPECT_EQ(Knoepfe(), "000111");
     EXPECT_EQ(W<QTabWidget>("PageControl1")->currentWidget(), W("TabSheet1"));
+    // Shown, the window has the focus in the partner field, ready for a name.
+    Zeige(0);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(QApplication::focusWidget() == W("CBEinTeilhaber") ||
+                QApplication::focusWidget()->parentWidget() == W("CBEinTeilhaber"))
+        << QApplication::focusWidget()->objectName().toStdString();
+    QTest::keyClicks(QApplication::focusWidget(), "Ruun");
+    EXPECT_EQ(Text("CBEinTeilhaber"), "Ruun");
 }
 
 TEST_F(FensterTest, StartMitPaktZeigtSeineWerte) {

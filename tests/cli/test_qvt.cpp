@@ -79,7 +79,7 @@ TEST_F(QvtTest, StatusOhnePaktZeigtStricheUndSchreibtNichts) {
 
 TEST_F(QvtTest, PaktAnlegenFragtUndSchreibtDiePaktdatei) {
     const TLauf nein = Im({"pakt-anlegen"});
-    EXPECT_EQ(nein.status, 2);
+    EXPECT_EQ(nein.status, 3);
     EXPECT_TRUE(Dateien().empty());
 
     const TLauf ja = Im({"pakt-anlegen", "--ja"});
@@ -111,22 +111,31 @@ TEST_F(QvtTest, EinMonatMitEinzahlungAuszahlungUndAbschluss) {
         "benutzen\n";
     const std::vector<TSchritt> schritte = {
         {{"einzahlen", "Elvorn"}, 0, "", "1", "0", "100", "0,5"},
-        {{"einzahlen", "Elvorn"}, 2, zweite.c_str(), "1", "0", "100", "0,5"},
-        {{"einzahlen", "Bob"}, 2, nullptr, "1", "0", "100", "0,5"},
-        {{"auszahlen", "Elvorn", "80"}, 2, nullptr, "1", "0", "100", "0,5"},
+        {{"einzahlen", "Elvorn"}, 3, zweite.c_str(), "1", "0", "100", "0,5"},
+        {{"einzahlen", "Bob"}, 3, nullptr, "1", "0", "100", "0,5"},
+        {{"auszahlen", "Elvorn", "80"}, 3, nullptr, "1", "0", "100", "0,5"},
         // The box pays 80 and gets the own part 40 back: its balance falls by the social part.
         {{"auszahlen", "Elvorn", "80", "--ja"}, 0, "", "1", "1", "60", "0,5"},
         {{"auszahlen", "Niemand", "5", "--ja"},
-         2,
+         3,
          "Hinweis: Dieser Teilhaber existiert nicht.\n",
          "1",
          "1",
          "60",
          "0,5"},
-        {{"auszahlen", "Elvorn", "12.5", "--ja"}, 2, nullptr, "1", "1", "60", "0,5"},
-        {{"auszahlen", "Elvorn", "0", "--ja"}, 2, nullptr, "1", "1", "60", "0,5"},
-        {{"monat-abschliessen"}, 2, nullptr, "1", "1", "60", "0,5"},
-        {{"autobuchen", "skript.txt"}, 2, nullptr, "1", "1", "60", "0,5"},
+        {{"auszahlen", "Elvorn", "12.5", "--ja"}, 3, nullptr, "1", "1", "60", "0,5"},
+        {{"auszahlen", "Elvorn", "0", "--ja"}, 3, nullptr, "1", "1", "60", "0,5"},
+        {{"monat-abschliessen"}, 3, nullptr, "1", "1", "60", "0,5"},
+        {{"autobuchen", "skript.txt"}, 3, nullptr, "1", "1", "60", "0,5"},
+        {{"pakt-anlegen", "--ja"},
+         3,
+         "Nicht ausgef\xC3\xBChrt: es existiert bereits ein Pakt.\n",
+         "1",
+         "1",
+         "60",
+         "0,5"},
+        // The partner's file in any letter case: here the second deposit of the month.
+        {{"einzahlen", "elvorn"}, 3, zweite.c_str(), "1", "1", "60", "0,5"},
         // Fees 0,5 + 2; the share: R = 100/182,5, X = 57,5/500, 15 % of the way from 0,5.
         {{"monat-abschliessen", "--ja"}, 0, "", "0", "0", "57,5", "0,5071", true},
         {{"einzahlen", "Elvorn"}, 0, "", "1", "0", "157,5", "0,5071", true},
@@ -195,7 +204,7 @@ TEST_P(QvtName, WirdAbgelehntUndLegtKeineDateiAn) {
           std::vector<std::string>{"auszahlen", GetParam(), "5", "--ja"}}) {
         SCOPED_TRACE(befehl[0]);
         const TLauf l = Im(befehl);
-        EXPECT_EQ(l.status, 2);
+        EXPECT_EQ(l.status, 3);
         EXPECT_FALSE(l.err.empty());
         EXPECT_EQ(Dateien(), vorher);
     }
@@ -268,28 +277,27 @@ INSTANTIATE_TEST_SUITE_P(
                       true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class QvtAufruf : public QvtTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+// Called wrongly: status 2; refused because there is no pact: status 3. Neither does anything.
+class QvtAufruf : public QvtTest,
+                  public ::testing::WithParamInterface<std::pair<std::vector<std::string>, int>> {};
 
-TEST_P(QvtAufruf, FehlerEndetMitStatus2OhneEtwasZuTun) {
-    const TLauf l = Im(GetParam());
-    EXPECT_EQ(l.status, 2);
+TEST_P(QvtAufruf, EndetMitStatus2Oder3OhneEtwasZuTun) {
+    const TLauf l = Im(GetParam().first);
+    EXPECT_EQ(l.status, GetParam().second);
     EXPECT_EQ(l.aus, "");
     EXPECT_FALSE(l.err.empty());
     EXPECT_TRUE(Dateien().empty());
 }
 
+using TAufruf = std::pair<std::vector<std::string>, int>;
 INSTANTIATE_TEST_SUITE_P(
     Aufrufe, QvtAufruf,
-    ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"buchen"},
-                      std::vector<std::string>{"status", "mehr"},
-                      std::vector<std::string>{"einzahlen"},
-                      std::vector<std::string>{"einzahlen", "Elvorn"},
-                      std::vector<std::string>{"auszahlen", "Elvorn"},
-                      std::vector<std::string>{"auszahlen", "Elvorn", "5", "--ja"},
-                      std::vector<std::string>{"monat-abschliessen", "--ja"},
-                      std::vector<std::string>{"autobuchen"},
-                      std::vector<std::string>{"--unbekannt", "status"},
-                      std::vector<std::string>{"-C"}));
+    ::testing::Values(TAufruf{{}, 2}, TAufruf{{"buchen"}, 2}, TAufruf{{"status", "mehr"}, 2},
+                      TAufruf{{"einzahlen"}, 2}, TAufruf{{"einzahlen", "Elvorn"}, 3},
+                      TAufruf{{"auszahlen", "Elvorn"}, 2},
+                      TAufruf{{"auszahlen", "Elvorn", "5", "--ja"}, 3},
+                      TAufruf{{"monat-abschliessen", "--ja"}, 3}, TAufruf{{"autobuchen"}, 2},
+                      TAufruf{{"--unbekannt", "status"}, 2}, TAufruf{{"-C"}, 2}));
 
 // "--" ends the options: a partner a script named like an option can be booked for, and what
 // follows it is never an option, not even -C or --ja.
