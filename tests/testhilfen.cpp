@@ -48,6 +48,29 @@ void SchreibeDatei(const std::filesystem::path& p, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
+std::map<std::string, std::string> Bestand(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> bestand;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+         ++it) {
+        const fs::path& p = it->path();
+        const std::string name = p.lexically_relative(dir).string();
+        const fs::file_status st = it->symlink_status();
+        if (fs::is_symlink(st)) {
+            bestand[name] = "<Verweis auf " + fs::read_symlink(p).string() + ">";
+        } else if (fs::is_directory(st)) {
+            if (name == ".quorvantel") continue; // what it holds is listed file by file
+            bestand[name] = "<Ordner>";
+        } else if (fs::is_regular_file(st)) {
+            if (name == ".quorvantel/protokoll") continue; // logs refusals too, by design
+            bestand[name] = LiesDatei(p);
+        } else {
+            bestand[name] = "<anders>";
+        }
+    }
+    return bestand;
+}
+
 std::string AlsDatei(std::string_view utf8MitLf) {
     auto bytes = Utf8ZuCp1252(utf8MitLf);
     if (!bytes) throw std::runtime_error("fixture text not representable in Windows-1252");

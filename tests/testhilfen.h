@@ -2,6 +2,7 @@
 // Helpers shared by the test programs: scratch directories, file bytes, vector tables.
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ private:
 
 std::string LiesDatei(const std::filesystem::path& p);
 void SchreibeDatei(const std::filesystem::path& p, std::string_view bytes);
+// Everything in a book folder, by path below it: a file's bytes, "<Ordner>", "<Verweis auf
+// ZIEL>" for a symbolic link (not followed), "<anders>" for a FIFO, device or socket. The
+// hidden folder itself and its log, which records refusals too, are left out; the command
+// records in it are listed.
+std::map<std::string, std::string> Bestand(const std::filesystem::path& dir);
 // Windows-1252 bytes with CR LF from a UTF-8 text written with plain "\n".
 std::string AlsDatei(std::string_view utf8MitLf);
 std::string HexZuBytes(std::string_view hex);

@@ -23,6 +23,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace qvt {
 
@@ -117,6 +118,25 @@ QComboBox* Auswahl(QWidget* eltern, const char* name, QRect platz) {
     c->setCompleter(ergaenzung);
     c->setGeometry(platz);
     return c;
+}
+
+// The name the partner box shows once Enter has completed it: the item that matches the typed
+// text without letter case, as the box picks it then, else the text itself.
+std::string AngezeigterName(const QComboBox* c) {
+    const QString text = c->currentText();
+    const int i = c->findText(text, Qt::MatchFixedString);
+    return (i >= 0 ? c->itemText(i) : text).toStdString();
+}
+
+// Shows the name a booking was made for, as the partner's file has it.
+void ZeigeGebuchtenNamen(QComboBox* c, const std::string& name) {
+    if (name.empty()) return;
+    const QString q = QString::fromStdString(name);
+    c->setEditText(q);
+    // The key that booked reaches the box afterwards, which then completes its text itself.
+    QTimer::singleShot(0, c, [c, q] {
+        if (c->currentText() != q) c->setEditText(q);
+    });
 }
 
 void SetzeWert(QLabel* l, const std::string& text) {
@@ -267,6 +287,8 @@ void TQvtBuchungForm::ErzeugeSteuerelemente() {
     PageControl1->setCurrentWidget(TabSheet1);
     ErzeugeMenue();
     setFixedSize(617, 449 + menuBar()->sizeHint().height());
+    // The first thing to type is a partner's name.
+    CBEinTeilhaber->setFocus();
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
@@ -374,9 +396,21 @@ void TQvtBuchungForm::Befehl(const std::function<void()>& befehl, bool nurLesen)
         befehl();
     } catch (const std::exception& e) {
         dialoge_.Fehler(this, Q(FehlerboxText(e.what())));
+        // The display stays as it was, but the commands offered follow the book on disk: a
+        // script may have made the pact before its error.
+        KnoepfeAktualisieren();
     }
     // Every command may change what can be taken back.
     if (!nurLesen) MenueAktualisieren();
+}
+
+void TQvtBuchungForm::KnoepfeAktualisieren() {
+    const bool pakt = buch_.PaktExistiert();
+    BtnEinzahlen->setEnabled(pakt);
+    Button2->setEnabled(pakt);
+    BtnAuszahlen->setEnabled(pakt);
+    BtnNeu->setEnabled(!pakt);
+    BtnAuto->setEnabled(!pakt);
 }
 
 bool TQvtBuchungForm::StartFehlerGemeldet() {
@@ -387,14 +421,16 @@ bool TQvtBuchungForm::StartFehlerGemeldet() {
 
 void TQvtBuchungForm::BtnNeuClick() {
     Befehl([&] { buch_.BefehlPaktAnlegen(); });
-    BtnNeu->setEnabled(!buch_.PaktExistiert());
+    // In every case, also when a pact made meanwhile refused the command.
+    KnoepfeAktualisieren();
 }
 
 void TQvtBuchungForm::BtnEinzahlenClick() {
     if (StartFehlerGemeldet()) return;
     Befehl([&] {
-        buch_.BefehlEinzahlen(CBEinTeilhaber->currentText().toStdString(),
-                              EdEinBetrag->text().toStdString());
+        const TBefehlsErgebnis e = buch_.BefehlEinzahlen(AngezeigterName(CBEinTeilhaber),
+                                                         EdEinBetrag->text().toStdString());
+        ZeigeGebuchtenNamen(CBEinTeilhaber, e.teilhaber);
     });
 }
 
@@ -419,8 +455,9 @@ void TQvtBuchungForm::EdAusBetragChange() {
 void TQvtBuchungForm::BtnAuszahlenClick() {
     if (StartFehlerGemeldet()) return;
     Befehl([&] {
-        buch_.BefehlAuszahlen(CBAusTeilhaber->currentText().toStdString(),
-                              EdAusBetrag->text().toStdString());
+        const TBefehlsErgebnis e = buch_.BefehlAuszahlen(AngezeigterName(CBAusTeilhaber),
+                                                         EdAusBetrag->text().toStdString());
+        ZeigeGebuchtenNamen(CBAusTeilhaber, e.teilhaber);
     });
 }
 

@@ -80,6 +80,8 @@ private:
     // Runs one command; an error that escapes it ends it and is shown in the error box.
     // nurLesen: it changes nothing that the menu shows (the payout preview).
     void Befehl(const std::function<void()>& befehl, bool nurLesen = false);
+    // The command buttons enabled as the pact's existence on disk says.
+    void KnoepfeAktualisieren();
     // After a failed start without a cash file, the book cannot book; say why instead.
     bool StartFehlerGemeldet();
 

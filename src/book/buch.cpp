@@ -70,7 +70,10 @@ TBuch::TBuch(TOberflaeche& ui, TDateisystem& fs, TRegion region)
 TBuch::~TBuch() = default;
 
 std::unique_ptr<TIniStore> TBuch::Oeffne(const std::string& name) const {
-    return std::make_unique<TIniStore>(name, tx_, region_);
+    auto ini = std::make_unique<TIniStore>(name, tx_, region_);
+    // Every operation saves the stores it opens: one that would mangle its file stops first.
+    if (auto fehler = ini->Verlustfehler()) throw TQvtFehler(*fehler);
+    return ini;
 }
 
 TIniStore& TBuch::Kasse() {
@@ -330,6 +333,13 @@ TBefehlsErgebnis TBuch::BefehlPaktAnlegen() {
     return AlsEinheit(aufruf, [&]() -> TBefehlsErgebnis {
         if (!ui_.Frage("Neue Buchungsdateien anlegen?", "neuer Pakt"))
             return {TBefehlsErgebnis::TArt::Abgebrochen, {}};
+        // A pact made meanwhile (by a script, by another program) would lose its current values
+        // and booking month: the command only ever starts a book.
+        if (PaktExistiert()) {
+            const std::string grund = "Es existiert bereits ein Pakt.";
+            Hinweis(grund);
+            return {TBefehlsErgebnis::TArt::Abgelehnt, grund};
+        }
         PaktNeu(Heute());
         return {};
     });

@@ -26,6 +26,8 @@
 
 namespace qvt {
 
+class TSkriptZeilen;
+
 inline constexpr const char* PaktDateiName = "A_Quorvantel.qvt";
 std::string KassenDateiName(const std::string& monat);
 std::string HonorarDateiName(const std::string& monat);
@@ -39,8 +41,11 @@ struct TBefehlsErgebnis {
         Abgelehnt,   // refused with the reason as a notice
         Abgebrochen  // the user answered No
     };
-    TArt art = TArt::Ausgefuehrt;
+    TBefehlsErgebnis(TArt a = TArt::Ausgefuehrt, std::string g = {}, std::string t = {})
+        : art(a), grund(std::move(g)), teilhaber(std::move(t)) {}
+    TArt art;
     std::string grund;
+    std::string teilhaber; // of a booking: the partner as the file's name has it
 };
 
 // What the window's menu offers: the command that "Rückgängig" takes back and the one that
@@ -139,6 +144,16 @@ private:
     void ProtokolliereLaufendenFehler(std::exception_ptr fehler);
     TBefehlsErgebnis Einzahlen(const std::string& teilhaber, const std::string& betragText);
     TBefehlsErgebnis Auszahlen(const std::string& teilhaber, const std::string& betragText);
+    // The partner a typed name denotes. The book's files come from desktops whose file systems
+    // match names without letter case, so a partner file of that name in any case is that
+    // partner's, and its name is the one booked; the name as typed when there is none. Empty,
+    // with a notice, when two files match (or one whose ending is not written ".qvt").
+    std::optional<std::string> TeilhaberAufloesen(const std::string& teilhaber);
+    // The refusal of a booking that would take a total, or what the next closing computes,
+    // beyond Currency; t: the partner's store.
+    std::optional<std::string> EinzahlungAusserhalb(const TIniStore& t, Currency Betrag);
+    std::optional<std::string> AuszahlungAusserhalb(const TIniStore& t, Currency Betrag,
+                                                    Currency Eigen);
     // Drops what the running unit saved and reads the book's state from disk.
     void Zuruecksetzen(bool mitKasse);
     // The day of the running command (fixed at its start: a command never straddles
@@ -147,8 +162,8 @@ private:
     // Notices go to the front end except while a replay runs its lines a second time.
     void Hinweis(const std::string& text);
     std::unique_ptr<TIniStore> Oeffne(const std::string& name) const;
-    // The script's lines [0, bis); zeile: the index of the line being run.
-    TAutobuchenBilanz AutobuchenZeilen(const std::vector<std::string_view>& zeilen, std::size_t bis,
+    // The script's lines [0, bis) of its anzahl lines; zeile: the index of the line being run.
+    TAutobuchenBilanz AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anzahl, std::size_t bis,
                                        std::size_t& zeile);
     TIniStore& Kasse(); // the open cash store; an error when none is open
     // The pact store; an error when the start-up could not open it.
@@ -169,6 +184,7 @@ private:
     // operation called on its own records nothing.
     std::optional<TAufzeichnung> laufend_;
     bool laufendProtokolliert_ = false;
+    std::string ablehnung_; // why the last partner side refused with a notice
 };
 
 // Counters of the files are 32-bit: one more than the largest is an error, not a wrap.
@@ -177,6 +193,24 @@ std::int32_t Erhoeht(std::int32_t zaehler, std::string_view schluessel);
 // one at its largest value never leaves the open cash file half booked for its next save.
 void KassenZaehlerPruefen(const TIniStore& kasse, std::string_view monatsZaehler,
                           std::string_view tagesZaehler);
+
+// A value a booking would give a file, or that the next closing would compute from the files.
+struct TBuchungswert {
+    std::string datei;
+    std::string_view schluessel;
+    long double wert;
+    bool imAbschluss = false; // computed by the next closing
+};
+// The refusal of a booking one of whose values lies beyond Currency, naming the first: the next
+// closing could not convert it, nor any closing after it, so the book would be stuck. Empty
+// when all lie within.
+std::optional<std::string> Bereichsfehler(const std::vector<TBuchungswert>& werte,
+                                          const TRegion& r);
+// What the next closing computes from the cash file as a booking leaves it: the fees of nEin
+// deposit and nAus withdrawal bookings, and the balance and payouts after them. Nothing when the
+// file's fee rates cannot be converted (the closing fails on them whatever is booked).
+void AbschlussWerte(const TIniStore& kasse, std::int64_t nEin, std::int64_t nAus, long double summe,
+                    long double auszahlungen, std::vector<TBuchungswert>& werte);
 
 // A name and what follows it, as one text; composed in place while it is short, since every
 // booking builds its cash keys and section names this way.

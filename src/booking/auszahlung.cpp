@@ -26,18 +26,25 @@ TBefehlsErgebnis TBuch::Auszahlen(const std::string& teilhaber, const std::strin
         Hinweis(*fehler);
         return {A::Abgelehnt, *fehler};
     }
-    if (!TeilhaberExistiert(teilhaber)) {
+    const auto name = TeilhaberAufloesen(teilhaber);
+    if (!name) return {A::Abgelehnt, ablehnung_};
+    if (!TeilhaberExistiert(*name)) {
         Hinweis("Dieser Teilhaber existiert nicht.");
-        return {A::Abgelehnt, "Dieser Teilhaber existiert nicht."};
+        return {A::Abgelehnt, "Dieser Teilhaber existiert nicht.", *name};
     }
     auto betrag = TextZuBetrag(betragText, region_);
-    if (!betrag) return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl."};
+    if (!betrag)
+        return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl.", *name};
     if (!ui_.Frage("Ist der Eigenanteil auf dem Bankkonto?", "Leistungsbuchung"))
-        return {A::Abgebrochen, {}};
-    if (!TeilhaberAuszahlung(teilhaber, *betrag, Heute()))
-        return {A::Still, "Die Auszahlung wurde nicht gebucht: Betrag oder Sozialanteil liegen "
-                          "außerhalb der Grenzen der Aufteilung."};
-    return {};
+        return {A::Abgebrochen, {}, *name};
+    if (!TeilhaberAuszahlung(*name, *betrag, Heute())) {
+        if (!ablehnung_.empty()) return {A::Abgelehnt, ablehnung_, *name};
+        return {A::Still,
+                "Die Auszahlung wurde nicht gebucht: Betrag oder Sozialanteil liegen "
+                "außerhalb der Grenzen der Aufteilung.",
+                *name};
+    }
+    return {A::Ausgefuehrt, {}, *name};
 }
 
 std::pair<std::string, std::string> TBuch::Vorschau(const std::string& betragText) const {
@@ -55,6 +62,7 @@ std::pair<std::string, std::string> TBuch::Vorschau(const std::string& betragTex
 }
 
 bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, TDateTime Datum) {
+    ablehnung_.clear();
     if (auto fehler = TeilhaberNameFehler(Teilhaber)) throw TQvtFehler(*fehler);
     const std::string datei = TeilhaberDateiName(Teilhaber);
     if (!tx_.Existiert(datei)) {
@@ -69,6 +77,11 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
     bool gebucht = false;
     if (BerechneAbsolutanteile(soz, eigen, Betrag, anteil)) {
         Kasse(); // no withdrawal without an open cash file
+        if (auto fehler = AuszahlungAusserhalb(t, Betrag, eigen)) {
+            ablehnung_ = *fehler;
+            Hinweis(*fehler);
+            return false; // before anything is saved
+        }
         t.WriteFloat("Kopfdaten", "SummeAusz",
                      UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeAusz", Fehlwert), Betrag));
         t.WriteFloat("Kopfdaten", "SummeEigen",
@@ -85,6 +98,31 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
     }
     t.UpdateFile(); // saved unchanged after a refused split
     return gebucht;
+}
+
+std::optional<std::string> TBuch::AuszahlungAusserhalb(const TIniStore& t, Currency Betrag,
+                                                       Currency Eigen) {
+    const TIniStore& k = Kasse();
+    const long double alt = k.ReadFloat("Kasse", "Summe", Fehlwert);
+    const double summe =
+        static_cast<double>((alt * 10000.0L - static_cast<long double>(Betrag.raw) +
+                             static_cast<long double>(Eigen.raw)) /
+                            10000.0L);
+    const double auszahlungen =
+        UpdateRegelPlus(k.ReadFloat("Kasse", "Auszahlungen", Fehlwert), Betrag);
+    std::vector<TBuchungswert> werte = {
+        {t.Dateiname(), "SummeAusz",
+         UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeAusz", Fehlwert), Betrag)},
+        {t.Dateiname(), "SummeEigen",
+         UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEigen", Fehlwert), Eigen)},
+        {k.Dateiname(), "Summe", summe},
+        {k.Dateiname(), "Auszahlungen", auszahlungen},
+        {k.Dateiname(), "Eigenanteile",
+         UpdateRegelPlus(k.ReadFloat("Kasse", "Eigenanteile", Fehlwert), Eigen)}};
+    AbschlussWerte(k, k.ReadInteger("Kasse", "Eingangsbuchungen" + buchMonat_, 0),
+                   k.ReadInteger("Kasse", "Ausgangsbuchungen" + buchMonat_, 0) + 1LL, summe,
+                   auszahlungen, werte);
+    return Bereichsfehler(werte, region_);
 }
 
 void TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilhaber,

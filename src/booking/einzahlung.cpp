@@ -31,9 +31,11 @@ TBefehlsErgebnis TBuch::Einzahlen(const std::string& teilhaber, const std::strin
     }
     auto betrag = TextZuBetrag(betragText, region_);
     if (!betrag) return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl."};
-    if (!TeilhaberEinzahlung(teilhaber, buchMonat_, *betrag, Heute()))
-        return {A::Abgelehnt, Zweiteinzahlung};
-    return {};
+    const auto name = TeilhaberAufloesen(teilhaber);
+    if (!name) return {A::Abgelehnt, ablehnung_};
+    if (!TeilhaberEinzahlung(*name, buchMonat_, *betrag, Heute()))
+        return {A::Abgelehnt, ablehnung_, *name};
+    return {A::Ausgefuehrt, {}, *name};
 }
 
 bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string& Monat,
@@ -55,7 +57,13 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
     }
     bool gebucht = false;
     if (t.ValueExists("Einzahlungen", Monat + "_1")) {
+        ablehnung_ = Zweiteinzahlung;
         Hinweis(Zweiteinzahlung);
+    } else if (auto fehler = EinzahlungAusserhalb(t, Betrag)) {
+        // Before anything is saved: a new partner's file is not made either.
+        ablehnung_ = *fehler;
+        Hinweis(*fehler);
+        return false;
     } else {
         t.WriteFloat("Kopfdaten", "SummeEinz",
                      UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEinz", Fehlwert), Betrag));
@@ -68,6 +76,22 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
     }
     t.UpdateFile(); // also after the refusal, so a new file keeps its zero block
     return gebucht;
+}
+
+std::optional<std::string> TBuch::EinzahlungAusserhalb(const TIniStore& t, Currency Betrag) {
+    const TIniStore& k = Kasse();
+    const double summe = UpdateRegelPlus(k.ReadFloat("Kasse", "Summe", Fehlwert), Betrag);
+    const double auszahlungen = k.ReadFloat("Kasse", "Auszahlungen", Fehlwert);
+    std::vector<TBuchungswert> werte = {
+        {t.Dateiname(), "SummeEinz",
+         UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEinz", Fehlwert), Betrag)},
+        {k.Dateiname(), "Summe", summe},
+        {k.Dateiname(), "Einzahlungen",
+         UpdateRegelPlus(k.ReadFloat("Kasse", "Einzahlungen", Fehlwert), Betrag)}};
+    AbschlussWerte(k, k.ReadInteger("Kasse", "Eingangsbuchungen" + buchMonat_, 0) + 1LL,
+                   k.ReadInteger("Kasse", "Ausgangsbuchungen" + buchMonat_, 0), summe, auszahlungen,
+                   werte);
+    return Bereichsfehler(werte, region_);
 }
 
 void TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilhaber,

@@ -68,7 +68,8 @@ public:
     }
     void Uebersprungen(std::size_t zeile, const std::string& grund) override {
         EndeFortschritt();
-        std::cerr << "Übersprungen: Zeile " << zeile << ": " << grund << "\n";
+        // One write a line: a script of a million unknown lines is read in a few seconds.
+        std::cerr << "Übersprungen: Zeile " + std::to_string(zeile) + ": " + grund + "\n";
     }
     void Fortschritt(std::size_t erledigt, std::size_t gesamt) override {
         if (!terminal_ || gesamt < 1000) return;
@@ -94,27 +95,30 @@ private:
     bool fortschrittOffen_ = false;
 };
 
+// Exit statuses: a script can tell a command called wrongly from one the book refused.
+constexpr int Ausgefuehrt = 0, Fehler = 1, FalschAufgerufen = 2, Abgelehnt = 3;
+
 int Aufruffehler(const std::string& text) {
     std::cerr << "qvt: " << text << "\n"
               << "Hilfe: qvt --help\n";
-    return 2;
+    return FalschAufgerufen;
 }
 
 int Auswerten(const TBefehlsErgebnis& e) {
     using A = TBefehlsErgebnis::TArt;
     switch (e.art) {
     case A::Ausgefuehrt:
-        return 0;
+        return Ausgefuehrt;
     case A::Still:
         std::cerr << "Nicht ausgeführt: " << e.grund << "\n";
-        return 2;
+        return Abgelehnt;
     case A::Abgelehnt:
-        return 2; // the notice has been printed
+        return Abgelehnt; // the notice has been printed
     case A::Abgebrochen:
         std::cerr << "Nicht ausgeführt: die Rückfrage wurde nicht mit Ja beantwortet.\n";
-        return 2;
+        return Abgelehnt;
     }
-    return 1;
+    return Fehler;
 }
 
 void DruckeStatus(const TAnzeigeDaten& d) {
@@ -136,7 +140,7 @@ int Status(TBuch& buch, TKonsole& konsole, const TArgumente&) {
     if (!buch.PaktExistiert())
         std::cerr << "Kein Pakt in " << std::filesystem::current_path().string() << "\n";
     DruckeStatus(konsole.letzte);
-    return 0;
+    return Ausgefuehrt;
 }
 
 int PaktAnlegen(TBuch& buch, TKonsole&, const TArgumente&) {
@@ -213,7 +217,7 @@ std::optional<TBuchStand> BuchMitPakt(const TRegion& r) {
 int Verlauf(const TLeseOptionen& o, const TArgumente&) {
     const TRegion r = TRegion::AusLocale();
     auto st = BuchMitPakt(r);
-    if (!st) return 2;
+    if (!st) return Abgelehnt;
     return Schreibe(Ausgabe(MonatsTabelle(MonateIm(*st, o.Wert("--von"), o.Wert("--bis"))),
                             o.format, r, "monate"),
                     o);
@@ -222,7 +226,7 @@ int Verlauf(const TLeseOptionen& o, const TArgumente&) {
 int Buchungen(const TLeseOptionen& o, const TArgumente&) {
     const TRegion r = TRegion::AusLocale();
     auto st = BuchMitPakt(r);
-    if (!st) return 2;
+    if (!st) return Abgelehnt;
     return Schreibe(
         BuchungsAusgabe(BuchungenVon(*st, o.Wert("--monat"), o.Wert("--teilhaber")), o.format, r),
         o);
@@ -231,10 +235,10 @@ int Buchungen(const TLeseOptionen& o, const TArgumente&) {
 int Konto(const TLeseOptionen& o, const TArgumente& a) {
     const TRegion r = TRegion::AusLocale();
     auto st = BuchMitPakt(r);
-    if (!st) return 2;
+    if (!st) return Abgelehnt;
     if (!st->Teilhaber(a[0]) && BuchungenVon(*st, "", a[0]).empty()) {
         std::cerr << "Hinweis: Dieser Teilhaber existiert nicht.\n";
-        return 2;
+        return Abgelehnt;
     }
     return Schreibe(KontoAusgabe(*st, a[0], o.format, r), o);
 }
@@ -242,7 +246,7 @@ int Konto(const TLeseOptionen& o, const TArgumente& a) {
 int Journal(const TLeseOptionen& o, const TArgumente&) {
     const TRegion r = TRegion::AusLocale();
     auto st = BuchMitPakt(r);
-    if (!st) return 2;
+    if (!st) return Abgelehnt;
     return Schreibe(LedgerJournal(*st, r), o);
 }
 
@@ -521,7 +525,7 @@ std::string AllgemeineHilfe() {
                   "Umgebung:\n"
                   "  QUORVANTEL_BUCH  Verzeichnis des Buchs ohne -C und --buchordner\n"
                   "\n"
-                  "Exit-Status: 0 ausgeführt, 1 Fehler, 2 Aufruffehler oder abgelehnt.\n"
+                  "Exit-Status: 0 ausgeführt, 1 Fehler, 2 Aufruffehler, 3 abgelehnt.\n"
                   "Hilfe zu einem Befehl: qvt BEFEHL --help; ausführlich: man qvt\n";
 }
 
@@ -540,11 +544,11 @@ std::string BefehlsHilfe(const TBefehl& b) {
 int Ausfuehren(const TBefehl& befehl, TBuch& buch, TKonsole& konsole, const TArgumente& param) {
     if (befehl.pakt == TPaktBedingung::Keiner && buch.PaktExistiert()) {
         std::cerr << "Nicht ausgeführt: es existiert bereits ein Pakt.\n";
-        return 2;
+        return Abgelehnt;
     }
     if (befehl.pakt == TPaktBedingung::Noetig && !buch.PaktExistiert()) {
         std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
-        return 2;
+        return Abgelehnt;
     }
     return befehl.ausfuehren(buch, konsole, param);
 }
@@ -676,11 +680,11 @@ int main(int argc, char** argv) {
         if (a == "--help" || a == "-h") {
             const TBefehl* b = rest.empty() ? nullptr : FindeBefehl(rest[0]);
             std::cout << (b ? BefehlsHilfe(*b) : AllgemeineHilfe());
-            return 0;
+            return Ausgefuehrt;
         }
         if (a == "--version") {
             std::cout << "qvt " << QVT_VERSION << "\n";
-            return 0;
+            return Ausgefuehrt;
         }
         // The options of a reader, after its name.
         const TBefehl* leser = rest.empty() ? nullptr : FindeBefehl(rest[0]);
@@ -791,9 +795,9 @@ int main(int argc, char** argv) {
     } catch (const TQvtFehler& e) {
         konsole.EndeFortschritt();
         std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
-        return 1;
+        return Fehler;
     } catch (const std::exception& e) {
         std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
-        return 1;
+        return Fehler;
     }
 }

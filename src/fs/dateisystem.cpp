@@ -19,15 +19,56 @@ namespace {
 
 constexpr std::string_view TempMarke = ".tmp-";
 constexpr std::size_t TempZufallsLaenge = 6; // the XXXXXX of mkstemp
+static_assert(TempZusatz == 1 + TempMarke.size() + TempZufallsLaenge);
+
+[[noreturn]] void OeffnenFehler(const std::string& name, const std::string& grund) {
+    throw TQvtFehler("Datei " + VollerName(name) + " kann nicht geöffnet werden. " + grund);
+}
 
 [[noreturn]] void OeffnenFehler(const std::string& name, int fehler) {
-    throw TQvtFehler("Datei " + VollerName(name) + " kann nicht geöffnet werden. " +
-                     std::strerror(fehler));
+    OeffnenFehler(name, std::strerror(fehler));
+}
+
+[[noreturn]] void ErstellenFehler(const std::string& name, const std::string& grund) {
+    throw TQvtFehler("Datei \"" + VollerName(name) + "\" kann nicht erstellt werden. " + grund);
 }
 
 [[noreturn]] void ErstellenFehler(const std::string& name, int fehler) {
-    throw TQvtFehler("Datei \"" + VollerName(name) + "\" kann nicht erstellt werden. " +
-                     std::strerror(fehler));
+    ErstellenFehler(name, std::strerror(fehler));
+}
+
+// Whether a link's target (as realpath gives it) lies in the book folder, the working
+// directory, or below it.
+bool ImBuchordner(const std::string& echt) {
+    char* ordner = ::realpath(".", nullptr);
+    if (!ordner) return false;
+    const std::string o = ordner;
+    std::free(ordner);
+    if (o == "/") return echt.size() > 1 && echt.front() == '/';
+    return echt.size() > o.size() && echt.compare(0, o.size(), o) == 0 && echt[o.size()] == '/';
+}
+
+std::string Verweistext(const std::string& name) {
+    char puffer[4096];
+    const ssize_t n = ::readlink(name.c_str(), puffer, sizeof puffer);
+    return n > 0 ? std::string(puffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// Why a name that is a link may not be followed: its target lies outside the book folder.
+std::string AusserhalbGrund(const std::string& ziel) {
+    return "Sie ist ein Verweis auf \"" + ziel + "\" außerhalb des Buchungsverzeichnisses";
+}
+
+// Why what a name leads to is not read or replaced: a FIFO would block, a device never end.
+// ziel: the target when the name is a link to it.
+std::string SonderdateiGrund(mode_t modus, const std::string& ziel) {
+    const char* art = S_ISFIFO(modus)                    ? "ein FIFO"
+                      : S_ISCHR(modus) || S_ISBLK(modus) ? "ein Gerät"
+                      : S_ISSOCK(modus)                  ? "ein Socket"
+                                                         : "etwas anderes";
+    const std::string was = "keine gewöhnliche Datei, sondern " + std::string(art);
+    return ziel.empty() ? "Sie ist " + was
+                        : "Sie ist ein Verweis auf \"" + ziel + "\", und das ist " + was;
 }
 
 std::string Verzeichnis(const std::string& name) {
@@ -67,6 +108,32 @@ int FlushVerzeichnis(const std::string& verzeichnis, bool ganzesDateisystem) {
 
 } // namespace
 
+std::string ZuGrossGrund(unsigned long long bytes) {
+    return "größer als " + std::to_string(GroessteDatei >> 20) + " MiB (" + std::to_string(bytes) +
+           " Bytes); so große Dateien liest Quorvantel nicht";
+}
+
+std::string NameOhneFall(std::string_view name) {
+    std::string klein(name);
+    for (std::size_t i = 0; i < klein.size(); ++i) {
+        const auto c = static_cast<unsigned char>(klein[i]);
+        const auto n = i + 1 < klein.size() ? static_cast<unsigned char>(klein[i + 1]) : 0;
+        if (c >= 'A' && c <= 'Z') {
+            klein[i] = static_cast<char>(c + 32);
+        } else if (c == 0xC3 && n >= 0x80 && n <= 0x9E && n != 0x97) {
+            klein[++i] = static_cast<char>(n + 0x20);
+        } else if (c == 0xC5 && (n == 0xA0 || n == 0x92 || n == 0xBD)) {
+            klein[++i] = static_cast<char>(n + 1);
+        } else if (c == 0xC5 && n == 0xB8) { // Y with diaeresis: its small form is C3 BF
+            klein[i] = static_cast<char>(0xC3);
+            klein[++i] = static_cast<char>(0xBF);
+        } else if (c >= 0xC0 && n >= 0x80 && n < 0xC0) {
+            ++i; // the continuation byte of another character
+        }
+    }
+    return klein;
+}
+
 std::string VollerName(const std::string& name) {
     std::error_code ec;
     auto p = std::filesystem::absolute(name, ec);
@@ -74,9 +141,17 @@ std::string VollerName(const std::string& name) {
 }
 
 bool IstTempDatei(std::string_view name) {
-    if (name.size() < 1 + TempMarke.size() + TempZufallsLaenge || name.front() != '.') return false;
-    return name.substr(name.size() - TempZufallsLaenge - TempMarke.size(), TempMarke.size()) ==
-           TempMarke;
+    if (name.size() < TempZusatz + 1 || name.front() != '.') return false;
+    // mkstemp draws letters and digits only; a data file's name ends with ".qvt", so none of
+    // them, whatever a partner is called, ends like this.
+    for (char c : name.substr(name.size() - TempZufallsLaenge))
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    const std::size_t marke = name.size() - TempZufallsLaenge - TempMarke.size();
+    if (name.substr(marke, TempMarke.size()) != TempMarke) return false;
+    // Only of the files the program writes: the data files and the journal.
+    const std::string_view ziel = name.substr(1, marke - 1);
+    return ziel == "journal" || (ziel.size() > 4 && ziel.substr(ziel.size() - 4) == ".qvt");
 }
 
 void RaeumeTempDateienAuf(const std::string& verzeichnis) {
@@ -128,19 +203,28 @@ TDateiArt TDateisystem::Art(const std::string& name) const {
     return S_ISREG(st.st_mode) ? TDateiArt::Datei : TDateiArt::Anderes;
 }
 
-std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* fehlt,
-                                              bool stoerbar) const {
-    // lstat first: a missing file, the usual case in a replay, costs one call.
+std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* fehlt, bool stoerbar,
+                                              std::size_t grenze) const {
     struct stat st;
     if (::lstat(name.c_str(), &st) != 0) {
         if (fehlt) *fehlt = errno == ENOENT;
         return std::nullopt;
     }
     if (fehlt) *fehlt = false;
-    if (S_ISLNK(st.st_mode) && ::stat(name.c_str(), &st) != 0) return std::nullopt;
-    if (!S_ISREG(st.st_mode)) return std::nullopt;
+    std::string ziel;
+    if (S_ISLNK(st.st_mode)) {
+        char* echt = ::realpath(name.c_str(), nullptr);
+        if (!echt) return std::nullopt; // leads nowhere: no file, and a save refuses it
+        ziel = echt;
+        std::free(echt);
+        if (!ImBuchordner(ziel)) OeffnenFehler(name, AusserhalbGrund(ziel));
+        if (::stat(ziel.c_str(), &st) != 0) return std::nullopt;
+    }
+    if (S_ISDIR(st.st_mode)) return std::nullopt;
+    if (!S_ISREG(st.st_mode)) OeffnenFehler(name, SonderdateiGrund(st.st_mode, ziel));
     if (int f = stoerbar ? Gestoert(TAufruf::Oeffnen, name) : 0) OeffnenFehler(name, f);
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, should a FIFO have taken the file's place since.
+    int fd = ::open(ziel.empty() ? name.c_str() : ziel.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) {
             if (fehlt) *fehlt = Fehlt(name);
@@ -148,9 +232,18 @@ std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* feh
         }
         OeffnenFehler(name, errno);
     }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int f = errno;
+        ::close(fd);
+        if (!S_ISREG(st.st_mode)) OeffnenFehler(name, SonderdateiGrund(st.st_mode, ziel));
+        OeffnenFehler(name, f);
+    }
+    if (static_cast<unsigned long long>(st.st_size) > grenze) {
+        ::close(fd);
+        OeffnenFehler(name, "Sie ist " + ZuGrossGrund(static_cast<unsigned long long>(st.st_size)));
+    }
     std::string inhalt;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        inhalt.reserve(static_cast<std::size_t>(st.st_size));
+    if (st.st_size > 0) inhalt.reserve(static_cast<std::size_t>(st.st_size));
     char puffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, puffer, sizeof puffer);
@@ -162,6 +255,10 @@ std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* feh
         }
         if (n == 0) break;
         inhalt.append(puffer, static_cast<std::size_t>(n));
+        if (inhalt.size() > grenze) { // it grew while it was read
+            ::close(fd);
+            OeffnenFehler(name, "Sie ist " + ZuGrossGrund(inhalt.size()));
+        }
     }
     ::close(fd);
     return inhalt;
@@ -175,15 +272,22 @@ std::string TDateisystem::Speicherziel(const std::string& name, bool fehlt) cons
     }
     std::string ziel = name;
     struct stat st;
-    if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* echt = ::realpath(name.c_str(), nullptr)) {
-            ziel = echt;
-            std::free(echt);
-        } // a dangling link is replaced like a missing file
+    const bool verweis = ::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (verweis) {
+        char* echt = ::realpath(name.c_str(), nullptr);
+        if (!echt)
+            ErstellenFehler(name, "Sie ist ein Verweis auf \"" + Verweistext(name) +
+                                      "\", und dieses Ziel gibt es nicht");
+        ziel = echt;
+        std::free(echt);
+        // Never written outside the book folder, wherever a link leads.
+        if (!ImBuchordner(ziel)) ErstellenFehler(name, AusserhalbGrund(ziel));
     }
     if (::stat(ziel.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) ErstellenFehler(name, EISDIR);
-        if (S_ISREG(st.st_mode) && ::access(ziel.c_str(), W_OK) != 0) ErstellenFehler(name, errno);
+        if (!S_ISREG(st.st_mode))
+            ErstellenFehler(name, SonderdateiGrund(st.st_mode, verweis ? ziel : std::string()));
+        if (::access(ziel.c_str(), W_OK) != 0) ErstellenFehler(name, errno);
     }
     if (::access(Verzeichnis(ziel).c_str(), W_OK | X_OK) != 0) ErstellenFehler(name, errno);
     return ziel;
@@ -194,8 +298,11 @@ std::string TDateisystem::SchreibeTemp(const std::string& ziel, std::string_view
                                        bool stoerbar) const {
     auto gestoert = [&](TAufruf a) { return stoerbar ? Gestoert(a, fehlerName) : 0; };
     const std::string verzeichnis = Verzeichnis(ziel);
-    std::string temp = (verzeichnis == "." ? std::string() : verzeichnis) + "." + Basisname(ziel) +
-                       std::string(TempMarke) + std::string(TempZufallsLaenge, 'X');
+    // Named after the data file even where a link puts its target under another name, so that
+    // the clean-up knows it for the program's own.
+    std::string temp = (verzeichnis == "." ? std::string() : verzeichnis) + "." +
+                       Basisname(fehlerName) + std::string(TempMarke) +
+                       std::string(TempZufallsLaenge, 'X');
     if (int f = gestoert(TAufruf::Oeffnen)) ErstellenFehler(fehlerName, f);
     // Created with the permission bits the umask gives a new file, so that a file new to the
     // book needs no fchmod; a name that is taken gets another ending.

@@ -1,6 +1,7 @@
 #pragma once
 // The POSIX file system under the book: whole-file reads, temporary files, flushes, renames.
 // It knows nothing of what the files hold; the transaction above decides what to write when.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,6 +9,13 @@
 #include <vector>
 
 namespace qvt {
+
+// The largest data file or booking script that is read, far above any real book (thirty years
+// of fifty partners take a script of about 1 MiB and a pact file of some 100 KiB): a larger one
+// is refused, so that no file can make the program take all memory.
+inline constexpr std::size_t GroessteDatei = std::size_t{64} << 20;
+// Why such a file is not read, for the error naming it: "größer als 64 MiB (n Bytes); ...".
+std::string ZuGrossGrund(unsigned long long bytes);
 
 // The system calls the file system can be told to fail, for tests of the save paths.
 enum class TAufruf { Oeffnen, Schreiben, Flush, Umbenennen, Entfernen };
@@ -24,12 +32,14 @@ public:
 
     bool Dauerhaft() const { return dauerhaft_; }
 
-    // The whole file, or nothing when no regular file of that name exists.
-    // Throws TQvtFehler "Datei %s kann nicht geöffnet werden. %s" when it exists but cannot be
-    // read. fehlt: set to whether nothing at all of that name exists (no file, folder or link).
-    // stoerbar: the fault seam applies.
+    // The whole file, or nothing when no regular file of that name exists (a folder, a link
+    // that leads nowhere). Throws TQvtFehler "Datei %s kann nicht geöffnet werden. %s" when it
+    // exists but cannot be read, when it is a FIFO, a device or a socket, or a link to one or
+    // to anything outside the book folder, and when it is larger than grenze. fehlt: set to
+    // whether nothing at all of that name exists (no file, folder or link). stoerbar: the
+    // fault seam applies.
     std::optional<std::string> Lies(const std::string& name, bool* fehlt = nullptr,
-                                    bool stoerbar = true) const;
+                                    bool stoerbar = true, std::size_t grenze = GroessteDatei) const;
     // True for a regular file only; a directory of that name does not count.
     bool Existiert(const std::string& name) const;
     // Nothing of that name is there, not even a dangling link.
@@ -37,14 +47,17 @@ public:
     TDateiArt Art(const std::string& name) const;
 
     // Where a save of name goes, checked before anything is written: through a symbolic link
-    // to the file it names, so that the link stays a link. A file that may not be written is
-    // not replaced behind its owner's back, a folder is not replaced by a file, and the
+    // to the file it names, so that the link stays a link, when that is a regular file in the
+    // book folder (the working directory) or below it. Only a regular file is ever replaced:
+    // not a file that may not be written, behind its owner's back, nor a folder, a FIFO, a
+    // device, a socket or a link that leads nowhere or out of the book folder; and the
     // temporary file needs a writable folder. fehlt: name is known not to exist.
     // Throws TQvtFehler "Datei "%s" kann nicht erstellt werden. %s" naming name.
     std::string Speicherziel(const std::string& name, bool fehlt = false) const;
 
-    // Writes bytes to a new temporary file beside ziel and returns its name. The file keeps
-    // the permission bits of ziel (unless fehlt), else those the umask gives a new file.
+    // Writes bytes to a new temporary file beside ziel and returns its name, "." + the name of
+    // fehlerName (the data file) + ".tmp-XXXXXX". The file keeps the permission bits of ziel
+    // (unless fehlt), else those the umask gives a new file.
     // flush: fsync before closing. stoerbar: the fault seam applies. Errors name fehlerName.
     std::string SchreibeTemp(const std::string& ziel, std::string_view bytes, bool fehlt,
                              bool flush, const std::string& fehlerName, bool stoerbar = true) const;
@@ -78,10 +91,21 @@ private:
     unsigned neuerModus_; // permission bits of a new file, from the umask at the start
 };
 
+// A file name as the desktops' file systems compare names, which ignore letter case: the
+// UTF-8 name with every letter of Windows-1252 in its small form (A-Z, the Latin-1 capitals
+// and S, OE, Z and Y with their marks). Two names denote the same file there when these agree.
+std::string NameOhneFall(std::string_view name);
+
 // The full name of a file of the working directory, as the messages show it.
 std::string VollerName(const std::string& name);
 
-// Temporary files of interrupted saves look like this, never like a data file.
+// What a temporary file adds to the name of its data file: "." before, ".tmp-XXXXXX" after.
+// A data file's name leaves room for it within the longest file name.
+inline constexpr std::size_t TempZusatz = 12;
+
+// A temporary file of an interrupted save of a data file or of the journal: "." + name +
+// ".tmp-" + six letters or digits, the name ending with ".qvt" or being "journal". No data
+// file's name looks like this, and no file of another program that has not that shape.
 bool IstTempDatei(std::string_view name);
 // Removes temporary files left in the directory by an interrupted save.
 void RaeumeTempDateienAuf(const std::string& verzeichnis = ".");

@@ -1,6 +1,7 @@
 // Booking script replay: pact creation, dates, deposits, withdrawals and closings, line by line.
 #include "book/buch.h"
 #include "book/korrektur.h"
+#include "fs/dateisystem.h"
 #include "script/kommatext.h"
 #include "store/cp1252.h"
 #include "store/fehler.h"
@@ -40,12 +41,37 @@ namespace {
     }
 }
 
+// A FIFO would block the replay for ever while it holds the book, a device never end.
+[[noreturn]] void KeineSkriptdatei(const std::string& name, mode_t modus) {
+    const char* art = S_ISFIFO(modus)                    ? "ein FIFO"
+                      : S_ISCHR(modus) || S_ISBLK(modus) ? "ein Gerät"
+                      : S_ISSOCK(modus)                  ? "ein Socket"
+                                                         : "etwas anderes";
+    throw TQvtFehler("Das Buchungsskript \"" + VollerName(name) +
+                     "\" ist keine gewöhnliche Datei, sondern " + art);
+}
+
 std::string LiesSkript(const std::string& name) {
     if (name.empty()) SkriptFehler(name, ENOENT);
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        KeineSkriptdatei(name, st.st_mode);
+    // Not blocking, should a FIFO have taken the file's place since.
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) SkriptFehler(name, errno);
     std::string inhalt;
-    if (struct stat st; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        KeineSkriptdatei(name, st.st_mode);
+    }
+    auto zuGross = [&](unsigned long long bytes) {
+        ::close(fd);
+        throw TQvtFehler("Das Buchungsskript \"" + VollerName(name) + "\" ist " +
+                         ZuGrossGrund(bytes));
+    };
+    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > GroessteDatei)
+        zuGross(static_cast<unsigned long long>(st.st_size));
+    if (S_ISREG(st.st_mode) && st.st_size > 0)
         inhalt.reserve(static_cast<std::size_t>(st.st_size)); // read in place of growing
     char puffer[65536];
     for (;;) {
@@ -58,6 +84,7 @@ std::string LiesSkript(const std::string& name) {
         }
         if (n == 0) break;
         inhalt.append(puffer, static_cast<std::size_t>(n));
+        if (inhalt.size() > GroessteDatei) zuGross(inhalt.size()); // it grew while it was read
     }
     ::close(fd);
     return inhalt;
@@ -65,17 +92,27 @@ std::string LiesSkript(const std::string& name) {
 
 class TZeilenItems {
 public:
-    explicit TZeilenItems(const std::vector<std::string>& items) : items_(items) {}
+    TZeilenItems(const std::vector<std::string>& items, bool utf8) : items_(items), utf8_(utf8) {}
     std::size_t Anzahl() const { return items_.size(); }
     std::string operator[](std::size_t i) const {
         if (i >= items_.size())
             throw TQvtFehler("Listenindex überschreitet das Maximum (" + std::to_string(i) + ")");
-        return Cp1252ZuUtf8(items_[i]);
+        return utf8_ ? items_[i] : Cp1252ZuUtf8(items_[i]);
     }
 
 private:
     const std::vector<std::string>& items_;
+    bool utf8_;
 };
+
+// Editors on these desktops save a script as UTF-8, with or without a byte-order mark: a
+// script that is valid UTF-8 and has a byte from 80 on is read as UTF-8 (without its mark),
+// any other as Windows-1252, which every byte is.
+TSkriptZeilen SkriptZeilenAus(std::string_view bytes) {
+    const bool utf8 = !NurAscii(bytes) && IstUtf8(bytes);
+    if (utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    return TSkriptZeilen(bytes, utf8);
+}
 
 } // namespace
 
@@ -123,11 +160,12 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
     bool inZeilen = true;
     TAutobuchenBilanz bilanz;
     try {
-        std::string text = LiesSkript(FileName);
-        const std::vector<std::string_view> zeilen = SkriptZeilenIn(text);
+        const std::string bytes = LiesSkript(FileName);
+        TSkriptZeilen zeilen = SkriptZeilenAus(bytes);
+        const std::size_t anzahl = zeilen.Anzahl();
         tx_.Beginne();
         try {
-            bilanz = AutobuchenZeilen(zeilen, zeilen.size(), zeile);
+            bilanz = AutobuchenZeilen(zeilen, anzahl, anzahl, zeile);
             inZeilen = false;
             if (laufend_ && aussen) {
                 laufend_->abschluesse = bilanz.abschluesse;
@@ -142,7 +180,7 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
                 try {
                     std::size_t wieder = 0;
                     tx_.Beginne();
-                    const TAutobuchenBilanz davor = AutobuchenZeilen(zeilen, zeile, wieder);
+                    const TAutobuchenBilanz davor = AutobuchenZeilen(zeilen, anzahl, zeile, wieder);
                     if (laufend_) {
                         // One line for the whole replay: what it booked, and where it ended.
                         laufend_->abschluesse = davor.abschluesse;
@@ -171,12 +209,13 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
     return bilanz;
 }
 
-TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::vector<std::string_view>& zeilen,
+TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anzahl,
                                           std::size_t bis, std::size_t& zeile) {
     TAutobuchenBilanz bilanz;
     TDateTime datum = Heute();
-    bilanz.zeilen = zeilen.size();
-    const std::size_t ende = std::min(bis, zeilen.size());
+    bilanz.zeilen = anzahl;
+    const std::size_t ende = std::min(bis, anzahl);
+    zeilen.VonVorn();
 
     auto zuDatum = [&](const std::string& text) {
         auto d = TextZuDatumZeit(text, region_, Heute());
@@ -195,11 +234,13 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::vector<std::string_view>& z
             tx_.Festschreiben();
             tx_.Beginne();
         }
-        if (!stumm_) ui_.Fortschritt(i, zeilen.size());
+        if (!stumm_) ui_.Fortschritt(i, anzahl);
         const std::size_t nr = i + 1;
-        KommaText(zeilen[i], roh);
+        std::string_view text;
+        zeilen.Naechste(text);
+        KommaText(text, roh);
         if (roh.empty()) continue;
-        const TZeilenItems item(roh);
+        const TZeilenItems item(roh, zeilen.Utf8());
         const std::string wort = item[0];
         if (wort == "NeuPakt") {
             datum = zuDatum(item[1]);
@@ -222,13 +263,17 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::vector<std::string_view>& z
                 ueberspringen(nr, *fehler);
                 continue;
             }
-            if (TeilhaberEinzahlung(teilhaber, buchMonat_, *betrag, datum)) ++bilanz.buchungen;
+            const auto name = TeilhaberAufloesen(teilhaber); // a notice says why not
+            if (name && TeilhaberEinzahlung(*name, buchMonat_, *betrag, datum)) ++bilanz.buchungen;
         } else if (wort == "Auszahlg") {
-            const std::string teilhaber = item[1];
+            std::string teilhaber = item[1];
             if (auto fehler = TeilhaberNameFehler(teilhaber)) {
                 ueberspringen(nr, *fehler);
                 continue;
             }
+            const auto name = TeilhaberAufloesen(teilhaber);
+            if (!name) continue; // its notice says why
+            teilhaber = *name;
             if (!TeilhaberExistiert(teilhaber)) {
                 ueberspringen(nr, "Teilhaber \"" + teilhaber + "\" hat keine Datei");
                 continue;
@@ -241,7 +286,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::vector<std::string_view>& z
             }
             if (TeilhaberAuszahlung(teilhaber, *betrag, datum))
                 ++bilanz.buchungen;
-            else
+            else if (ablehnung_.empty()) // else the refusal's notice has said why
                 ueberspringen(nr, "Aufteilung abgelehnt: Betrag oder Sozialanteil außerhalb der "
                                   "Grenzen");
         } else if (wort == "Monatsab") {
@@ -252,7 +297,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(const std::vector<std::string_view>& z
             ueberspringen(nr, "unbekanntes Schlüsselwort \"" + wort + "\"");
         }
     }
-    if (!stumm_) ui_.Fortschritt(zeilen.size(), zeilen.size());
+    if (!stumm_) ui_.Fortschritt(anzahl, anzahl);
     return bilanz;
 }
 

@@ -15,56 +15,69 @@ bool IstLeerzeichen(char c) {
 
 } // namespace
 
-std::vector<std::string_view> SkriptZeilenIn(std::string& text) {
-    std::vector<std::string_view> zeilen;
-    char* const bytes = text.data();
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n && bytes[i] != Dateiende) {
-        // The usual line, without a lone CR or a Ctrl-Z, is taken in one piece.
-        const std::string_view rest(bytes + i, n - i);
-        const std::size_t lf = rest.find('\n');
-        const std::size_t ende = lf == std::string_view::npos ? n : i + lf;
-        std::size_t inhalt = ende;
-        if (inhalt > i && bytes[inhalt - 1] == '\r') --inhalt;
-        const std::string_view kern(bytes + i, inhalt - i);
-        // Two scans for single bytes: find_first_of would test every byte against the set.
-        if (kern.find('\r') == std::string_view::npos &&
-            kern.find(Dateiende) == std::string_view::npos) {
-            zeilen.push_back(kern);
-            i = ende == n ? n : ende + 1;
+bool TSkriptZeilen::Naechste(std::string_view& zeile) {
+    const char* const bytes = text_.data();
+    const std::size_t n = text_.size();
+    std::size_t i = pos_;
+    if (i >= n || bytes[i] == Dateiende) {
+        pos_ = n;
+        return false;
+    }
+    // The usual line, without a lone CR or a Ctrl-Z, is taken in one piece.
+    const std::size_t lf = text_.find('\n', i);
+    const std::size_t ende = lf == std::string_view::npos ? n : lf;
+    std::size_t inhalt = ende;
+    if (inhalt > i && bytes[inhalt - 1] == '\r') --inhalt;
+    const std::string_view kern(bytes + i, inhalt - i);
+    // Two scans for single bytes: find_first_of would test every byte against the set.
+    if (kern.find('\r') == std::string_view::npos &&
+        kern.find(Dateiende) == std::string_view::npos) {
+        zeile = kern;
+        pos_ = ende == n ? n : ende + 1;
+        return true;
+    }
+    puffer_.clear();
+    bool abgeschnitten = false;
+    while (i < n) {
+        char c = bytes[i++];
+        if (c == '\n') break;
+        if (abgeschnitten) continue;
+        if (c == '\r') {
+            if (i < n && bytes[i] == '\n') {
+                ++i;
+                break;
+            }
             continue;
         }
-        // What stays of the line moves up within its own bytes.
-        const std::size_t anfang = i;
-        std::size_t w = i;
-        bool abgeschnitten = false;
-        while (i < n) {
-            char c = bytes[i++];
-            if (c == '\n') break;
-            if (abgeschnitten) continue;
-            if (c == '\r') {
-                if (i < n && bytes[i] == '\n') {
-                    ++i;
-                    break;
-                }
-                continue;
-            }
-            if (c == Dateiende) {
-                abgeschnitten = true;
-                continue;
-            }
-            bytes[w++] = c;
+        if (c == Dateiende) {
+            abgeschnitten = true;
+            continue;
         }
-        zeilen.emplace_back(bytes + anfang, w - anfang);
+        puffer_ += c;
     }
-    return zeilen;
+    pos_ = i;
+    zeile = puffer_;
+    return true;
+}
+
+std::size_t TSkriptZeilen::Anzahl() const {
+    // Lines end at LF (a CR before it belongs to the line), and Ctrl-Z at a line's start ends
+    // the file: what Naechste gives, without its copies.
+    std::size_t anzahl = 0;
+    for (std::size_t i = 0; i < text_.size() && text_[i] != Dateiende; ++anzahl) {
+        const std::size_t lf = text_.find('\n', i);
+        if (lf == std::string_view::npos) return anzahl + 1;
+        i = lf + 1;
+    }
+    return anzahl;
 }
 
 std::vector<std::string> SkriptZeilen(std::string_view bytes) {
-    std::string text(bytes);
-    const auto zeilen = SkriptZeilenIn(text);
-    return {zeilen.begin(), zeilen.end()};
+    std::vector<std::string> zeilen;
+    TSkriptZeilen z(bytes);
+    for (std::string_view zeile; z.Naechste(zeile);)
+        zeilen.emplace_back(zeile);
+    return zeilen;
 }
 
 std::vector<std::string> KommaText(std::string_view zeile) {

@@ -108,6 +108,33 @@ char* Utf8ZuCp1252(std::string_view utf8, char* ziel) {
     return ziel;
 }
 
+bool IstUtf8(std::string_view text) {
+    const std::size_t n = text.size();
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    auto folge = [&](std::size_t k) { return k < n && (byte(k) & 0xC0) == 0x80; };
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char b0 = byte(i);
+        if (b0 < 0x80) {
+            ++i;
+        } else if (b0 >= 0xC2 && b0 <= 0xDF && folge(i + 1)) {
+            i += 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF && folge(i + 1) && folge(i + 2)) {
+            const unsigned b1 = byte(i + 1);
+            // No overlong forms, no surrogates.
+            if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 >= 0xA0)) return false;
+            i += 3;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4 && folge(i + 1) && folge(i + 2) && folge(i + 3)) {
+            const unsigned b1 = byte(i + 1);
+            // Nothing overlong, nothing beyond U+10FFFF.
+            if ((b0 == 0xF0 && b1 < 0x90) || (b0 == 0xF4 && b1 >= 0x90)) return false;
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<std::string> Utf8ZuCp1252(std::string_view utf8) {
     std::string out(utf8.size(), '\0');
     char* ende = Utf8ZuCp1252(utf8, out.data());

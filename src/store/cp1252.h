@@ -16,6 +16,10 @@ std::optional<std::string> Utf8ZuCp1252(std::string_view utf8);
 // null.
 char* Utf8ZuCp1252(std::string_view utf8, char* ziel);
 
+// True when the bytes are valid UTF-8 (no overlong forms, surrogates or code points beyond
+// U+10FFFF).
+bool IstUtf8(std::string_view text);
+
 // True when no byte is 80 or above: such a text is the same in UTF-8 and in Windows-1252.
 bool NurAscii(std::string_view text);
 

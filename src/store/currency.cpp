@@ -26,6 +26,11 @@ long double RundeHalbGerade(long double v) {
     return std::fmod(unten, 2.0L) == 0.0L ? unten : unten + 1.0L;
 }
 
+bool ImWaehrungsbereich(long double v) {
+    const long double r = RundeHalbGerade(v * 10000.0L);
+    return r >= -Zwei63 && r < Zwei63;
+}
+
 Currency RealZuCurrency(long double v) {
     const long double r = RundeHalbGerade(v * 10000.0L);
     if (!(r >= -Zwei63 && r < Zwei63)) {

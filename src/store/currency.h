@@ -17,6 +17,9 @@ struct Currency {
 // Throws TQvtFehler when v is not a number or the result lies outside the Currency range.
 Currency RealZuCurrency(long double v);
 
+// Whether RealZuCurrency(v) gives a Currency rather than an error.
+bool ImWaehrungsbereich(long double v);
+
 // raw / 10000 as a real (extended precision; rounded to double when stored).
 inline long double CurrencyZuReal(Currency c) {
     return static_cast<long double>(c.raw) / 10000.0L;

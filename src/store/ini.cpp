@@ -14,13 +14,21 @@ namespace qvt {
 
 namespace {
 
-// Lower case of one byte position of a UTF-8 text; the Latin-1 capitals are C3 80..C3 9E.
+// Lower case of one byte position of a UTF-8 text, for the letters of Windows-1252: the Latin-1
+// capitals C3 80..C3 9E, and S, OE, Z and Y with their marks (C5 A0, C5 92, C5 BD, C5 B8), whose
+// small forms are C5 A1, C5 93, C5 BE and C3 BF. Every pair has the same length.
 inline unsigned char Klein(std::string_view s, std::size_t i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-    if (i > 0 && static_cast<unsigned char>(s[i - 1]) == 0xC3 && c >= 0x80 && c <= 0x9E &&
-        c != 0x97)
+    if (c < 0x80) return c;
+    const unsigned char vorher = i > 0 ? static_cast<unsigned char>(s[i - 1]) : 0;
+    if (vorher == 0xC3 && c >= 0x80 && c <= 0x9E && c != 0x97)
         return static_cast<unsigned char>(c + 0x20);
+    if (vorher == 0xC5) {
+        if (c == 0xA0 || c == 0x92 || c == 0xBD) return static_cast<unsigned char>(c + 1);
+        if (c == 0xB8) return 0xBF;
+    }
+    if (c == 0xC5 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xB8) return 0xC3;
     return c;
 }
 
@@ -38,15 +46,18 @@ std::string_view Trimme(std::string_view s) {
 }
 
 // Coarser than the comparison, which is all a hash needs: every byte with its 20 bit set
-// folds the ASCII capitals and the Latin-1 capitals after C3 (80..9E) onto their small forms.
+// folds the ASCII capitals and the Latin-1 capitals after C3 (80..9E) onto their small forms;
+// bytes from 80 on also get their three low bits set, which folds C5 onto C3 and the
+// continuation bytes of S, OE, Z and Y with their marks onto those of their small forms.
 // Eight bytes at a time: names are hashed on every lookup.
 std::uint32_t HashOhneFall(std::string_view s) {
     constexpr std::uint64_t Falte = 0x2020202020202020ull;
+    constexpr std::uint64_t Hoch = 0x8080808080808080ull;
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
     const char* p = s.data();
     std::size_t n = s.size();
     auto mische = [&h](std::uint64_t w) {
-        h ^= w | Falte;
+        h ^= w | Falte | ((w & Hoch) >> 7) * 7;
         h *= 0xFF51AFD7ED558CCDull;
         h ^= h >> 29;
     };
@@ -169,11 +180,17 @@ auto ZeilenNamen(const TIniInhalt::TSektion& s) {
 
 TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
     TIniInhalt ini;
-    if (auto nul = bytes.find('\0'); nul != std::string_view::npos) bytes = bytes.substr(0, nul);
+    // An editor that writes UTF-8 puts this first; the line it starts would be dropped.
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        ini.verlust_ = {1, "beginnt mit einer Byte-Reihenfolge-Markierung (BOM)"};
+    const std::size_t nul = bytes.find('\0');
+    if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
     const std::string text = Cp1252ZuUtf8(bytes);
     std::string_view rest = text;
     TSektion* aktuell = nullptr;
+    std::size_t nummer = 0; // of the line
     while (!rest.empty()) {
+        ++nummer;
         std::size_t ende = rest.find_first_of("\r\n");
         std::string_view roh = rest.substr(0, ende);
         if (ende == std::string_view::npos) {
@@ -193,7 +210,10 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
                                      SektionsNamen(ini.sektionen_));
             continue;
         }
-        if (!aktuell) continue; // lines before the first section are dropped
+        if (!aktuell) { // lines before the first section are dropped
+            if (ini.verlust_.zeile == 0) ini.verlust_ = {nummer, "steht vor dem ersten Abschnitt"};
+            continue;
+        }
         auto gleich = zeile.find('=');
         if (gleich == std::string_view::npos) {
             aktuell->zeilen.emplace_back(zeile, std::string_view(), false);
@@ -203,6 +223,11 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
                                      Trimme(zeile.substr(gleich + 1)), true);
         aktuell->index.Setze(aktuell->zeilen.back().name, aktuell->zeilen.size() - 1,
                              ZeilenNamen(*aktuell));
+    }
+    if (nul != std::string_view::npos && ini.verlust_.zeile == 0) {
+        // The text ends at it: the line it is in, counted as the load counts lines.
+        const bool amZeilenende = !bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n');
+        ini.verlust_ = {nummer + (amZeilenende || nummer == 0 ? 1 : 0), "enthält ein NUL-Byte"};
     }
     return ini;
 }
@@ -488,9 +513,17 @@ bool TIniStore::HatUngespeicherteAenderungen() const {
     return !datei_->protokoll.empty();
 }
 
+std::optional<std::string> TIniStore::Verlustfehler() const {
+    const TIniInhalt::TVerlust& v = datei_->inhalt.Verlust();
+    if (v.zeile == 0) return std::nullopt;
+    return "Die Datei \"" + VollerName(dateiname_) +
+           "\" lässt sich nicht speichern, ohne dass etwas von ihr verloren geht: Zeile " +
+           std::to_string(v.zeile) + " " + v.was + ". Sie bleibt, wie sie ist";
+}
+
 void TIniStore::UpdateFile() {
     // Checked first, so that a save that cannot be made keeps its changes unsaved.
-    tx_.PruefeSpeichern(dateiname_);
+    tx_.PruefeSpeichern(dateiname_, [this] { return Text(); });
     datei_->protokoll.clear();
     tx_.Gespeichert(dateiname_);
 }

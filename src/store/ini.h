@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,10 @@ public:
     // The bytes of the state last saved (or loaded).
     std::string GespeicherterText() const;
     bool HatUngespeicherteAenderungen() const;
+    // The error to stop with when a save would lose bytes the file was loaded from (a NUL
+    // byte and all after it, a byte-order mark, a line before the first section), naming the
+    // file and the line; empty when the file as loaded can be saved.
+    std::optional<std::string> Verlustfehler() const;
 
 private:
     std::string dateiname_;

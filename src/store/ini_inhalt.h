@@ -202,6 +202,14 @@ public:
 
     // The load rule: bytes of a file (Windows-1252) into sections and lines.
     static TIniInhalt AusBytes(std::string_view bytes);
+
+    // What of the bytes a load was given the saved text would not hold, beyond blanks, line
+    // ends, empty lines and comments: the first line that loses something, and how.
+    struct TVerlust {
+        std::size_t zeile = 0; // 0: nothing is lost
+        const char* was = "";
+    };
+    const TVerlust& Verlust() const { return verlust_; }
     // The file's bytes as a save writes them: Windows-1252, CR LF, an empty line per section.
     // Throws TQvtFehler naming the file when a character cannot be written.
     std::string Text(const std::string& dateiname) const;
@@ -240,6 +248,7 @@ private:
 
     std::vector<TSektion> sektionen_;
     TNamensIndex sektionsIndex_; // name -> its last section
+    TVerlust verlust_;
     // The sections of the last lookups: an operation goes back and forth between a few.
     struct TZuletzt {
         std::string name;

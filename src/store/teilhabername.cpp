@@ -1,5 +1,6 @@
 #include "store/teilhabername.h"
 
+#include "fs/dateisystem.h"
 #include "store/cp1252.h"
 
 #include <array>
@@ -86,7 +87,9 @@ std::optional<std::string> TeilhaberNameFehler(std::string_view name) {
         return vorn + "so heißt die Paktdatei.";
     if (BeginntOhneFall(name, "A_Kassendaten")) return vorn + "so heißen die Kassendateien.";
     if (BeginntOhneFall(name, "A_Anwaltshonorare")) return vorn + "so heißen die Honorardateien.";
-    if (name.size() + 4 > NAME_MAX) return vorn + "er ist für einen Dateinamen zu lang.";
+    // The file name, and beside it the temporary file of its save.
+    if (name.size() + std::string_view(".qvt").size() + TempZusatz > NAME_MAX)
+        return vorn + "er ist für einen Dateinamen zu lang.";
     return std::nullopt;
 }
 

@@ -4,13 +4,21 @@
 #include "transaction/journal.h"
 #include "transaction/protokoll.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <dirent.h>
+#include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
 namespace qvt {
+
+namespace {
+// The journal and the before-states it keeps are the program's own: no size limit for them.
+constexpr std::size_t OhneGrenze = std::numeric_limits<std::size_t>::max();
+} // namespace
 
 // A file handed to the writer thread. The writer reads inhalt and sets temp (empty when it
 // failed: the commit then writes the file as usual); fertig is guarded by the writer's mutex.
@@ -212,6 +220,8 @@ void TTransaktion::Vergiss() {
     ordnerGeprueft_ = false;
     aufzeichnung_.reset();
     umschalten_.reset();
+    ohneFall_.clear();
+    ohneFallGelesen_ = false;
 }
 
 void TTransaktion::Beginne() {
@@ -244,6 +254,8 @@ void TTransaktion::Verwerfen() {
     ordnerGeprueft_ = false;
     aufzeichnung_.reset();
     umschalten_.reset();
+    ohneFall_.clear();
+    ohneFallGelesen_ = false;
 }
 
 void TTransaktion::Aufzeichnen(TAufzeichnung aufzeichnung) {
@@ -312,6 +324,30 @@ bool TTransaktion::Existiert(const std::string& name) {
     return false;
 }
 
+std::vector<std::string> TTransaktion::GleichOhneFall(const std::string& name) {
+    // Outside a unit the disk answers each time: another program may have made a file.
+    if (!ohneFallGelesen_ || tiefe_ == 0) {
+        ohneFall_.clear();
+        if (DIR* d = ::opendir(".")) {
+            while (dirent* e = ::readdir(d)) {
+                const std::string n = e->d_name;
+                if (n != "." && n != "..") ohneFall_.emplace(NameOhneFall(n), n);
+            }
+            ::closedir(d);
+        }
+        for (const auto& [n, e] : eintraege_)
+            if (e->existiert && e->geaendert && n.find('/') == std::string::npos && fs_.Fehlt(n))
+                ohneFall_.emplace(NameOhneFall(n), n); // made by the unit, not on disk yet
+        ohneFallGelesen_ = tiefe_ > 0;
+    }
+    std::vector<std::string> namen;
+    const auto [von, bis] = ohneFall_.equal_range(NameOhneFall(name));
+    for (auto it = von; it != bis; ++it)
+        namen.push_back(it->second);
+    std::sort(namen.begin(), namen.end());
+    return namen;
+}
+
 std::shared_ptr<TDateiInhalt> TTransaktion::Oeffne(const std::string& name, TLeser lesen) {
     TEintrag* e = Eintrag(name);
     if (!e) {
@@ -343,25 +379,46 @@ std::shared_ptr<TDateiInhalt> TTransaktion::Oeffne(const std::string& name, TLes
     return e->inhalt;
 }
 
-void TTransaktion::PruefeSpeichern(const std::string& name) {
+void TTransaktion::PruefeSpeichern(const std::string& name,
+                                   const std::function<std::string()>& neu) {
     TEintrag* e = Eintrag(name);
     if (!e) throw std::logic_error("a save of a file that is not open");
     if (e->geprueft) return;
-    if (e->fehlt && name.find('/') == std::string::npos) {
-        // Only the folder must take the temporary file, and every such file shares it.
-        if (!ordnerGeprueft_) fs_.Speicherziel(name, true);
-        ordnerGeprueft_ = true;
-        e->ziel = name;
-    } else {
-        e->ziel = fs_.Speicherziel(name, e->fehlt);
+    try {
+        if (e->fehlt && name.find('/') == std::string::npos) {
+            // Only the folder must take the temporary file, and every such file shares it.
+            if (!ordnerGeprueft_) fs_.Speicherziel(name, true);
+            ordnerGeprueft_ = true;
+            e->ziel = name;
+        } else {
+            e->ziel = fs_.Speicherziel(name, e->fehlt);
+        }
+    } catch (const TQvtFehler&) {
+        // A save that leaves the file with the bytes it has writes nothing and needs no
+        // writable folder: a book on a read-only folder or medium can be opened and shown.
+        // Checked again at the next save, which may change it.
+        if (!neu) throw;
+        if (!e->vorherBekannt) {
+            e->vorher = fs_.Lies(name, nullptr, false, OhneGrenze);
+            e->vorherBekannt = true;
+        }
+        if (!e->vorher || *e->vorher != neu()) throw;
+        return;
     }
     e->geprueft = true;
 }
 
 void TTransaktion::Gespeichert(const std::string& name) {
-    PruefeSpeichern(name);
+    if (!Eintrag(name)) throw std::logic_error("a save of a file that is not open");
     TEintrag& e = *Eintrag(name);
     VerwerfeVoraus(e);
+    if (!e.existiert && ohneFallGelesen_ && name.find('/') == std::string::npos) {
+        bool bekannt = false; // a folder of that name, say, already listed
+        const auto [von, bis] = ohneFall_.equal_range(NameOhneFall(name));
+        for (auto it = von; it != bis; ++it)
+            bekannt = bekannt || it->second == name;
+        if (!bekannt) ohneFall_.emplace(NameOhneFall(name), name);
+    }
     e.geaendert = e.existiert = true;
     e.entfernen = false;
     e.roh.reset();
@@ -474,9 +531,9 @@ void TTransaktion::Schreibe() {
         for (auto& [name, eintrag] : eintraege_) {
             TEintrag& e = *eintrag;
             if (!e.geaendert) continue;
-            PruefeSpeichern(e.name);
+            PruefeSpeichern(e.name, [&e] { return e.inhalt->Bytes(e.name); });
             if (!e.vorherBekannt) {
-                e.vorher = fs_.Lies(e.ziel, nullptr, false);
+                e.vorher = fs_.Lies(e.ziel, nullptr, false, OhneGrenze);
                 e.vorherBekannt = true;
             }
             std::optional<TDateiSumme> nachher;
@@ -502,8 +559,7 @@ void TTransaktion::Schreibe() {
                 }
                 nachher = DateiSumme(neu);
                 dateien.push_back({&e, {}});
-                dateien.back().temp =
-                    fs_.SchreibeTemp(e.ziel, neu, e.fehlt, !vieleDateien, e.name);
+                dateien.back().temp = fs_.SchreibeTemp(e.ziel, neu, e.fehlt, !vieleDateien, e.name);
             }
             journal.push_back({e.name, e.vorher, nachher});
         }
@@ -638,7 +694,7 @@ void TTransaktion::Zuruecklegen(std::vector<TDatei>& dateien, std::size_t n) {
 std::vector<std::string> TTransaktion::Wiederherstellen() {
     std::vector<std::string> namen;
     if (fs_.Fehlt(BuchOrdner)) return namen;
-    auto text = fs_.Lies(JournalName);
+    auto text = fs_.Lies(JournalName, nullptr, true, OhneGrenze);
     if (text) {
         auto journal = JournalLesen(*text);
         bool gueltig = journal.has_value();
@@ -654,7 +710,7 @@ std::vector<std::string> TTransaktion::Wiederherstellen() {
         for (const TJournalEintrag& e : journal->eintraege) {
             if (e.vorher) {
                 const std::string ziel = fs_.Speicherziel(e.name);
-                if (fs_.Lies(ziel) != e.vorher) {
+                if (fs_.Lies(ziel, nullptr, true, OhneGrenze) != e.vorher) {
                     const std::string temp = fs_.SchreibeTemp(ziel, *e.vorher, false, true, e.name);
                     fs_.Umbenennen(temp, ziel, e.name);
                 }

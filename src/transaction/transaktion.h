@@ -8,6 +8,7 @@
 #include "transaction/befehle.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,15 +76,22 @@ public:
 
     // True for a regular file, as the unit saved it or as it is on disk.
     bool Existiert(const std::string& name);
+    // The entries of the book folder whose names are name's without letter case (NameOhneFall),
+    // as the desktops' file systems match them: those on disk when the unit first asked (read
+    // once a unit) and the files the unit made since.
+    std::vector<std::string> GleichOhneFall(const std::string& name);
 
     // A store's file: the content the unit holds for it, or lesen's content of the bytes on
     // disk (empty when there is no file). One store at a time; throws when another has it.
     using TLeser = std::shared_ptr<TDateiInhalt> (*)(std::string_view bytes);
     std::shared_ptr<TDateiInhalt> Oeffne(const std::string& name, TLeser lesen);
     // Before a store saves: throws TQvtFehler when the file could not be written (a folder in
-    // the way, a protected file), so that the save fails where it is made. Changes nothing.
-    void PruefeSpeichern(const std::string& name);
-    // The store saved: the content's state is the file's new state in the unit.
+    // the way, a protected file, a read-only folder), so that the save fails where it is made;
+    // not when neu, the bytes the save gives the file (asked only then), are those the disk
+    // holds, since such a save writes nothing. Changes nothing.
+    void PruefeSpeichern(const std::string& name, const std::function<std::string()>& neu = {});
+    // The store saved, after PruefeSpeichern: the content's state is the file's new state in
+    // the unit.
     void Gespeichert(const std::string& name);
     void Geschlossen(const std::string& name);
 
@@ -131,6 +139,9 @@ private:
     bool ordnerGeprueft_ = false; // the book folder takes temporary files (checked once a unit)
     std::optional<TAufzeichnung> aufzeichnung_;
     std::optional<TBefehlsSatz> umschalten_; // the record a switch writes, as it will read
+    // The book folder's names by NameOhneFall, once read in a unit.
+    std::unordered_multimap<std::string, std::string> ohneFall_;
+    bool ohneFallGelesen_ = false;
 };
 
 } // namespace qvt

@@ -182,6 +182,14 @@ TEST_F(FensterTest, ErsterStartImLeerenVerzeichnisSchreibtNichtsUndBietetNurDenA
         EXPECT_EQ(Text(n), "---") << n;
     EXPECT_EQ(Knoepfe(), "000111");
     EXPECT_EQ(W<QTabWidget>("PageControl1")->currentWidget(), W("TabSheet1"));
+    // Shown, the window has the focus in the partner field, ready for a name.
+    Zeige(0);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(QApplication::focusWidget() == W("CBEinTeilhaber") ||
+                QApplication::focusWidget()->parentWidget() == W("CBEinTeilhaber"))
+        << QApplication::focusWidget()->objectName().toStdString();
+    QTest::keyClicks(QApplication::focusWidget(), "Ruun");
+    EXPECT_EQ(Text("CBEinTeilhaber"), "Ruun");
 }
 
 TEST_F(FensterTest, StartMitPaktZeigtSeineWerte) {
@@ -360,6 +368,50 @@ TEST_F(FensterTest, TeilhaberfeldErgaenztGetippteNamen) {
     EXPECT_EQ(W<QComboBox>("CBEinTeilhaber")->count(), 4);
 }
 
+// Typing the start of a partner in small letters completes it in small letters; Enter books
+// the partner whose file that is, once, under the file's name, which the box then shows, and the
+// second deposit of the month is refused. With and without the partner's file before.
+TEST_F(FensterTest, KleingeschriebenerAnfangBuchtDieDateiDesTeilhabersEinmal) {
+    const std::string zweite =
+        "Für diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur benutzen";
+    for (bool dateiDa : {true, false}) {
+        SCOPED_TRACE(dateiDa ? "mit Datei" : "ohne Datei");
+        for (const auto& e : fs::directory_iterator(dir_.Pfad()))
+            fs::remove_all(e.path());
+        dlg_.gezeigt.clear();
+        LegePaktAn({});
+        if (dateiDa)
+            SchreibeDatei(dir_ / "Elvorn.qvt",
+                          AlsDatei("[Kopfdaten]\nTeilhaber=Elvorn\nSummeEinz=0\nSummeEigen=0\n"
+                                   "SummeAusz=0\nAnzahlEinz=0\nAnzahlAusz=0\n\n"));
+        Fenster();
+        Zeige(0);
+        for (int mal = 1; mal <= 2; ++mal) {
+            SCOPED_TRACE(mal);
+            const auto vorher = Inhalt(dir_.Pfad());
+            W<QComboBox>("CBEinTeilhaber")->setEditText(QString());
+            W("CBEinTeilhaber")->setFocus();
+            QTest::keyClicks(QApplication::focusWidget(), "elv");
+            EXPECT_EQ(Text("CBEinTeilhaber"), "elvorn");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Text("CBEinTeilhaber"), "Elvorn");
+            EXPECT_FALSE(fs::exists(dir_ / "elvorn.qvt"));
+            EXPECT_EQ(Text("LabEinBuchungen"), "1");
+            if (mal == 1) {
+                EXPECT_TRUE(dlg_.gezeigt.empty());
+                EXPECT_NE(LiesDatei(dir_ / "Elvorn.qvt").find("[Einzahlungen]\r\n200603_1=100\r\n"),
+                          std::string::npos);
+            } else {
+                ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Hinweis"});
+                EXPECT_EQ(dlg_.gezeigt[0].text, zweite);
+                EXPECT_EQ(Inhalt(dir_.Pfad()), vorher);
+            }
+        }
+        form_.reset();
+    }
+}
+
 TEST_F(FensterTest, CtrlQSchliesstVonJederSeite) {
     LegePaktAn({});
     const char* fokus[] = {"CBEinTeilhaber", "Button2", "EdAusBetrag"};
@@ -434,6 +486,58 @@ TEST_F(FensterTest, PaktAnlegenFragtUndBerechnetDenKnopfNeu) {
         } else {
             EXPECT_EQ(Inhalt(dir_.Pfad()), vorher);
         }
+    }
+}
+
+// After an error the commands offered follow the book on disk (the values stay as they were),
+// and "Pakt anlegen" refuses, even when still offered, while a pact file exists.
+TEST_F(FensterTest, NachEinemFehlerFolgenDieKnoepfeDemBuch) {
+    TTempVerzeichnis skripte;
+    SchreibeDatei(skripte / "fehler.txt", AlsDatei("NeuPakt,01.03.2006\nEinzahlg,Elvorn,100\n"
+                                                   "Datum,32.13.2006\n"));
+    const std::string pakt = AlsDatei("[aktuelle Daten]\nBuchungsmonat=200603\n\n");
+    struct TFall {
+        const char* name;
+        std::function<void()> befehl;
+        std::vector<std::string> arten;
+        std::string meldung; // of the last dialog
+    };
+    const TFall faelle[] = {
+        {"SkriptLegtDenPaktAnUndEndetMitFehler",
+         [&] {
+             dlg_.dateien = {QString::fromStdString((skripte / "fehler.txt").string())};
+             Klick("BtnAuto");
+         },
+         {"Datei", "Fehler"},
+         "'32.13.2006' ist keine gültige Datums- und Uhrzeitangabe."},
+        {"PaktVonAussen",
+         [&] {
+             SchreibeDatei(dir_ / "A_Quorvantel.qvt", pakt);
+             dlg_.antworten = {true};
+             Klick("BtnNeu");
+         },
+         {"Frage", "Hinweis"},
+         "Es existiert bereits ein Pakt."},
+    };
+    for (const TFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        for (const auto& e : fs::directory_iterator(dir_.Pfad()))
+            fs::remove_all(e.path());
+        dlg_.gezeigt.clear();
+        Fenster();
+        ASSERT_EQ(Knoepfe(), "000111");
+        f.befehl();
+        ASSERT_EQ(dlg_.Arten(), f.arten);
+        EXPECT_EQ(dlg_.gezeigt.back().text, f.meldung);
+        EXPECT_EQ(Knoepfe(), "111010");
+        EXPECT_EQ(Text("LabEinBuchungen"), "---");
+        if (std::string(f.name) == "PaktVonAussen") {
+            EXPECT_EQ(LiesDatei(dir_ / "A_Quorvantel.qvt"), pakt);
+            EXPECT_FALSE(fs::exists(dir_ / "A_Kassendaten200603.qvt"));
+        } else {
+            EXPECT_TRUE(fs::exists(dir_ / "Elvorn.qvt"));
+        }
+        form_.reset();
     }
 }
 

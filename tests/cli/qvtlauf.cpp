@@ -45,9 +45,10 @@ std::vector<std::string> Umgebung(const std::map<std::string, std::string>& setz
     return env;
 }
 
+// eingabe: standard input, /dev/null when negative.
 pid_t Starte(std::string programm, const std::vector<std::string>& argumente,
              const std::string& ausDatei, const std::string& errDatei,
-             const std::map<std::string, std::string>& setzen = {}) {
+             const std::map<std::string, std::string>& setzen = {}, int eingabe = -1) {
     std::vector<std::string> env = Umgebung(setzen);
     std::vector<char*> envp, argv;
     for (auto& s : env)
@@ -60,7 +61,7 @@ pid_t Starte(std::string programm, const std::vector<std::string>& argumente,
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        int ein = ::open("/dev/null", O_RDONLY);
+        int ein = eingabe >= 0 ? eingabe : ::open("/dev/null", O_RDONLY);
         int aus = ::open(ausDatei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = ::open(errDatei.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (ein < 0 || aus < 0 || err < 0) ::_exit(126);
@@ -101,6 +102,10 @@ bool WarteAufSperre(const std::filesystem::path& dir, pid_t pid) {
 
 pid_t StarteQvt(const std::vector<std::string>& argumente) {
     return StarteProgramm(QVT_PROGRAMM, argumente);
+}
+
+pid_t StarteQvtMitEingabe(const std::vector<std::string>& argumente, int eingabe) {
+    return Starte(QVT_PROGRAMM, argumente, "/dev/null", "/dev/null", {}, eingabe);
 }
 
 TLauf Qvt(const std::vector<std::string>& argumente) {

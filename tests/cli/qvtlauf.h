@@ -18,6 +18,8 @@ bool HatDeutschesLocale();
 TLauf Qvt(const std::vector<std::string>& argumente);
 // Starts qvt without waiting; its output goes to /dev/null.
 pid_t StarteQvt(const std::vector<std::string>& argumente);
+// The same with standard input from the descriptor eingabe (a terminal, say).
+pid_t StarteQvtMitEingabe(const std::vector<std::string>& argumente, int eingabe);
 // The same for another program of the project; setzen changes the environment (an empty
 // value removes the variable).
 TLauf Programm(const std::string& programm, const std::vector<std::string>& argumente,

@@ -94,7 +94,7 @@ TEST(Absturz, KilledReplaysLeaveCompleteFilesAndTheBookGoesOn) {
         // The next start clears what the kill left and books on. It is a command that writes
         // (status only reads); answered No, the start is all this one does.
         const TLauf s = Qvt({"-C", dir.string(), "pakt-anlegen"});
-        EXPECT_EQ(s.status, 2) << s.err;
+        EXPECT_EQ(s.status, 3) << s.err;
         EXPECT_EQ(Qvt({"-C", dir.string(), "status"}).status, 0);
         for (const auto& e : fs::directory_iterator(dir))
             EXPECT_FALSE(IstTempDatei(e.path().filename().string())) << e.path();

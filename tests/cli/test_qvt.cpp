@@ -6,11 +6,13 @@
 #include <ctime>
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,7 +79,7 @@ TEST_F(QvtTest, StatusOhnePaktZeigtStricheUndSchreibtNichts) {
 
 TEST_F(QvtTest, PaktAnlegenFragtUndSchreibtDiePaktdatei) {
     const TLauf nein = Im({"pakt-anlegen"});
-    EXPECT_EQ(nein.status, 2);
+    EXPECT_EQ(nein.status, 3);
     EXPECT_TRUE(Dateien().empty());
 
     const TLauf ja = Im({"pakt-anlegen", "--ja"});
@@ -109,22 +111,31 @@ TEST_F(QvtTest, EinMonatMitEinzahlungAuszahlungUndAbschluss) {
         "benutzen\n";
     const std::vector<TSchritt> schritte = {
         {{"einzahlen", "Elvorn"}, 0, "", "1", "0", "100", "0,5"},
-        {{"einzahlen", "Elvorn"}, 2, zweite.c_str(), "1", "0", "100", "0,5"},
-        {{"einzahlen", "Bob"}, 2, nullptr, "1", "0", "100", "0,5"},
-        {{"auszahlen", "Elvorn", "80"}, 2, nullptr, "1", "0", "100", "0,5"},
+        {{"einzahlen", "Elvorn"}, 3, zweite.c_str(), "1", "0", "100", "0,5"},
+        {{"einzahlen", "Bob"}, 3, nullptr, "1", "0", "100", "0,5"},
+        {{"auszahlen", "Elvorn", "80"}, 3, nullptr, "1", "0", "100", "0,5"},
         // The box pays 80 and gets the own part 40 back: its balance falls by the social part.
         {{"auszahlen", "Elvorn", "80", "--ja"}, 0, "", "1", "1", "60", "0,5"},
         {{"auszahlen", "Niemand", "5", "--ja"},
-         2,
+         3,
          "Hinweis: Dieser Teilhaber existiert nicht.\n",
          "1",
          "1",
          "60",
          "0,5"},
-        {{"auszahlen", "Elvorn", "12.5", "--ja"}, 2, nullptr, "1", "1", "60", "0,5"},
-        {{"auszahlen", "Elvorn", "0", "--ja"}, 2, nullptr, "1", "1", "60", "0,5"},
-        {{"monat-abschliessen"}, 2, nullptr, "1", "1", "60", "0,5"},
-        {{"autobuchen", "skript.txt"}, 2, nullptr, "1", "1", "60", "0,5"},
+        {{"auszahlen", "Elvorn", "12.5", "--ja"}, 3, nullptr, "1", "1", "60", "0,5"},
+        {{"auszahlen", "Elvorn", "0", "--ja"}, 3, nullptr, "1", "1", "60", "0,5"},
+        {{"monat-abschliessen"}, 3, nullptr, "1", "1", "60", "0,5"},
+        {{"autobuchen", "skript.txt"}, 3, nullptr, "1", "1", "60", "0,5"},
+        {{"pakt-anlegen", "--ja"},
+         3,
+         "Nicht ausgef\xC3\xBChrt: es existiert bereits ein Pakt.\n",
+         "1",
+         "1",
+         "60",
+         "0,5"},
+        // The partner's file in any letter case: here the second deposit of the month.
+        {{"einzahlen", "elvorn"}, 3, zweite.c_str(), "1", "1", "60", "0,5"},
         // Fees 0,5 + 2; the share: R = 100/182,5, X = 57,5/500, 15 % of the way from 0,5.
         {{"monat-abschliessen", "--ja"}, 0, "", "0", "0", "57,5", "0,5071", true},
         {{"einzahlen", "Elvorn"}, 0, "", "1", "0", "157,5", "0,5071", true},
@@ -172,12 +183,12 @@ TEST_F(QvtTest, ZweiteEinzahlungRueckgaengigUndNeuGebucht) {
     const std::vector<TFall> faelle = {
         {{"einzahlen", "Elvorn"}, 0, "", ""},
         {{"einzahlen", "Elvorn"},
-         2,
+         3,
          "",
          "Hinweis: F\xC3\xBCr diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur "
          "benutzen\n"},
         {{"rueckgaengig"},
-         2,
+         3,
          "",
          "Nicht ausgef\xC3\xBChrt: die R\xC3\xBC"
          "ckfrage wurde nicht mit Ja beantwortet.\n"},
@@ -189,7 +200,7 @@ TEST_F(QvtTest, ZweiteEinzahlungRueckgaengigUndNeuGebucht) {
          ""},
         {{"einzahlen", "Elvorn"}, 0, "", ""},
         {{"wiederherstellen", "--ja"},
-         2,
+         3,
          "",
          "Hinweis: Es gibt keinen zur\xC3\xBC"
          "ckgenommenen Befehl, der wiederhergestellt werden kann.\n"},
@@ -271,7 +282,7 @@ TEST_P(QvtName, WirdAbgelehntUndLegtKeineDateiAn) {
           std::vector<std::string>{"auszahlen", GetParam(), "5", "--ja"}}) {
         SCOPED_TRACE(befehl[0]);
         const TLauf l = Im(befehl);
-        EXPECT_EQ(l.status, 2);
+        EXPECT_EQ(l.status, 3);
         EXPECT_FALSE(l.err.empty());
         EXPECT_EQ(Dateien(), vorher);
     }
@@ -344,30 +355,30 @@ INSTANTIATE_TEST_SUITE_P(
                       true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class QvtAufruf : public QvtTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+// Called wrongly: status 2; refused because there is no pact: status 3. Neither does anything.
+class QvtAufruf : public QvtTest,
+                  public ::testing::WithParamInterface<std::pair<std::vector<std::string>, int>> {};
 
-TEST_P(QvtAufruf, FehlerEndetMitStatus2OhneEtwasZuTun) {
-    const TLauf l = Im(GetParam());
-    EXPECT_EQ(l.status, 2);
+TEST_P(QvtAufruf, EndetMitStatus2Oder3OhneEtwasZuTun) {
+    const TLauf l = Im(GetParam().first);
+    EXPECT_EQ(l.status, GetParam().second);
     EXPECT_EQ(l.aus, "");
     EXPECT_FALSE(l.err.empty());
     EXPECT_TRUE(Dateien().empty());
 }
 
+using TAufruf = std::pair<std::vector<std::string>, int>;
 INSTANTIATE_TEST_SUITE_P(
     Aufrufe, QvtAufruf,
-    ::testing::Values(
-        std::vector<std::string>{}, std::vector<std::string>{"buchen"},
-        std::vector<std::string>{"status", "mehr"}, std::vector<std::string>{"einzahlen"},
-        std::vector<std::string>{"einzahlen", "Elvorn"},
-        std::vector<std::string>{"auszahlen", "Elvorn"},
-        std::vector<std::string>{"auszahlen", "Elvorn", "5", "--ja"},
-        std::vector<std::string>{"monat-abschliessen", "--ja"},
-        std::vector<std::string>{"autobuchen"}, std::vector<std::string>{"--unbekannt", "status"},
-        std::vector<std::string>{"protokoll", "--letzte"},
-        std::vector<std::string>{"protokoll", "--letzte", "x"},
-        std::vector<std::string>{"status", "--letzte", "1"},
-        std::vector<std::string>{"rueckgaengig", "mehr"}, std::vector<std::string>{"-C"}));
+    ::testing::Values(TAufruf{{}, 2}, TAufruf{{"buchen"}, 2}, TAufruf{{"status", "mehr"}, 2},
+                      TAufruf{{"einzahlen"}, 2}, TAufruf{{"einzahlen", "Elvorn"}, 3},
+                      TAufruf{{"auszahlen", "Elvorn"}, 2},
+                      TAufruf{{"auszahlen", "Elvorn", "5", "--ja"}, 3},
+                      TAufruf{{"monat-abschliessen", "--ja"}, 3}, TAufruf{{"autobuchen"}, 2},
+                      TAufruf{{"--unbekannt", "status"}, 2}, TAufruf{{"protokoll", "--letzte"}, 2},
+                      TAufruf{{"protokoll", "--letzte", "x"}, 2},
+                      TAufruf{{"status", "--letzte", "1"}, 2}, TAufruf{{"rueckgaengig", "mehr"}, 2},
+                      TAufruf{{"-C"}, 2}));
 
 // "--" ends the options: a partner a script named like an option can be booked for, and what
 // follows it is never an option, not even -C or --ja.
@@ -417,6 +428,56 @@ TEST_F(QvtTest, NachDoppelstrichIstJedesWortEinArgument) {
             << status;
     }
     EXPECT_FALSE(std::filesystem::exists(dir_ / "fehlt"));
+}
+
+// The peak memory of qvt replaying the script dir/skript.txt, in bytes.
+long SpitzenspeicherDerWiedergabe(const std::filesystem::path& dir) {
+    const pid_t pid = StarteQvt({"-C", dir.string(), "autobuchen", "skript.txt"});
+    int status = 0;
+    rusage r{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &r) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return r.ru_maxrss * 1024L;
+}
+
+// A replay holds the script's text and nothing per line: blank and skipped lines cost no memory
+// beyond their bytes (16 bytes a line would be 256 MiB for the blank lines here).
+TEST_F(QvtTest, LeereUndUebersprungeneZeilenKostenKeinenSpeicher) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine";
+#endif
+    SchreibeDatei(dir_ / "skript.txt", "NeuPakt,01.03.2006\n");
+    const long grund = SpitzenspeicherDerWiedergabe(dir_.Pfad());
+    ASSERT_GT(grund, 0);
+    const struct {
+        const char* name;
+        std::string zeile;
+        std::size_t anzahl;
+    } faelle[] = {
+        {"leer", "\n", std::size_t{16} << 20},
+        {"leerMitCr", "\r\n", std::size_t{8} << 20},
+        {"unbekannt", "x\n", std::size_t{1} << 20},
+        {"kurzerName", "Einzahlg,Bob,1\n", std::size_t{1} << 20},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TTempVerzeichnis buch;
+        // Written piece by piece: the peak of qvt counts what this process holds when it
+        // starts qvt.
+        std::size_t groesse = 0;
+        {
+            std::ofstream skript(buch / "skript.txt", std::ios::binary);
+            skript << "NeuPakt,01.03.2006\n";
+            for (std::size_t i = 0; i < f.anzahl; ++i)
+                skript << f.zeile;
+            groesse = static_cast<std::size_t>(skript.tellp());
+        }
+        const long spitze = SpitzenspeicherDerWiedergabe(buch.Pfad());
+        ASSERT_GT(spitze, 0);
+        EXPECT_LT(spitze - grund, static_cast<long>(groesse + (std::size_t{8} << 20)))
+            << "Skript " << groesse << " Bytes";
+    }
 }
 
 TEST_F(QvtTest, VerzeichnisDasFehltIstEinFehler) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,19 +65,23 @@ TEST_F(Sperre, AnOpenWindowHoldsTheBook) {
 #endif
 
 TEST_F(Sperre, ARunningQvtHoldsTheBook) {
-    // The script is a pipe: qvt holds the lock while it waits for the script's text.
-    const fs::path rohr = arbeit_ / "skript";
-    ASSERT_EQ(::mkfifo(rohr.c_str(), 0600), 0);
-    const pid_t erster = StarteQvt({"-C", buch_.string(), "autobuchen", rohr.string()});
+    // Standard input is a terminal: qvt holds the lock while it waits for the answer to its
+    // question. (A script that is a pipe is refused, so it cannot keep qvt waiting.)
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const int eingabe = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(eingabe, 0);
+    const pid_t erster = StarteQvtMitEingabe({"-C", buch_.string(), "pakt-anlegen"}, eingabe);
+    ::close(eingabe);
     ASSERT_TRUE(WarteAufSperre(buch_, erster));
     PruefeZweiteProgramme(buch_, anderes_);
-    int fd = ::open(rohr.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    const std::string skript = "NeuPakt,01.03.2006\r\n";
-    EXPECT_EQ(::write(fd, skript.data(), skript.size()), static_cast<ssize_t>(skript.size()));
-    ::close(fd);
+    const std::string ja = "j\n";
+    EXPECT_EQ(::write(terminal, ja.data(), ja.size()), static_cast<ssize_t>(ja.size()));
     int status = 0;
     ::waitpid(erster, &status, 0);
+    ::close(terminal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(fs::exists(buch_ / "A_Quorvantel.qvt"));
 }

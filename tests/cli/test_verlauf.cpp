@@ -158,11 +158,11 @@ TEST_F(Leser, ReadersNeedNoLockAndRefuseWrongOptions) {
     EXPECT_EQ(Im({"verlauf", "--csv", "--json"}).status, 2);
     EXPECT_EQ(Im({"buchungen", "--von", "200611"}).status, 2); // not an option of buchungen
     TLauf l = Im({"konto", "Niemand"});
-    EXPECT_EQ(l.status, 2);
+    EXPECT_EQ(l.status, 3);
     EXPECT_EQ(l.err, "Hinweis: Dieser Teilhaber existiert nicht.\n");
     TTempVerzeichnis leer;
     l = Qvt({"-C", leer.Pfad().string(), "verlauf"});
-    EXPECT_EQ(l.status, 2);
+    EXPECT_EQ(l.status, 3);
     EXPECT_EQ(l.err, "Nicht ausgeführt: es existiert kein Pakt.\n");
 }
 

@@ -18,7 +18,11 @@ meldungen="$(MANWIDTH=80 man -l --warnings -E UTF-8 "$seite" 2>&1 >/dev/null)"
 MANWIDTH=80 man -l -E UTF-8 "$seite" 2>/dev/null >"$QVT_TMP/text"
 status="$(sed -n '/^EXIT-STATUS/,/^[A-Z]/p' "$QVT_TMP/text" | grep -oE '^ {7}[0-9]+ ' |
     tr -d ' ' | paste -sd' ')"
-[[ "$status" == "0 1 2" ]] || scheitern "EXIT-STATUS nennt nicht 0, 1 und 2: $status"
+# The statuses the program's --help names, else 0, 1 and 2.
+erwartet="$("$programm" --help | sed -n 's/^Exit-Status: //p' | { grep -oE '(^|, )[0-9]+' || true; } |
+    { grep -oE '[0-9]+' || true; } | paste -sd' ')"
+[[ -n "$erwartet" ]] || erwartet="0 1 2"
+[[ "$status" == "$erwartet" ]] || scheitern "EXIT-STATUS nennt nicht $erwartet: $status"
 grep -q 'Quorvantel [0-9]' "$QVT_TMP/text" || scheitern "Version fehlt in der Fußzeile"
 
 # Help lines of the form "  status   ..." or "  -C VERZEICHNIS   ...": their first word.

@@ -82,8 +82,12 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
         {"fehlerBeimSpeichern",
          geschichte.substr(0, mitte) + "Einzahlg,Ruunx,100\r\n" + geschichte.substr(mitte),
          "Ruunx.qvt"},
-        // The balance leaves the Currency range in the closing, after fees and share are saved.
-        {"fehlerImAbschluss",
+        // The next month's cash file cannot be saved: the closing fails after fees and share
+        // are saved.
+        {"fehlerImAbschluss", geschichte, "A_Kassendaten199706.qvt"},
+        // A deposit that would take the balance beyond Currency is refused with a notice, and
+        // the replay goes on.
+        {"grosseBetraege",
          geschichte.substr(0, imAbschluss) +
              "Einzahlg,Riese,900000000000000\r\nEinzahlg,Titan,900000000000000\r\n" +
              geschichte.substr(imAbschluss),
@@ -104,6 +108,11 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
         }
         const bool mitFehler = std::string(name).rfind("fehler", 0) == 0;
         EXPECT_EQ(a.fehler.empty(), !mitFehler) << a.fehler;
+        if (std::string(name) == "grosseBetraege") {
+            ASSERT_EQ(a.hinweise.size(), 1u);
+            EXPECT_EQ(a.hinweise[0].rfind("Die Buchung wird nicht ausgeführt: \"Summe\"", 0), 0u)
+                << a.hinweise[0];
+        }
     }
 }
 

@@ -52,6 +52,102 @@ TEST(Grenzen, ACounterAtItsLargestValueStopsTheBookingAndChangesNothing) {
     }
 }
 
+// A booking that would take a total of the cash or partner file, or what the next closing
+// computes from them, beyond Currency is refused with a notice before anything is written; a
+// book already beyond it still opens and shows its values.
+TEST(Grenzen, BookingsBeyondTheCurrencyRangeAreRefused) {
+    const std::string kasse = "A_Kassendaten200603.qvt";
+    const TRegion deutsch = TRegion::Deutsch();
+    auto meldung = [&](const std::string& schluessel, const std::string& datei, double wert,
+                       bool abschluss) {
+        return "Die Buchung wird nicht ausgeführt: \"" + schluessel + "\" in \"" + datei +
+               "\" käme" + (abschluss ? " beim nächsten Monatsabschluss" : "") + " auf " +
+               RealText(wert, deutsch) +
+               " und läge außerhalb des Währungsbereichs (±922337203685477,5807).";
+    };
+    const struct {
+        const char* name;
+        const char* summe;   // the cash file's balance, set by hand; nullptr: as booked
+        const char* anzeige; // how the display shows it
+        bool mitElvorn;      // Elvorn has deposited 100 in the month
+        std::vector<std::pair<bool, std::string>> vorher; // bookings that pass: payout?, amount
+        bool auszahlung;
+        const char* betrag;
+        std::string hinweis;
+    } faelle[] = {
+        {"HoechstbetragAusgezahlt",
+         nullptr,
+         nullptr,
+         true,
+         {},
+         true,
+         "922337203685477,5807",
+         meldung("SummeAusz", "Elvorn.qvt", 922337203685477.5807, false)},
+        {"ErstDieVierteAuszahlung",
+         nullptr,
+         nullptr,
+         true,
+         {{true, "300000000000000"}, {true, "300000000000000"}, {true, "300000000000000"}},
+         true,
+         "300000000000000",
+         meldung("SummeAusz", "Elvorn.qvt", 1.2e15, false)},
+        {"EinzahlungUeberDieGrenze",
+         "922337203685400",
+         "922337203685400",
+         true,
+         {},
+         false,
+         "100",
+         meldung("Summe", kasse, 922337203685500, false)},
+        {"ErstDerAbschlussNachDenHonoraren",
+         "-922337203685477,5",
+         "-922337203685478",
+         false,
+         {},
+         false,
+         "0",
+         meldung("Summe", kasse, -922337203685478, true)},
+        {"BuchSchonAusserhalb",
+         "-1,4E15",
+         "-1,4E15",
+         true,
+         {},
+         false,
+         "100",
+         meldung("Summe", kasse, -1.4e15 + 100, false)},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TTestBuch t;
+        t.MitPakt();
+        if (f.mitElvorn) t.buch.BefehlEinzahlen("Elvorn", "100");
+        t.ui.antworten.assign(f.vorher.size() + 1, true);
+        for (const auto& [auszahlung, betrag] : f.vorher)
+            ASSERT_EQ((auszahlung ? t.buch.BefehlAuszahlen("Elvorn", betrag)
+                                  : t.buch.BefehlEinzahlen("Tamberlind", betrag))
+                          .art,
+                      TBefehlsErgebnis::TArt::Ausgefuehrt);
+        if (f.summe) {
+            TIniStore ini(kasse, t.hand, deutsch);
+            ini.WriteString("Kasse", "Summe", f.summe);
+            ini.UpdateFile();
+        }
+        t.buch.Start(); // also a book beyond the range opens
+        ASSERT_TRUE(t.ui.anzeigen.back().werte);
+        if (f.anzeige) {
+            EXPECT_EQ(t.ui.anzeigen.back().werte->kasse, f.anzeige);
+        }
+        const auto vorher = Bestand(t.dir.Pfad());
+        t.ui.hinweise.clear();
+        const TBefehlsErgebnis e = f.auszahlung ? t.buch.BefehlAuszahlen("Elvorn", f.betrag)
+                                                : t.buch.BefehlEinzahlen("Tamberlind", f.betrag);
+        EXPECT_EQ(e.art, TBefehlsErgebnis::TArt::Abgelehnt);
+        EXPECT_EQ(e.grund, f.hinweis);
+        EXPECT_EQ(t.ui.hinweise, std::vector<std::string>{f.hinweis});
+        EXPECT_EQ(Bestand(t.dir.Pfad()), vorher);
+    }
+}
+
 TEST(Grenzen, MonthTextsOfAnyLength) {
     EXPECT_EQ(FolgeMonat("2006" + std::string(100000, '1')), "200612");
     EXPECT_THROW(FolgeMonat(""), TQvtFehler);

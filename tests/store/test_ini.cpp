@@ -198,6 +198,45 @@ TEST(Ini, NameComparisonSeesEveryByteOfEveryLength) {
     EXPECT_EQ(ini.ReadString("s", "eingangsbuchungen01.03.2007", ""), "2");
 }
 
+// Names match without letter case for every letter pair of Windows-1252, also the pairs whose
+// two forms have different bytes in UTF-8 (Y with diaeresis: C5 B8 and C3 BF); a name written
+// again in the other case replaces the line and takes the name as now passed.
+TEST(Ini, LetterCaseOfEveryWindows1252Pair) {
+    const struct {
+        const char* gross;
+        const char* klein;
+        bool gleich;
+    } faelle[] = {
+        {"ABC", "abc", true},     {"Äpfel", "äpfel", true}, {"Þorn", "þorn", true},
+        {"Œuvre", "œuvre", true}, {"Šaš", "šaš", true},     {"Žena", "žena", true},
+        {"Ÿves", "ÿves", true},   {"a×b", "a÷b", false},    {"ß", "ÿ", false},
+        {"Ÿ", "ÿ", true},         {"xŸ", "xÿ", true},       {"Š", "Ÿ", false},
+        {"Ölß", "ölß", true},     {"EŒ", "eœ", true},       {"s", "š", false},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.gross);
+        TTempVerzeichnis dir;
+        TArbeitsverzeichnis imDir(dir.Pfad());
+        TDateisystem platte;
+        TTransaktion fs(platte);
+        {
+            TIniStore ini("p.qvt", fs, Deutsch);
+            ini.WriteString("Teilhaber", f.gross, "1");
+            EXPECT_EQ(ini.ReadString("Teilhaber", f.klein, "-"), f.gleich ? "1" : "-");
+            ini.WriteString("Teilhaber", f.klein, "2");
+            EXPECT_EQ(ini.ReadString("Teilhaber", f.gross, "-"), f.gleich ? "2" : "1");
+            ini.UpdateFile();
+        }
+        const std::string zeilen = f.gleich ? std::string(f.klein) + "=2\n"
+                                            : std::string(f.gross) + "=1\n" + f.klein + "=2\n";
+        EXPECT_EQ(LiesDatei(dir / "p.qvt"), AlsDatei("[Teilhaber]\n" + zeilen + "\n"));
+        // And as a file holds them, loaded from its bytes.
+        TIniStore geladen("p.qvt", fs, Deutsch);
+        EXPECT_EQ(geladen.ReadString("TEILHABER", f.gross, "-"), f.gleich ? "2" : "1");
+        EXPECT_EQ(geladen.ReadString("teilhaber", f.klein, "-"), "2");
+    }
+}
+
 // Names and values up to 15 bytes stay in the line, longer ones go to the heap: every way a line
 // text is made, copied, moved and replaced keeps its bytes, on both sides of that limit.
 TEST(Ini, LineTextsOnBothSidesOfTheInlineLimit) {

@@ -1,0 +1,32 @@
+// Partner files whatever the letter case of the typed name, as the desktops' file systems
+// find them.
+#include "book/buch.h"
+
+namespace qvt {
+
+std::optional<std::string> TBuch::TeilhaberAufloesen(const std::string& teilhaber) {
+    const std::vector<std::string> dateien = tx_.GleichOhneFall(TeilhaberDateiName(teilhaber));
+    if (dateien.empty()) return teilhaber;
+    constexpr std::string_view Endung = ".qvt";
+    const std::string& datei = dateien.front();
+    if (dateien.size() == 1 && datei.size() > Endung.size() &&
+        datei.compare(datei.size() - Endung.size(), Endung.size(), Endung) == 0)
+        return datei.substr(0, datei.size() - Endung.size());
+    // On the desktops these would be one file; here the book cannot tell which it means.
+    std::string namen;
+    for (std::size_t i = 0; i < dateien.size(); ++i)
+        namen += (i ? "\", \"" : "\"") + dateien[i];
+    namen += "\"";
+    ablehnung_ = dateien.size() == 1
+                     ? "Zum Teilhaber \"" + teilhaber + "\" gehört die Datei " + namen +
+                           ", deren Endung nicht \".qvt\" geschrieben ist. Bitte die Datei "
+                           "umbenennen."
+                     : "Zum Teilhaber \"" + teilhaber +
+                           "\" passen mehrere Dateien, die sich nur in Groß- und "
+                           "Kleinschreibung unterscheiden: " +
+                           namen + ". Bitte nur eine davon behalten.";
+    Hinweis(ablehnung_);
+    return std::nullopt;
+}
+
+} // namespace qvt
