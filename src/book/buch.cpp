@@ -1,6 +1,7 @@
 // The book's state, start-up, the display, pact creation and the cash file.
 #include "book/buch.h"
 
+#include "book/buchform.h"
 #include "store/fehler.h"
 #include "transaction/journal.h"
 
@@ -65,7 +66,7 @@ std::string ErsterFreierSchluessel(const TIniStore& ini, std::string_view sektio
 }
 
 TBuch::TBuch(TOberflaeche& ui, TDateisystem& fs, TRegion region)
-    : ui_(ui), tx_(fs), region_(std::move(region)) {}
+    : ui_(ui), tx_(fs), region_(region), einstellungen_(std::move(region)) {}
 
 TBuch::~TBuch() = default;
 
@@ -162,7 +163,10 @@ void TBuch::Start() {
     heute_ = ui_.Heute();
     try {
         const bool paktDa = tx_.Existiert(PaktDateiName);
+        // A new book follows the user's settings, an existing one the form it was written in.
+        region_ = einstellungen_;
         paktIni_ = Oeffne(PaktDateiName);
+        if (paktDa) region_ = RegionDesBuchs(*paktIni_, einstellungen_);
         buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
         einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);
         if (paktDa) KassendateiAuf(buchMonat_, Heute());
