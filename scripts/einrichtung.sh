@@ -36,23 +36,27 @@ qvt_pakete() {
     fi
 }
 
-qvt_hat_deutsches_locale() { locale -a 2>/dev/null | grep -qiE '^de_DE\.utf-?8$'; }
+qvt_hat_locale() { locale -a 2>/dev/null | grep -qiE "^$1\\.utf-?8\$"; }
 
-# The end-to-end tests of qvt need de_DE.UTF-8; the unit tests do not.
+# The end-to-end tests of qvt need de_DE.UTF-8, and en_US.UTF-8 for books read under other
+# settings than they were written with; the unit tests need neither.
 qvt_locale() {
-    qvt_hat_deutsches_locale && return 0
-    if ! qvt_ist_root; then
-        qvt_meldung "Das Locale de_DE.UTF-8 fehlt; die Ende-zu-Ende-Tests von qvt werden übersprungen."
-        qvt_meldung "Erzeugen als root: localedef -i de_DE -f UTF-8 de_DE.UTF-8"
-        return 0
-    fi
-    qvt_meldung "Erzeuge das Locale de_DE.UTF-8"
-    # localedef reports harmless warnings through its exit status; the check below decides.
-    localedef -i de_DE -f UTF-8 de_DE.UTF-8 || true
-    if ! qvt_hat_deutsches_locale; then
-        qvt_meldung "Das Locale de_DE.UTF-8 konnte nicht erzeugt werden."
-        exit 1
-    fi
+    local sprache
+    for sprache in de_DE en_US; do
+        qvt_hat_locale "$sprache" && continue
+        if ! qvt_ist_root; then
+            qvt_meldung "Das Locale $sprache.UTF-8 fehlt; Ende-zu-Ende-Tests von qvt, die es brauchen, werden übersprungen."
+            qvt_meldung "Erzeugen als root: localedef -i $sprache -f UTF-8 $sprache.UTF-8"
+            continue
+        fi
+        qvt_meldung "Erzeuge das Locale $sprache.UTF-8"
+        # localedef reports harmless warnings through its exit status; the check below decides.
+        localedef -i "$sprache" -f UTF-8 "$sprache.UTF-8" || true
+        if ! qvt_hat_locale "$sprache"; then
+            qvt_meldung "Das Locale $sprache.UTF-8 konnte nicht erzeugt werden."
+            exit 1
+        fi
+    done
 }
 
 # Qt wants a private runtime folder, and as root there is none.

@@ -1,6 +1,7 @@
 // The book's state, start-up, the display, pact creation and the cash file.
 #include "book/buch.h"
 
+#include "book/buchform.h"
 #include "book/korrektur.h"
 #include "store/fehler.h"
 
@@ -65,7 +66,7 @@ std::string ErsterFreierSchluessel(const TIniStore& ini, std::string_view sektio
 }
 
 TBuch::TBuch(TOberflaeche& ui, TDateisystem& fs, TRegion region)
-    : ui_(ui), tx_(fs), region_(std::move(region)) {}
+    : ui_(ui), tx_(fs), region_(region), einstellungen_(std::move(region)) {}
 
 TBuch::~TBuch() = default;
 
@@ -198,7 +199,10 @@ void TBuch::Start() {
     heute_ = ui_.Heute();
     try {
         const bool paktDa = tx_.Existiert(PaktDateiName);
+        // A new book follows the user's settings, an existing one the form it was written in.
+        region_ = einstellungen_;
         paktIni_ = Oeffne(PaktDateiName);
+        if (paktDa) region_ = RegionDesBuchs(*paktIni_, einstellungen_);
         buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
         einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);
         if (paktDa) KassendateiAuf(buchMonat_, Heute());
@@ -223,7 +227,10 @@ void TBuch::StartNurLesen() {
     kassenIni_.reset();
     paktIni_.reset();
     const bool paktDa = tx_.Existiert(PaktDateiName);
+    // Read in the book's own form, as a start that writes would.
+    region_ = einstellungen_;
     paktIni_ = Oeffne(PaktDateiName);
+    if (paktDa) region_ = RegionDesBuchs(*paktIni_, einstellungen_);
     buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
     einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);
     if (paktDa && tx_.Existiert(KassenDateiName(buchMonat_))) {

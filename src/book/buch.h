@@ -65,7 +65,9 @@ public:
     ~TBuch();
 
     // Window creation: puts back what an interrupted command left, then opens the pact and,
-    // when a pact exists, its month's cash file.
+    // when a pact exists, its month's cash file. A book written under other regional settings
+    // is worked in its own form from then on (RegionDesBuchs), or refused when that form
+    // cannot be told.
     void Start();
     // What a command interrupted by a crash left goes back as it was before, with a notice;
     // the first step of every start. Needs the writer's lock.
@@ -119,6 +121,7 @@ public:
     bool PaktExistiert() const { return tx_.Existiert(PaktDateiName); }
     TIniStore& PaktIni() { return Pakt(); }
     TIniStore* KassenIni() { return kassenIni_.get(); }
+    // The form the book is read and written in: the settings', or the book's own (Start).
     const TRegion& Region() const { return region_; }
     TRegion& Region() { return region_; }
     const std::string& EinBetragText() const { return einBetragText_; }
@@ -171,7 +174,8 @@ private:
 
     TOberflaeche& ui_;
     mutable TTransaktion tx_; // before the stores, which close into it
-    TRegion region_;
+    TRegion region_;          // the book's form, which the stores read and write with
+    TRegion einstellungen_;   // the user's regional settings
     std::string buchMonat_;
     std::unique_ptr<TIniStore> paktIni_;
     std::unique_ptr<TIniStore> kassenIni_;

@@ -1,5 +1,6 @@
 // qvt: the book's commands on the command line, with the window's start-up and files.
 #include "book/buch.h"
+#include "book/buchform.h"
 #include "closing/monatsabschluss.h"
 #include "fs/buchordner.h"
 #include "fs/sperre.h"
@@ -203,6 +204,17 @@ int Schreibe(const std::string& text, const TLeseOptionen& o) {
     return std::cout.flush() ? 0 : 1;
 }
 
+// The regional settings to read the book with: its own form, as a start would tell it from the
+// pact file, else the locale's.
+TRegion LeseRegion() {
+    const TRegion einstellungen = TRegion::AusLocale();
+    TDateisystem fs(false);
+    if (!fs.Existiert(PaktDateiName)) return einstellungen;
+    TTransaktion tx(fs);
+    const TIniStore pakt(PaktDateiName, tx, einstellungen);
+    return RegionDesBuchs(pakt, einstellungen);
+}
+
 // The book for a reader that needs a pact; empty after the refusal has been printed.
 std::optional<TBuchStand> BuchMitPakt(const TRegion& r) {
     TBuchStand st = LiesBuch(".", r);
@@ -215,7 +227,7 @@ std::optional<TBuchStand> BuchMitPakt(const TRegion& r) {
 }
 
 int Verlauf(const TLeseOptionen& o, const TArgumente&) {
-    const TRegion r = TRegion::AusLocale();
+    const TRegion r = LeseRegion();
     auto st = BuchMitPakt(r);
     if (!st) return Abgelehnt;
     return Schreibe(Ausgabe(MonatsTabelle(MonateIm(*st, o.Wert("--von"), o.Wert("--bis"))),
@@ -224,7 +236,7 @@ int Verlauf(const TLeseOptionen& o, const TArgumente&) {
 }
 
 int Buchungen(const TLeseOptionen& o, const TArgumente&) {
-    const TRegion r = TRegion::AusLocale();
+    const TRegion r = LeseRegion();
     auto st = BuchMitPakt(r);
     if (!st) return Abgelehnt;
     return Schreibe(
@@ -233,7 +245,7 @@ int Buchungen(const TLeseOptionen& o, const TArgumente&) {
 }
 
 int Konto(const TLeseOptionen& o, const TArgumente& a) {
-    const TRegion r = TRegion::AusLocale();
+    const TRegion r = LeseRegion();
     auto st = BuchMitPakt(r);
     if (!st) return Abgelehnt;
     if (!st->Teilhaber(a[0]) && BuchungenVon(*st, "", a[0]).empty()) {
@@ -244,14 +256,14 @@ int Konto(const TLeseOptionen& o, const TArgumente& a) {
 }
 
 int Journal(const TLeseOptionen& o, const TArgumente&) {
-    const TRegion r = TRegion::AusLocale();
+    const TRegion r = LeseRegion();
     auto st = BuchMitPakt(r);
     if (!st) return Abgelehnt;
     return Schreibe(LedgerJournal(*st, r), o);
 }
 
 int Pruefen(const TLeseOptionen&, const TArgumente&) {
-    const TRegion r = TRegion::AusLocale();
+    const TRegion r = LeseRegion();
     const TBuchStand st = LiesBuch(".", r);
     const auto befunde = PruefeBuch(st, r);
     for (const TBefund& b : befunde)

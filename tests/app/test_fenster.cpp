@@ -130,8 +130,8 @@ protected:
             ASSERT_EQ(buch.BefehlEinzahlen(name, "100").art, TBefehlsErgebnis::TArt::Ausgefuehrt);
     }
 
-    TQvtBuchungForm& Fenster() {
-        form_ = std::make_unique<TQvtBuchungForm>(fs_, TRegion::Deutsch(), dlg_,
+    TQvtBuchungForm& Fenster(TRegion region = TRegion::Deutsch()) {
+        form_ = std::make_unique<TQvtBuchungForm>(fs_, std::move(region), dlg_,
                                                   [] { return Heute15032006(); });
         return *form_;
     }
@@ -203,6 +203,28 @@ TEST_F(FensterTest, StartMitPaktZeigtSeineWerte) {
     EXPECT_EQ(Text("LabEigenanteil"), "0,5");
     EXPECT_EQ(Knoepfe(), "111010");
     EXPECT_TRUE(dlg_.gezeigt.empty());
+}
+
+// Under other regional settings (C.UTF-8's) the window works a German book in its own form,
+// as qvt does: the same start-up decides it.
+TEST_F(FensterTest, EinDeutschesBuchUnterAnderenEinstellungen) {
+    LegePaktAn({"Tamberlind"});
+    TRegion c = TRegion::Rueckfall();
+    c.KurzesDatum = "MM/dd/yy";
+    Fenster(c);
+    EXPECT_TRUE(dlg_.gezeigt.empty());
+    EXPECT_EQ(Text("LabSozialanteil"), "0,5");
+    EXPECT_EQ(Text("EdEinBetrag"), "100");
+    Zeige(0);
+    W<QComboBox>("CBEinTeilhaber")->setEditText("Elvorn");
+    Taste("CBEinTeilhaber", Qt::Key_Return);
+    EXPECT_NE(
+        LiesDatei(dir_ / "A_Kassendaten200603.qvt")
+            .find("[TeilhaberEinzahlungen 15.03.2006]\r\nTamberlind_1=100\r\nElvorn_1=100\r\n"),
+        std::string::npos);
+    Zeige(2);
+    W<QLineEdit>("EdAusBetrag")->setText("12,5");
+    EXPECT_EQ(Text("LabSozialanteilAbs"), "6,25");
 }
 
 TEST_F(FensterTest, StartMitPaktOhneKassendateiLegtSieAn) {

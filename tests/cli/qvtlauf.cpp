@@ -18,11 +18,15 @@ extern char** environ;
 
 namespace qvt::test {
 
-bool HatDeutschesLocale() {
-    locale_t l = ::newlocale(LC_ALL_MASK, "de_DE.UTF-8", locale_t(0));
+bool HatLocale(const char* name) {
+    locale_t l = ::newlocale(LC_ALL_MASK, name, locale_t(0));
     if (l == locale_t(0)) return false;
     ::freelocale(l);
     return true;
+}
+
+bool HatDeutschesLocale() {
+    return HatLocale("de_DE.UTF-8");
 }
 
 namespace {
@@ -39,7 +43,7 @@ std::vector<std::string> Umgebung(const std::map<std::string, std::string>& setz
         if (setzen.count(eintrag.substr(0, eintrag.find('=')))) continue;
         env.push_back(eintrag);
     }
-    env.push_back("LC_ALL=de_DE.UTF-8");
+    if (!setzen.count("LC_ALL")) env.push_back("LC_ALL=de_DE.UTF-8");
     for (const auto& [name, wert] : setzen)
         if (!wert.empty()) env.push_back(name + "=" + wert);
     return env;

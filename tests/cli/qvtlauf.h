@@ -1,5 +1,6 @@
 #pragma once
-// Runs the real qvt for end-to-end tests: German settings, stdin never a terminal.
+// Runs the real qvt for end-to-end tests: German settings unless LC_ALL is set otherwise,
+// stdin never a terminal.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,6 +15,7 @@ struct TLauf {
 };
 
 bool HatDeutschesLocale();
+bool HatLocale(const char* name);
 // Runs qvt with the arguments as given and waits for it.
 TLauf Qvt(const std::vector<std::string>& argumente);
 // Starts qvt without waiting; its output goes to /dev/null.
