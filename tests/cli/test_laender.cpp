@@ -57,6 +57,8 @@ TProtokoll Arbeite(const fs::path& buch, const std::string& locale,
         p.ausgaben.push_back(std::to_string(l.status) + "|" + l.aus + "|" + l.err);
     }
     p.dateien = Bestand(buch);
+    // The records of the commands hold the time they ran: the data files are the comparison.
+    std::erase_if(p.dateien, [](const auto& d) { return d.first.rfind(".quorvantel/", 0) == 0; });
     return p;
 }
 
@@ -99,7 +101,8 @@ TEST_F(QvtLaender, EinBuchUnklarerFormWirdAbgelehntUndBleibtWieEsIst) {
     const fs::path buch = Buch("NeuPakt,03.03.2006\nEinzahlg,Elvorn,100\n");
     const std::vector<std::vector<std::string>> befehle = {
         {"status"}, {"einzahlen", "Tamberlind"}, {"monat-abschliessen", "--ja"}};
-    const auto vorher = Bestand(buch);
+    auto vorher = Bestand(buch);
+    std::erase_if(vorher, [](const auto& d) { return d.first.rfind(".quorvantel/", 0) == 0; });
     for (const char* locale : {Locales[1], Locales[2]}) {
         SCOPED_TRACE(locale);
         if (!HatLocale(locale)) continue;
