@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,10 +107,12 @@ public:
     bool TeilhaberExistiert(const std::string& Teilhaber) const;
     bool TeilhaberEinzahlung(const std::string& Teilhaber, const std::string& Monat,
                              Currency Betrag, TDateTime Datum);
-    void KassenEinzahlung(const std::string& Monat, const std::string& Teilhaber, Currency Betrag,
+    // The cash sides return false, with a notice and nothing of them in the store, when the
+    // booking would take the book beyond Currency (see Bereichsfehler).
+    bool KassenEinzahlung(const std::string& Monat, const std::string& Teilhaber, Currency Betrag,
                           TDateTime Datum);
     bool TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, TDateTime Datum);
-    void KassenAuszahlung(const std::string& Monat, const std::string& Teilhaber, Currency Betrag,
+    bool KassenAuszahlung(const std::string& Monat, const std::string& Teilhaber, Currency Betrag,
                           Currency Eigen, TDateTime Datum);
     void Monatsabschluss(const std::string& Abschlussmonat, TDateTime Datum);
     void Anwaltshonorare(const std::string& Monat, TDateTime Datum);
@@ -152,11 +155,9 @@ private:
     // partner's, and its name is the one booked; the name as typed when there is none. Empty,
     // with a notice, when two files match (or one whose ending is not written ".qvt").
     std::optional<std::string> TeilhaberAufloesen(const std::string& teilhaber);
-    // The refusal of a booking that would take a total, or what the next closing computes,
-    // beyond Currency; t: the partner's store.
-    std::optional<std::string> EinzahlungAusserhalb(const TIniStore& t, Currency Betrag);
-    std::optional<std::string> AuszahlungAusserhalb(const TIniStore& t, Currency Betrag,
-                                                    Currency Eigen);
+    // True, with the notice shown and the reason kept, when there is a refusal; the changes
+    // of store since its last save are then taken back.
+    bool Abgelehnt(const std::optional<std::string>& grund, TIniStore* store = nullptr);
     // Drops what the running unit saved and reads the book's state from disk.
     void Zuruecksetzen(bool mitKasse);
     // The day of the running command (fixed at its start: a command never straddles
@@ -200,21 +201,22 @@ void KassenZaehlerPruefen(const TIniStore& kasse, std::string_view monatsZaehler
 
 // A value a booking would give a file, or that the next closing would compute from the files.
 struct TBuchungswert {
-    std::string datei;
-    std::string_view schluessel;
+    std::string_view datei, schluessel;
     long double wert;
     bool imAbschluss = false; // computed by the next closing
 };
 // The refusal of a booking one of whose values lies beyond Currency, naming the first: the next
 // closing could not convert it, nor any closing after it, so the book would be stuck. Empty
 // when all lie within.
-std::optional<std::string> Bereichsfehler(const std::vector<TBuchungswert>& werte,
+std::optional<std::string> Bereichsfehler(std::initializer_list<TBuchungswert> werte,
                                           const TRegion& r);
-// What the next closing computes from the cash file as a booking leaves it: the fees of nEin
-// deposit and nAus withdrawal bookings, and the balance and payouts after them. Nothing when the
-// file's fee rates cannot be converted (the closing fails on them whatever is booked).
-void AbschlussWerte(const TIniStore& kasse, std::int64_t nEin, std::int64_t nAus, long double summe,
-                    long double auszahlungen, std::vector<TBuchungswert>& werte);
+// The same for what the next closing computes from the cash file as a booking leaves it: the
+// fees of nEin deposit and nAus withdrawal bookings, and the balance and payouts after them.
+// Nothing when the file's fee rates cannot be converted (the closing fails on them whatever is
+// booked).
+std::optional<std::string> AbschlussBereichsfehler(const TIniStore& kasse, std::int64_t nEin,
+                                                   std::int64_t nAus, double summe,
+                                                   double auszahlungen, const TRegion& r);
 
 // A name and what follows it, as one text; composed in place while it is short, since every
 // booking builds its cash keys and section names this way.

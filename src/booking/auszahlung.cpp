@@ -77,15 +77,16 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
     bool gebucht = false;
     if (BerechneAbsolutanteile(soz, eigen, Betrag, anteil)) {
         Kasse(); // no withdrawal without an open cash file
-        if (auto fehler = AuszahlungAusserhalb(t, Betrag, eigen)) {
-            ablehnung_ = *fehler;
-            Hinweis(*fehler);
+        const double summeAusz =
+            UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeAusz", Fehlwert), Betrag);
+        const double summeEigen =
+            UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEigen", Fehlwert), eigen);
+        if (Abgelehnt(Bereichsfehler({{t.Dateiname(), "SummeAusz", summeAusz},
+                                      {t.Dateiname(), "SummeEigen", summeEigen}},
+                                     region_)))
             return false; // before anything is saved
-        }
-        t.WriteFloat("Kopfdaten", "SummeAusz",
-                     UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeAusz", Fehlwert), Betrag));
-        t.WriteFloat("Kopfdaten", "SummeEigen",
-                     UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEigen", Fehlwert), eigen));
+        t.WriteFloat("Kopfdaten", "SummeAusz", summeAusz);
+        t.WriteFloat("Kopfdaten", "SummeEigen", summeEigen);
         t.WriteInteger("Kopfdaten", "AnzahlAusz",
                        Erhoeht(t.ReadInteger("Kopfdaten", "AnzahlAusz", Fehlwert), "AnzahlAusz"));
         const std::string tag = DatumText(Datum, region_);
@@ -93,56 +94,35 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
                      static_cast<double>(CurrencyZuReal(eigen)));
         t.WriteFloat("Auszahlungen", ErsterFreierSchluessel(t, "Auszahlungen", tag),
                      static_cast<double>(CurrencyZuReal(Betrag)));
-        KassenAuszahlung(buchMonat_, Teilhaber, Betrag, eigen, Datum);
+        if (!KassenAuszahlung(buchMonat_, Teilhaber, Betrag, eigen, Datum)) return false;
         gebucht = true;
     }
     t.UpdateFile(); // saved unchanged after a refused split
     return gebucht;
 }
 
-std::optional<std::string> TBuch::AuszahlungAusserhalb(const TIniStore& t, Currency Betrag,
-                                                       Currency Eigen) {
-    const TIniStore& k = Kasse();
-    const long double alt = k.ReadFloat("Kasse", "Summe", Fehlwert);
-    const double summe =
-        static_cast<double>((alt * 10000.0L - static_cast<long double>(Betrag.raw) +
-                             static_cast<long double>(Eigen.raw)) /
-                            10000.0L);
-    const double auszahlungen =
-        UpdateRegelPlus(k.ReadFloat("Kasse", "Auszahlungen", Fehlwert), Betrag);
-    std::vector<TBuchungswert> werte = {
-        {t.Dateiname(), "SummeAusz",
-         UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeAusz", Fehlwert), Betrag)},
-        {t.Dateiname(), "SummeEigen",
-         UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEigen", Fehlwert), Eigen)},
-        {k.Dateiname(), "Summe", summe},
-        {k.Dateiname(), "Auszahlungen", auszahlungen},
-        {k.Dateiname(), "Eigenanteile",
-         UpdateRegelPlus(k.ReadFloat("Kasse", "Eigenanteile", Fehlwert), Eigen)}};
-    AbschlussWerte(k, k.ReadInteger("Kasse", "Eingangsbuchungen" + buchMonat_, 0),
-                   k.ReadInteger("Kasse", "Ausgangsbuchungen" + buchMonat_, 0) + 1LL, summe,
-                   auszahlungen, werte);
-    return Bereichsfehler(werte, region_);
-}
-
-void TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilhaber,
+bool TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilhaber,
                              Currency Betrag, Currency Eigen, TDateTime Datum) {
     TIniStore& k = Kasse();
     const TVerbunden monatsZaehler("Ausgangsbuchungen", Monat);
     const std::string tag = DatumText(Datum, region_);
     const TVerbunden tagesZaehler("Ausgangsbuchungen", tag);
     KassenZaehlerPruefen(k, monatsZaehler, tagesZaehler);
-    const long double summe = k.ReadFloat("Kasse", "Summe", Fehlwert);
-    k.WriteFloat("Kasse", "Summe",
-                 static_cast<double>((summe * 10000.0L - static_cast<long double>(Betrag.raw) +
-                                      static_cast<long double>(Eigen.raw)) /
-                                     10000.0L));
-    k.WriteFloat("Kasse", "Auszahlungen",
-                 UpdateRegelPlus(k.ReadFloat("Kasse", "Auszahlungen", Fehlwert), Betrag));
-    k.WriteFloat("Kasse", "Eigenanteile",
-                 UpdateRegelPlus(k.ReadFloat("Kasse", "Eigenanteile", Fehlwert), Eigen));
-    k.WriteInteger("Kasse", monatsZaehler,
-                   Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler));
+    const long double alt = k.ReadFloat("Kasse", "Summe", Fehlwert);
+    const double summe =
+        static_cast<double>((alt * 10000.0L - static_cast<long double>(Betrag.raw) +
+                             static_cast<long double>(Eigen.raw)) /
+                            10000.0L);
+    k.WriteFloat("Kasse", "Summe", summe);
+    const double auszahlungen =
+        UpdateRegelPlus(k.ReadFloat("Kasse", "Auszahlungen", Fehlwert), Betrag);
+    k.WriteFloat("Kasse", "Auszahlungen", auszahlungen);
+    const double eigenanteile =
+        UpdateRegelPlus(k.ReadFloat("Kasse", "Eigenanteile", Fehlwert), Eigen);
+    k.WriteFloat("Kasse", "Eigenanteile", eigenanteile);
+    const std::int32_t buchungen =
+        Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
+    k.WriteInteger("Kasse", monatsZaehler, buchungen);
     if (!k.ValueExists("Kasse", tagesZaehler)) k.WriteInteger("Kasse", tagesZaehler, 0);
     k.WriteInteger("Kasse", tagesZaehler,
                    Erhoeht(k.ReadInteger("Kasse", tagesZaehler, Fehlwert), tagesZaehler));
@@ -152,8 +132,20 @@ void TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilha
     const TVerbunden auszSektion("TeilhaberAuszahlungen ", tag);
     k.WriteFloat(auszSektion, ErsterFreierSchluessel(k, auszSektion, Teilhaber),
                  static_cast<double>(CurrencyZuReal(Betrag)));
+    // Checked before the save, on the values just computed; a refusal takes them back.
+    const TVerbunden ein("Eingangsbuchungen", Monat);
+    if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", summe},
+                                  {k.Dateiname(), "Auszahlungen", auszahlungen},
+                                  {k.Dateiname(), "Eigenanteile", eigenanteile}},
+                                 region_),
+                  &k) ||
+        Abgelehnt(AbschlussBereichsfehler(k, k.ReadInteger("Kasse", ein, 0), buchungen, summe,
+                                          auszahlungen, region_),
+                  &k))
+        return false;
     k.UpdateFile();
     Anzeige();
+    return true;
 }
 
 } // namespace qvt

@@ -59,62 +59,58 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
     if (t.ValueExists("Einzahlungen", Monat + "_1")) {
         ablehnung_ = Zweiteinzahlung;
         Hinweis(Zweiteinzahlung);
-    } else if (auto fehler = EinzahlungAusserhalb(t, Betrag)) {
-        // Before anything is saved: a new partner's file is not made either.
-        ablehnung_ = *fehler;
-        Hinweis(*fehler);
-        return false;
     } else {
-        t.WriteFloat("Kopfdaten", "SummeEinz",
-                     UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEinz", Fehlwert), Betrag));
+        const double summeEinz =
+            UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEinz", Fehlwert), Betrag);
+        // Refused before anything is saved: a new partner's file is not made either.
+        if (Abgelehnt(Bereichsfehler({{t.Dateiname(), "SummeEinz", summeEinz}}, region_)))
+            return false;
+        t.WriteFloat("Kopfdaten", "SummeEinz", summeEinz);
         t.WriteInteger("Kopfdaten", "AnzahlEinz",
                        Erhoeht(t.ReadInteger("Kopfdaten", "AnzahlEinz", Fehlwert), "AnzahlEinz"));
         t.WriteFloat("Einzahlungen", ErsterFreierSchluessel(t, "Einzahlungen", Monat),
                      static_cast<double>(CurrencyZuReal(Betrag)));
-        KassenEinzahlung(buchMonat_, Teilhaber, Betrag, Datum);
+        if (!KassenEinzahlung(buchMonat_, Teilhaber, Betrag, Datum)) return false;
         gebucht = true;
     }
     t.UpdateFile(); // also after the refusal, so a new file keeps its zero block
     return gebucht;
 }
 
-std::optional<std::string> TBuch::EinzahlungAusserhalb(const TIniStore& t, Currency Betrag) {
-    const TIniStore& k = Kasse();
-    const double summe = UpdateRegelPlus(k.ReadFloat("Kasse", "Summe", Fehlwert), Betrag);
-    const double auszahlungen = k.ReadFloat("Kasse", "Auszahlungen", Fehlwert);
-    std::vector<TBuchungswert> werte = {
-        {t.Dateiname(), "SummeEinz",
-         UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEinz", Fehlwert), Betrag)},
-        {k.Dateiname(), "Summe", summe},
-        {k.Dateiname(), "Einzahlungen",
-         UpdateRegelPlus(k.ReadFloat("Kasse", "Einzahlungen", Fehlwert), Betrag)}};
-    AbschlussWerte(k, k.ReadInteger("Kasse", "Eingangsbuchungen" + buchMonat_, 0) + 1LL,
-                   k.ReadInteger("Kasse", "Ausgangsbuchungen" + buchMonat_, 0), summe, auszahlungen,
-                   werte);
-    return Bereichsfehler(werte, region_);
-}
-
-void TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilhaber,
+bool TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilhaber,
                              Currency Betrag, TDateTime Datum) {
     TIniStore& k = Kasse();
     const TVerbunden monatsZaehler("Eingangsbuchungen", Monat);
     const std::string tag = DatumText(Datum, region_);
     const TVerbunden tagesZaehler("Eingangsbuchungen", tag);
     KassenZaehlerPruefen(k, monatsZaehler, tagesZaehler);
-    k.WriteFloat("Kasse", "Summe",
-                 UpdateRegelPlus(k.ReadFloat("Kasse", "Summe", Fehlwert), Betrag));
-    k.WriteFloat("Kasse", "Einzahlungen",
-                 UpdateRegelPlus(k.ReadFloat("Kasse", "Einzahlungen", Fehlwert), Betrag));
-    k.WriteInteger("Kasse", monatsZaehler,
-                   Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler));
+    const double summe = UpdateRegelPlus(k.ReadFloat("Kasse", "Summe", Fehlwert), Betrag);
+    k.WriteFloat("Kasse", "Summe", summe);
+    const double einzahlungen =
+        UpdateRegelPlus(k.ReadFloat("Kasse", "Einzahlungen", Fehlwert), Betrag);
+    k.WriteFloat("Kasse", "Einzahlungen", einzahlungen);
+    const std::int32_t buchungen =
+        Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
+    k.WriteInteger("Kasse", monatsZaehler, buchungen);
     if (!k.ValueExists("Kasse", tagesZaehler)) k.WriteInteger("Kasse", tagesZaehler, 0);
     k.WriteInteger("Kasse", tagesZaehler,
                    Erhoeht(k.ReadInteger("Kasse", tagesZaehler, Fehlwert), tagesZaehler));
     const TVerbunden sektion("TeilhaberEinzahlungen ", tag);
     k.WriteFloat(sektion, ErsterFreierSchluessel(k, sektion, Teilhaber),
                  static_cast<double>(CurrencyZuReal(Betrag)));
+    // Checked before the save, on the values just computed; a refusal takes them back.
+    const TVerbunden aus("Ausgangsbuchungen", Monat);
+    if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", summe},
+                                  {k.Dateiname(), "Einzahlungen", einzahlungen}},
+                                 region_),
+                  &k) ||
+        Abgelehnt(AbschlussBereichsfehler(k, buchungen, k.ReadInteger("Kasse", aus, 0), summe,
+                                          k.ReadFloat("Kasse", "Auszahlungen", Fehlwert), region_),
+                  &k))
+        return false;
     k.UpdateFile();
     Anzeige();
+    return true;
 }
 
 } // namespace qvt

@@ -5,8 +5,9 @@
 namespace qvt {
 
 std::optional<std::string> TBuch::TeilhaberAufloesen(const std::string& teilhaber) {
-    const std::vector<std::string> dateien = tx_.GleichOhneFall(TeilhaberDateiName(teilhaber));
-    if (dateien.empty()) return teilhaber;
+    const std::string name = TeilhaberDateiName(teilhaber);
+    const std::vector<std::string>& dateien = tx_.GleichOhneFall(name);
+    if (dateien.empty() || (dateien.size() == 1 && dateien.front() == name)) return teilhaber;
     constexpr std::string_view Endung = ".qvt";
     const std::string& datei = dateien.front();
     if (dateien.size() == 1 && datei.size() > Endung.size() &&

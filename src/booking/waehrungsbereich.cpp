@@ -2,29 +2,52 @@
 // writes, since every closing from then on would fail converting the balance.
 #include "book/buch.h"
 
+#include <cmath>
+
 namespace qvt {
 
-std::optional<std::string> Bereichsfehler(const std::vector<TBuchungswert>& werte,
+namespace {
+
+// Well within the range: no rounding needed to tell. Every booking asks this of a handful of
+// values, and rounding in extended precision is slow.
+constexpr long double Sicher = 9e14L;
+
+bool Innerhalb(long double v) {
+    return std::fabs(v) < Sicher || ImWaehrungsbereich(v);
+}
+
+} // namespace
+
+std::optional<std::string> Bereichsfehler(std::initializer_list<TBuchungswert> werte,
                                           const TRegion& r) {
     for (const TBuchungswert& w : werte) {
         // The value as the file holds it: a double.
         const double gespeichert = static_cast<double>(w.wert);
-        if (ImWaehrungsbereich(gespeichert)) continue;
+        if (Innerhalb(gespeichert)) continue;
         return "Die Buchung wird nicht ausgeführt: \"" + std::string(w.schluessel) + "\" in \"" +
-               w.datei + "\" käme" + (w.imAbschluss ? " beim nächsten Monatsabschluss" : "") +
-               " auf " + RealText(gespeichert, r) +
+               std::string(w.datei) + "\" käme" +
+               (w.imAbschluss ? " beim nächsten Monatsabschluss" : "") + " auf " +
+               RealText(gespeichert, r) +
                " und läge außerhalb des Währungsbereichs (±922337203685477" + r.DezimalTrenner +
                "5807).";
     }
     return std::nullopt;
 }
 
-void AbschlussWerte(const TIniStore& kasse, std::int64_t nEin, std::int64_t nAus, long double summe,
-                    long double auszahlungen, std::vector<TBuchungswert>& werte) {
+std::optional<std::string> AbschlussBereichsfehler(const TIniStore& kasse, std::int64_t nEin,
+                                                   std::int64_t nAus, double summe,
+                                                   double auszahlungen, const TRegion& r) {
     // As the fee settlement computes them: the rates the month was opened with.
     const long double rEin = kasse.ReadFloat("Kopfdaten", "HonorarEingangsbuchung", Fehlwert);
     const long double rAus = kasse.ReadFloat("Kopfdaten", "HonorarAusgangsbuchung", Fehlwert);
-    if (!ImWaehrungsbereich(rEin) || !ImWaehrungsbereich(rAus)) return;
+    // A bound of the fees first: mostly it shows that nothing comes near the range.
+    const long double schranke = (std::fabs(static_cast<long double>(nEin)) * std::fabs(rEin) +
+                                  std::fabs(static_cast<long double>(nAus)) * std::fabs(rAus)) *
+                                 1.001L;
+    if (schranke + std::fabs(static_cast<long double>(summe)) < Sicher &&
+        schranke + std::fabs(static_cast<long double>(auszahlungen)) < Sicher)
+        return std::nullopt;
+    if (!Innerhalb(rEin) || !Innerhalb(rAus)) return std::nullopt;
     const double ein =
         static_cast<double>(static_cast<long double>(nEin) *
                             static_cast<long double>(RealZuCurrency(rEin).raw) / 10000.0L);
@@ -32,12 +55,20 @@ void AbschlussWerte(const TIniStore& kasse, std::int64_t nEin, std::int64_t nAus
         static_cast<double>(static_cast<long double>(nAus) *
                             static_cast<long double>(RealZuCurrency(rAus).raw) / 10000.0L);
     const double gesamt = static_cast<double>(static_cast<long double>(aus) + ein);
-    const std::string& datei = kasse.Dateiname();
-    werte.push_back({datei, "Honorare gesamt", gesamt, true});
-    werte.push_back(
-        {datei, "Summe", static_cast<double>(summe) - static_cast<long double>(gesamt), true});
-    werte.push_back({datei, "Auszahlungen",
-                     static_cast<long double>(gesamt) + static_cast<double>(auszahlungen), true});
+    const std::string_view datei = kasse.Dateiname();
+    return Bereichsfehler(
+        {{datei, "Honorare gesamt", gesamt, true},
+         {datei, "Summe", static_cast<long double>(summe) - gesamt, true},
+         {datei, "Auszahlungen", static_cast<long double>(gesamt) + auszahlungen, true}},
+        r);
+}
+
+bool TBuch::Abgelehnt(const std::optional<std::string>& grund, TIniStore* store) {
+    if (!grund) return false;
+    if (store) store->Verwerfen();
+    ablehnung_ = *grund;
+    Hinweis(*grund);
+    return true;
 }
 
 } // namespace qvt

@@ -117,10 +117,12 @@ std::string NameOhneFall(std::string_view name) {
     std::string klein(name);
     for (std::size_t i = 0; i < klein.size(); ++i) {
         const auto c = static_cast<unsigned char>(klein[i]);
+        if (c < 0x80) { // a partner's name is mostly ASCII: asked at every booking
+            if (c >= 'A' && c <= 'Z') klein[i] = static_cast<char>(c + 32);
+            continue;
+        }
         const auto n = i + 1 < klein.size() ? static_cast<unsigned char>(klein[i + 1]) : 0;
-        if (c >= 'A' && c <= 'Z') {
-            klein[i] = static_cast<char>(c + 32);
-        } else if (c == 0xC3 && n >= 0x80 && n <= 0x9E && n != 0x97) {
+        if (c == 0xC3 && n >= 0x80 && n <= 0x9E && n != 0x97) {
             klein[++i] = static_cast<char>(n + 0x20);
         } else if (c == 0xC5 && (n == 0xA0 || n == 0x92 || n == 0xBD)) {
             klein[++i] = static_cast<char>(n + 1);

@@ -57,7 +57,8 @@ std::uint32_t HashOhneFall(std::string_view s) {
     const char* p = s.data();
     std::size_t n = s.size();
     auto mische = [&h](std::uint64_t w) {
-        h ^= w | Falte | ((w & Hoch) >> 7) * 7;
+        if (w & Hoch) w |= ((w & Hoch) >> 7) * 7; // names are mostly ASCII
+        h ^= w | Falte;
         h *= 0xFF51AFD7ED558CCDull;
         h ^= h >> 29;
     };
@@ -526,6 +527,10 @@ void TIniStore::UpdateFile() {
     tx_.PruefeSpeichern(dateiname_, [this] { return Text(); });
     datei_->protokoll.clear();
     tx_.Gespeichert(dateiname_);
+}
+
+void TIniStore::Verwerfen() {
+    datei_->Zuruecknehmen();
 }
 
 // Lines are most of a book's memory; this keeps their size from growing unnoticed.

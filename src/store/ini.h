@@ -42,6 +42,8 @@ public:
 
     // Saves the whole store into the transaction; outside a command it is written at once.
     void UpdateFile();
+    // Takes back the changes since the last save, as a release without saving would.
+    void Verwerfen();
 
     // The bytes UpdateFile writes, with the changes made since the last save.
     std::string Text() const;

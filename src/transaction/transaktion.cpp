@@ -324,28 +324,31 @@ bool TTransaktion::Existiert(const std::string& name) {
     return false;
 }
 
-std::vector<std::string> TTransaktion::GleichOhneFall(const std::string& name) {
+void TTransaktion::OhneFallDazu(const std::string& name) {
+    std::vector<std::string>& namen = ohneFall_[NameOhneFall(name)];
+    const auto stelle = std::lower_bound(namen.begin(), namen.end(), name);
+    if (stelle == namen.end() || *stelle != name) namen.insert(stelle, name);
+}
+
+const std::vector<std::string>& TTransaktion::GleichOhneFall(const std::string& name) {
     // Outside a unit the disk answers each time: another program may have made a file.
     if (!ohneFallGelesen_ || tiefe_ == 0) {
         ohneFall_.clear();
         if (DIR* d = ::opendir(".")) {
             while (dirent* e = ::readdir(d)) {
                 const std::string n = e->d_name;
-                if (n != "." && n != "..") ohneFall_.emplace(NameOhneFall(n), n);
+                if (n != "." && n != "..") OhneFallDazu(n);
             }
             ::closedir(d);
         }
         for (const auto& [n, e] : eintraege_)
-            if (e->existiert && e->geaendert && n.find('/') == std::string::npos && fs_.Fehlt(n))
-                ohneFall_.emplace(NameOhneFall(n), n); // made by the unit, not on disk yet
+            if (e->existiert && e->geaendert && n.find('/') == std::string::npos)
+                OhneFallDazu(n); // made by the unit, perhaps not on disk yet
         ohneFallGelesen_ = tiefe_ > 0;
     }
-    std::vector<std::string> namen;
-    const auto [von, bis] = ohneFall_.equal_range(NameOhneFall(name));
-    for (auto it = von; it != bis; ++it)
-        namen.push_back(it->second);
-    std::sort(namen.begin(), namen.end());
-    return namen;
+    static const std::vector<std::string> keine;
+    const auto it = ohneFall_.find(NameOhneFall(name));
+    return it == ohneFall_.end() ? keine : it->second;
 }
 
 std::shared_ptr<TDateiInhalt> TTransaktion::Oeffne(const std::string& name, TLeser lesen) {
@@ -412,13 +415,7 @@ void TTransaktion::Gespeichert(const std::string& name) {
     if (!Eintrag(name)) throw std::logic_error("a save of a file that is not open");
     TEintrag& e = *Eintrag(name);
     VerwerfeVoraus(e);
-    if (!e.existiert && ohneFallGelesen_ && name.find('/') == std::string::npos) {
-        bool bekannt = false; // a folder of that name, say, already listed
-        const auto [von, bis] = ohneFall_.equal_range(NameOhneFall(name));
-        for (auto it = von; it != bis; ++it)
-            bekannt = bekannt || it->second == name;
-        if (!bekannt) ohneFall_.emplace(NameOhneFall(name), name);
-    }
+    if (!e.existiert && ohneFallGelesen_ && name.find('/') == std::string::npos) OhneFallDazu(name);
     e.geaendert = e.existiert = true;
     e.entfernen = false;
     e.roh.reset();

@@ -79,7 +79,8 @@ public:
     // The entries of the book folder whose names are name's without letter case (NameOhneFall),
     // as the desktops' file systems match them: those on disk when the unit first asked (read
     // once a unit) and the files the unit made since.
-    std::vector<std::string> GleichOhneFall(const std::string& name);
+    // Valid until the next call or the end of the unit.
+    const std::vector<std::string>& GleichOhneFall(const std::string& name);
 
     // A store's file: the content the unit holds for it, or lesen's content of the bytes on
     // disk (empty when there is no file). One store at a time; throws when another has it.
@@ -139,9 +140,10 @@ private:
     bool ordnerGeprueft_ = false; // the book folder takes temporary files (checked once a unit)
     std::optional<TAufzeichnung> aufzeichnung_;
     std::optional<TBefehlsSatz> umschalten_; // the record a switch writes, as it will read
-    // The book folder's names by NameOhneFall, once read in a unit.
-    std::unordered_multimap<std::string, std::string> ohneFall_;
+    // The book folder's names by NameOhneFall, once read in a unit, each list sorted.
+    std::unordered_map<std::string, std::vector<std::string>> ohneFall_;
     bool ohneFallGelesen_ = false;
+    void OhneFallDazu(const std::string& name);
 };
 
 } // namespace qvt
