@@ -192,20 +192,13 @@ void TBuch::Zuruecklegen() {
 void TBuch::Start() {
     Zuruecklegen(); // before anything else of the book is read
     // Opening the month's cash file may initialise it: a command like any other. The stores of
-    // an earlier start go first, so that this one reads the disk.
+    // an earlier start are closed before the unit begins, so that it reads the disk.
     kassenIni_.reset();
     paktIni_.reset();
     tx_.Beginne();
     heute_ = ui_.Heute();
     try {
-        const bool paktDa = tx_.Existiert(PaktDateiName);
-        // A new book follows the user's settings, an existing one the form it was written in.
-        region_ = einstellungen_;
-        paktIni_ = Oeffne(PaktDateiName);
-        if (paktDa) region_ = RegionDesBuchs(*paktIni_, einstellungen_);
-        buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
-        einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);
-        if (paktDa) KassendateiAuf(buchMonat_, Heute());
+        if (OeffnePakt()) KassendateiAuf(buchMonat_, Heute());
         // Logged when it wrote anything (a cash file made or opened anew), but no command to
         // take back.
         TAufzeichnung start;
@@ -223,17 +216,21 @@ void TBuch::Start() {
     Anzeige();
 }
 
-void TBuch::StartNurLesen() {
+bool TBuch::OeffnePakt() {
     kassenIni_.reset();
     paktIni_.reset();
     const bool paktDa = tx_.Existiert(PaktDateiName);
-    // Read in the book's own form, as a start that writes would.
+    // A new book follows the user's settings, an existing one the form it was written in.
     region_ = einstellungen_;
     paktIni_ = Oeffne(PaktDateiName);
     if (paktDa) region_ = RegionDesBuchs(*paktIni_, einstellungen_);
     buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
     einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);
-    if (paktDa && tx_.Existiert(KassenDateiName(buchMonat_))) {
+    return paktDa;
+}
+
+void TBuch::StartNurLesen() {
+    if (OeffnePakt() && tx_.Existiert(KassenDateiName(buchMonat_))) {
         auto kasse = Oeffne(KassenDateiName(buchMonat_));
         if (!kasse->ValueExists("Kopfdaten", "ABGESCHLOSSEN")) kassenIni_ = std::move(kasse);
     }

@@ -166,6 +166,9 @@ private:
     // Notices go to the front end except while a replay runs its lines a second time.
     void Hinweis(const std::string& text);
     std::unique_ptr<TIniStore> Oeffne(const std::string& name) const;
+    // The pact store opened afresh, in the book's own form, with the state read from it; true
+    // when a pact file exists. Shared by the start that writes and the one that only reads.
+    bool OeffnePakt();
     // The script's lines [0, bis) of its anzahl lines; zeile: the index of the line being run.
     TAutobuchenBilanz AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anzahl, std::size_t bis,
                                        std::size_t& zeile);

@@ -1,5 +1,7 @@
 #include "report/ausgabe.h"
 
+#include "report/lesehilfen.h"
+
 #include "store/teilhabername.h"
 
 #include <cmath>
@@ -178,24 +180,8 @@ std::vector<TZelle> BuchungsZellen(const TBuchung& b, bool mitTeilhaber, bool js
     return z;
 }
 
-// A running total; a gap makes every total after it a gap: a sum without one of its parts is
-// no sum.
-struct TLaufend {
-    std::int64_t raw = 0;
-    bool bekannt = true;
-    void Plus(std::optional<Currency> v) {
-        if (v)
-            raw += v->raw;
-        else
-            bekannt = false;
-    }
-    std::optional<Currency> Wert() const {
-        return bekannt ? std::optional<Currency>(Currency{raw}) : std::nullopt;
-    }
-};
-
 struct TSummen {
-    TLaufend ein, aus, soz, eigen;
+    TSumme ein, aus, soz, eigen;
     std::int32_t anzahlEin = 0, anzahlAus = 0;
     void Buche(const TBuchung& b) {
         if (b.art == TBuchung::TArt::Einzahlung) {
@@ -221,7 +207,7 @@ TTabelle KontoTabelleIntern(const std::vector<const TBuchung*>& buchungen, bool 
     for (const TBuchung* b : buchungen) {
         s.Buche(*b);
         auto z = BuchungsZellen(*b, false, json);
-        for (const TLaufend* v : {&s.ein, &s.aus, &s.soz, &s.eigen})
+        for (const TSumme* v : {&s.ein, &s.aus, &s.soz, &s.eigen})
             z.push_back(Zahl(v->Wert()));
         t.zeilen.push_back(std::move(z));
     }

@@ -1,5 +1,8 @@
 #include "report/buchlesen.h"
 
+#include "closing/monatsabschluss.h"
+#include "report/lesehilfen.h"
+
 #include "fs/dateisystem.h"
 #include "transaction/journal.h"
 
@@ -22,15 +25,6 @@ constexpr std::string_view HonorarVorn = "A_Anwaltshonorare";
 constexpr std::string_view Endung = ".qvt";
 constexpr const char* AktuelleDaten = "aktuelle Daten";
 
-bool BeginntOhneFall(std::string_view text, std::string_view vorn) {
-    if (text.size() < vorn.size()) return false;
-    for (std::size_t i = 0; i < vorn.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(vorn[i])))
-            return false;
-    return true;
-}
-
 // The month of a name vorn + JJJJMM + ".qvt", or empty.
 std::string MonatAusName(std::string_view name, std::string_view vorn) {
     if (name.size() != vorn.size() + 6 + Endung.size() || name.substr(0, vorn.size()) != vorn ||
@@ -38,16 +32,6 @@ std::string MonatAusName(std::string_view name, std::string_view vorn) {
         return {};
     std::string monat(name.substr(vorn.size(), 6));
     return IstMonatsText(monat) ? monat : std::string();
-}
-
-std::string Folgemonat(const std::string& monat) {
-    int jahr = std::stoi(monat.substr(0, 4)), m = std::stoi(monat.substr(4, 2));
-    if (++m > 12) {
-        m = 1;
-        ++jahr;
-    }
-    std::string t = std::to_string(jahr);
-    return t + (m < 10 ? "0" : "") + std::to_string(m);
 }
 
 std::string Gekuerzt(std::string_view t) {
@@ -407,7 +391,7 @@ void LiesMonate(TBuchStand& st, TLeser& l) {
             z.anteil = l.Real(pakt, AktuelleDaten, "Sozialanteil");
         }
         if (abgeschlossen) {
-            const std::string f = Folgemonat(m);
+            const std::string f = FolgeMonat(m);
             if (archiviert.count(f))
                 z.anteilDanach = l.Real(pakt, "Monat" + f, "Sozialanteil", false);
             else if (f == st.buchMonat)

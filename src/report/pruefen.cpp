@@ -1,5 +1,8 @@
 #include "report/pruefen.h"
 
+#include "closing/monatsabschluss.h"
+#include "report/lesehilfen.h"
+
 #include "report/ausgabe.h"
 
 #include <cmath>
@@ -9,41 +12,6 @@
 namespace qvt {
 
 namespace {
-
-bool BeginntOhneFall(std::string_view text, std::string_view vorn) {
-    if (text.size() < vorn.size()) return false;
-    for (std::size_t i = 0; i < vorn.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(vorn[i])))
-            return false;
-    return true;
-}
-
-std::string Folgemonat(const std::string& monat) {
-    int jahr = std::stoi(monat.substr(0, 4)), m = std::stoi(monat.substr(4, 2));
-    if (++m > 12) {
-        m = 1;
-        ++jahr;
-    }
-    return std::to_string(jahr) + (m < 10 ? "0" : "") + std::to_string(m);
-}
-
-// A sum and a count of the values of some lines; unknown once a value does not read.
-struct TSumme {
-    std::int64_t raw = 0;
-    bool bekannt = true;
-    std::int32_t anzahl = 0;
-    void Plus(std::optional<Currency> v) {
-        ++anzahl;
-        if (v)
-            raw += v->raw;
-        else
-            bekannt = false;
-    }
-    std::optional<Currency> Wert() const {
-        return bekannt ? std::optional<Currency>(Currency{raw}) : std::nullopt;
-    }
-};
 
 class TPruefer {
 public:
@@ -303,7 +271,7 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
 void TPruefer::Monatsfolge() {
     for (const TMonatsZahlen& m : st_.monate) {
         if (m.offen || !IstMonatsText(m.monat)) continue;
-        const std::string f = Folgemonat(m.monat);
+        const std::string f = FolgeMonat(m.monat);
         const std::string datei = "A_Kassendaten" + f + ".qvt";
         auto it = st_.dateien.find(datei);
         if (it == st_.dateien.end()) {

@@ -213,6 +213,10 @@ void TTransaktion::Vergiss() {
         e.vorher.reset();
         ++it;
     }
+    NeueEinheit();
+}
+
+void TTransaktion::NeueEinheit() {
     kandidaten_.clear();
     vorausGehalten_.clear();
     zuletzt_[0] = zuletzt_[1] = {};
@@ -224,13 +228,7 @@ void TTransaktion::Vergiss() {
     ohneFallGelesen_ = false;
 }
 
-void TTransaktion::Beginne() {
-    if (tiefe_++ == 0) Vergiss();
-}
-
-void TTransaktion::Festschreiben() {
-    if (tiefe_ == 0) throw std::logic_error("commit without a unit");
-    if (--tiefe_ > 0) return;
+void TTransaktion::SchreibeEinheit() {
     try {
         Schreibe();
     } catch (...) {
@@ -243,19 +241,21 @@ void TTransaktion::Festschreiben() {
     Vergiss();
 }
 
+void TTransaktion::Beginne() {
+    if (tiefe_++ == 0) Vergiss();
+}
+
+void TTransaktion::Festschreiben() {
+    if (tiefe_ == 0) throw std::logic_error("commit without a unit");
+    if (--tiefe_ > 0) return;
+    SchreibeEinheit();
+}
+
 void TTransaktion::Verwerfen() {
     tiefe_ = 0;
     VorausAufraeumen();
     eintraege_.clear();
-    kandidaten_.clear();
-    vorausGehalten_.clear();
-    zuletzt_[0] = zuletzt_[1] = {};
-    ruhepunkte_ = 0;
-    ordnerGeprueft_ = false;
-    aufzeichnung_.reset();
-    umschalten_.reset();
-    ohneFall_.clear();
-    ohneFallGelesen_ = false;
+    NeueEinheit();
 }
 
 void TTransaktion::Aufzeichnen(TAufzeichnung aufzeichnung) {
@@ -425,16 +425,7 @@ void TTransaktion::Gespeichert(const std::string& name) {
         kandidaten_.push_back(&e);
     }
     if (tiefe_ > 0) return;
-    // Outside a unit the save is a unit of its own.
-    try {
-        Schreibe();
-    } catch (...) {
-        for (auto& [n, x] : eintraege_)
-            x->geaendert = false;
-        Vergiss();
-        throw;
-    }
-    Vergiss();
+    SchreibeEinheit(); // outside a unit the save is a unit of its own
 }
 
 void TTransaktion::Geschlossen(const std::string& name) {

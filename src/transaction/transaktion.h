@@ -114,6 +114,10 @@ private:
     void VorausAufraeumen();
     // Entries no store has open are dropped after a unit: the next one reads the disk afresh.
     void Vergiss();
+    // The state of one unit back to that of none begun.
+    void NeueEinheit();
+    // Writes the unit; when that fails the files are back and its saves count no more.
+    void SchreibeEinheit();
     void Schreibe();
     // After a failure once the journal is on disk: the first n files back as they were.
     void Zuruecklegen(std::vector<TDatei>& dateien, std::size_t n);
