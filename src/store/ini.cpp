@@ -6,6 +6,7 @@
 #include "store/fehler.h"
 
 #include <array>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -174,7 +175,7 @@ auto SektionsNamen(const std::vector<TIniInhalt::TSektion>& sektionen) {
 }
 
 auto ZeilenNamen(const TIniInhalt::TSektion& s) {
-    return [&s](std::size_t i) -> std::string_view { return s.zeilen[i].name; };
+    return [&s](std::size_t i) -> std::string_view { return s.Name(i); };
 }
 
 } // namespace
@@ -204,9 +205,8 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
         std::string_view zeile = Trimme(roh);
         if (zeile.empty() || zeile.front() == ';') continue;
         if (zeile.size() >= 2 && zeile.front() == '[' && zeile.back() == ']') {
-            ini.sektionen_.push_back(
-                {std::string(Trimme(zeile.substr(1, zeile.size() - 2))), {}, {}});
-            aktuell = &ini.sektionen_.back();
+            aktuell = &ini.sektionen_.emplace_back();
+            aktuell->name = Trimme(zeile.substr(1, zeile.size() - 2));
             ini.sektionsIndex_.Setze(aktuell->name, ini.sektionen_.size() - 1,
                                      SektionsNamen(ini.sektionen_));
             continue;
@@ -242,6 +242,7 @@ std::string TIniInhalt::Text(const std::string& dateiname) const {
         for (const TZeile& z : s.zeilen)
             laenge += z.name.size() + (z.mitGleich ? 1 + z.wert.size() : 0) + 2 +
                       (z.form == TForm::Text ? 0 : 32); // room for a number's text
+        laenge += s.text.size();
     }
     std::string text(laenge, '\0');
     char* p = text.data();
@@ -272,6 +273,7 @@ std::string TIniInhalt::Text(const std::string& dateiname) const {
             *p++ = '\r';
             *p++ = '\n';
         }
+        kopiere(s.text); // its lines end in CR LF already
         *p++ = '\r';
         *p++ = '\n';
     }
@@ -300,7 +302,7 @@ std::size_t TIniInhalt::FindeSektionImCache(std::string_view sektion) const {
 std::size_t TIniInhalt::FindeZeile(std::size_t si, std::string_view name,
                                    std::uint32_t* hash) const {
     const TSektion& s = sektionen_[si];
-    if (si == letzteSektion_ && GleicheBytes(s.zeilen[letzteZeile_].name, name))
+    if (si == letzteSektion_ && GleicheBytes(s.Name(letzteZeile_), name))
         return letzteZeile_;
     const std::uint32_t h = HashOhneFall(name);
     if (hash) *hash = h;
@@ -313,10 +315,43 @@ std::size_t TIniInhalt::FindeZeile(std::size_t si, std::string_view name,
 }
 
 const TIniInhalt::TZeile* TIniInhalt::Finde(std::string_view sektion, std::string_view name) const {
+    const TFund f = FindeWert(sektion, name);
+    assert(!f || f.zeile); // a content read from bytes holds no line as text
+    return f.zeile;
+}
+
+TIniInhalt::TFund TIniInhalt::FindeWert(std::string_view sektion, std::string_view name) const {
     const std::size_t si = FindeSektion(sektion);
-    if (si == Keine) return nullptr;
+    if (si == Keine) return {};
     const std::size_t zi = FindeZeile(si, name);
-    return zi == Keine ? nullptr : &sektionen_[si].zeilen[zi];
+    if (zi == Keine) return {};
+    const TSektion& s = sektionen_[si];
+    if (zi < s.zeilen.size()) return {&s.zeilen[zi], {}, true};
+    return {nullptr, s.TextWert(zi), true};
+}
+
+std::size_t TIniInhalt::TextZeilen() const {
+    std::size_t n = 0;
+    for (const TSektion& s : sektionen_)
+        n += s.textZeilen.size();
+    return n;
+}
+
+void TIniInhalt::TSektion::AlsZeilen() {
+    // Taken from a copy of the counts: zeilen grows under the positions of the text lines.
+    const std::size_t basis = zeilen.size();
+    zeilen.reserve(Anzahl());
+    for (std::size_t i = 0; i < textZeilen.size(); ++i) {
+        const TTextZeile& t = textZeilen[i];
+        const std::size_t ende = i + 1 < textZeilen.size() ? textZeilen[i + 1].anfang : text.size();
+        const std::string_view zeile(text.data() + t.anfang, ende - 2 - t.anfang);
+        zeilen.emplace_back(zeile.substr(0, t.nameLaenge), zeile.substr(t.nameLaenge + 1), true);
+    }
+    assert(zeilen.size() == basis + textZeilen.size()); // positions stay
+    (void)basis;
+    text = std::string();
+    textZeilen = std::vector<TTextZeile>();
+    alsText = false;
 }
 
 bool TIniInhalt::HatSektion(std::string_view sektion) const {
@@ -328,7 +363,9 @@ void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::
     std::size_t si = FindeSektion(sektion);
     TAenderung::TArt art = TAenderung::TArt::NeueZeile;
     if (si == Keine) {
-        sektionen_.push_back({std::string(sektion), {}, {}});
+        TSektion& neu = sektionen_.emplace_back();
+        neu.name = sektion;
+        neu.alsText = true;
         si = sektionen_.size() - 1;
         sektionsIndex_.Setze(sektionen_.back().name, si, SektionsNamen(sektionen_));
         art = TAenderung::TArt::NeueSektion;
@@ -339,13 +376,31 @@ void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::
     if (pos == Keine) {
         // A miss always went through the index, so h is the name's hash.
         if (art == TAenderung::TArt::NeueSektion) h = HashOhneFall(name);
-        s.zeilen.emplace_back(name, wert, true, zahl);
-        s.index.Setze(s.zeilen.back().name, h, s.zeilen.size() - 1, ZeilenNamen(s));
+        // Offsets of text are 32 bits: a section that would outgrow them keeps parsed lines.
+        if (s.alsText && s.text.size() + name.size() + wert.size() + 40 > UINT32_MAX) s.AlsZeilen();
+        const std::size_t neu = s.Anzahl();
+        if (s.alsText) {
+            s.textZeilen.push_back({static_cast<std::uint32_t>(s.text.size()),
+                                    static_cast<std::uint32_t>(name.size())});
+            s.text.append(name);
+            s.text += '=';
+            if (zahl.form == TForm::Text) {
+                s.text.append(wert);
+            } else {
+                char puffer[32];
+                s.text.append(puffer, static_cast<std::size_t>(KomponiereZahl(zahl, puffer) - puffer));
+            }
+            s.text.append("\r\n");
+        } else {
+            s.zeilen.emplace_back(name, wert, true, zahl);
+        }
+        s.index.Setze(s.Name(neu), h, neu, ZeilenNamen(s));
         letzteSektion_ = si;
-        letzteZeile_ = s.zeilen.size() - 1;
-        if (protokoll) protokoll->emplace_back(art, si, s.zeilen.size() - 1);
+        letzteZeile_ = neu;
+        if (protokoll) protokoll->emplace_back(art, si, neu);
         return;
     }
+    if (pos >= s.zeilen.size()) s.AlsZeilen(); // a line held as text changes: parsed from now
     TZeile& z = s.zeilen[pos];
     // The line takes the name as now passed; it differs at most in letter case, so the index
     // (which folds case) stays as it is.
@@ -372,8 +427,13 @@ void TIniInhalt::Zuruecknehmen(TAenderung& a) {
         break;
     case TAenderung::TArt::NeueZeile: {
         TSektion& s = sektionen_[a.sektion];
-        s.index.Entferne(s.zeilen.back().name, ZeilenNamen(s));
-        s.zeilen.pop_back();
+        s.index.Entferne(s.Name(s.Anzahl() - 1), ZeilenNamen(s));
+        if (!s.textZeilen.empty()) {
+            s.text.resize(s.textZeilen.back().anfang);
+            s.textZeilen.pop_back();
+        } else {
+            s.zeilen.pop_back();
+        }
         break;
     }
     case TAenderung::TArt::Ersetzt: {
@@ -386,9 +446,9 @@ void TIniInhalt::Zuruecknehmen(TAenderung& a) {
     }
 }
 
-char* TIniInhalt::TZeile::Komponiere(char* puffer) const {
-    if (form == TForm::Ganz) return std::to_chars(puffer, puffer + 32, ganz).ptr;
-    return KurzerRealText(real, trenner, puffer);
+char* TIniInhalt::KomponiereZahl(const TZahl& zahl, char* puffer) {
+    if (zahl.form == TForm::Ganz) return std::to_chars(puffer, puffer + 32, zahl.ganz).ptr;
+    return KurzerRealText(zahl.real, zahl.trenner, puffer);
 }
 
 std::shared_ptr<TDateiInhalt> TIniDatei::Lies(std::string_view bytes) {
@@ -438,8 +498,9 @@ TIniStore::~TIniStore() {
 
 std::string TIniStore::ReadString(std::string_view sektion, std::string_view name,
                                   std::string_view vorgabe) const {
-    const auto* z = datei_->inhalt.Finde(sektion, name);
-    return z ? z->Text() : std::string(vorgabe);
+    const auto f = datei_->inhalt.FindeWert(sektion, name);
+    if (!f) return std::string(vorgabe);
+    return f.zeile ? f.zeile->Text() : std::string(f.text);
 }
 
 void TIniStore::WriteString(std::string_view sektion, std::string_view name,
@@ -448,7 +509,7 @@ void TIniStore::WriteString(std::string_view sektion, std::string_view name,
 }
 
 bool TIniStore::ValueExists(std::string_view sektion, std::string_view name) const {
-    return datei_->inhalt.Finde(sektion, name) != nullptr;
+    return static_cast<bool>(datei_->inhalt.FindeWert(sektion, name));
 }
 
 bool TIniStore::SectionExists(std::string_view sektion) const {
@@ -457,8 +518,10 @@ bool TIniStore::SectionExists(std::string_view sektion) const {
 
 std::int32_t TIniStore::ReadInteger(std::string_view sektion, std::string_view name,
                                     std::int32_t vorgabe) const {
-    const auto* z = datei_->inhalt.Finde(sektion, name);
-    if (!z) return vorgabe;
+    const auto f = datei_->inhalt.FindeWert(sektion, name);
+    if (!f) return vorgabe;
+    const auto* z = f.zeile;
+    if (!z) return TextZuInteger(f.text).value_or(vorgabe);
     if (z->form == TIniInhalt::TForm::Ganz) return z->ganz;
     return z->MitText([&](std::string_view t) { return TextZuInteger(t).value_or(vorgabe); });
 }
@@ -477,8 +540,10 @@ void TIniStore::WriteInteger(std::string_view sektion, std::string_view name, st
 }
 
 double TIniStore::ReadFloat(std::string_view sektion, std::string_view name, double vorgabe) const {
-    const auto* z = datei_->inhalt.Finde(sektion, name);
-    if (!z) return vorgabe;
+    const auto f = datei_->inhalt.FindeWert(sektion, name);
+    if (!f) return vorgabe;
+    const auto* z = f.zeile;
+    if (!z) return TextZuReal(f.text, region_).value_or(vorgabe);
     // A short real text reads back as its number, with the separator it was written with.
     if (z->form == TIniInhalt::TForm::Real && z->trenner == region_.DezimalTrenner) return z->real;
     return z->MitText([&](std::string_view t) { return TextZuReal(t, region_).value_or(vorgabe); });

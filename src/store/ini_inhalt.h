@@ -156,8 +156,10 @@ public:
         std::string Text() const {
             return MitText([](std::string_view t) { return std::string(t); });
         }
-        char* Komponiere(char* puffer) const; // a number's text; returns its end
+        char* Komponiere(char* puffer) const { return KomponiereZahl(Zahl(), puffer); }
     };
+    // A number's text (form Real or Ganz) into puffer, 32 bytes; returns its end.
+    static char* KomponiereZahl(const TZahl& zahl, char* puffer);
     // Names to positions, by open addressing over the positions alone: a lookup compares
     // against the names where they are stored, so the index holds no copies of them.
     class TNamensIndex {
@@ -185,10 +187,46 @@ public:
         std::size_t anzahl_ = 0;
     };
     static constexpr std::size_t Keine = static_cast<std::size_t>(-1);
+    // A line held as text: where it starts in its section's text, and its name's length.
+    struct TTextZeile {
+        std::uint32_t anfang, nameLaenge;
+    };
     struct TSektion {
         std::string name;
         std::vector<TZeile> zeilen;
-        TNamensIndex index; // name -> its last line
+        TNamensIndex index; // name -> its last line; from zeilen.size() on, lines in text
+        // The lines written after those in zeilen, as the file will hold them ("name=value"
+        // and CR LF, in UTF-8). A section that a store creates takes its new lines so, until
+        // one of them is changed: the bookings of a day or of a partner are only ever
+        // appended to, and text is a fraction of the memory of parsed lines and composes by
+        // copying.
+        std::string text;
+        std::vector<TTextZeile> textZeilen;
+        bool alsText = false;
+
+        std::size_t Anzahl() const { return zeilen.size() + textZeilen.size(); }
+        std::string_view Name(std::size_t pos) const {
+            if (pos < zeilen.size()) return zeilen[pos].name;
+            const TTextZeile& t = textZeilen[pos - zeilen.size()];
+            return {text.data() + t.anfang, t.nameLaenge};
+        }
+        // The value's text of a line held as text.
+        std::string_view TextWert(std::size_t pos) const {
+            const std::size_t i = pos - zeilen.size();
+            const std::size_t anfang = textZeilen[i].anfang + textZeilen[i].nameLaenge + 1;
+            const std::size_t ende =
+                (i + 1 < textZeilen.size() ? textZeilen[i + 1].anfang : text.size()) - 2;
+            return std::string_view(text).substr(anfang, ende - anfang);
+        }
+        // Every line held as text into zeilen, as a line a store reads would hold it.
+        void AlsZeilen();
+    };
+    // A value a store looks up: a line in zeilen, or the text of a line held as text.
+    struct TFund {
+        const TZeile* zeile = nullptr;
+        std::string_view text;
+        bool gefunden = false;
+        explicit operator bool() const { return gefunden; }
     };
     // What one write changed, so that it can be taken back.
     struct TAenderung {
@@ -214,10 +252,12 @@ public:
     // Throws TQvtFehler naming the file when a character cannot be written.
     std::string Text(const std::string& dateiname) const;
 
+    TFund FindeWert(std::string_view sektion, std::string_view name) const;
+    // For readers of a content made by AusBytes, which holds every line in zeilen.
     const TZeile* Finde(std::string_view sektion, std::string_view name) const;
     bool HatSektion(std::string_view sektion) const;
-    // For readers that go through a whole file: its sections and lines in file order. Where a
-    // name occurs twice, only the one a lookup finds (the last) counts.
+    // For readers that go through a whole file made by AusBytes: its sections and lines in
+    // file order. Where a name occurs twice, only the one a lookup finds (the last) counts.
     const std::vector<TSektion>& Sektionen() const { return sektionen_; }
     bool Zaehlt(std::size_t sektion) const {
         return FindeSektion(sektionen_[sektion].name) == sektion;
@@ -226,6 +266,8 @@ public:
         const TZeile& z = sektionen_[sektion].zeilen[zeile];
         return z.mitGleich && FindeZeile(sektion, z.name) == zeile;
     }
+    // The lines held as text (for tests: what a replay keeps so).
+    std::size_t TextZeilen() const;
     // Writes a line, with the text wert or else the number zahl; what it changed goes to
     // protokoll when one is given.
     void Schreibe(std::string_view sektion, std::string_view name, std::string_view wert,

@@ -328,6 +328,71 @@ TEST(Ini, KeptNumbersAcrossRegionsAndTakenBack) {
     fs.Festschreiben();
 }
 
+// A section a store creates holds its new lines as text; one read from a file holds parsed
+// lines. The same writes, reads, changes and takings back must give the same values and bytes.
+TEST(Ini, LinesHeldAsTextActAsParsedLines) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    SchreibeDatei(dir / "geparst.qvt", "[s]\r\n");
+    TDateisystem platte;
+    TTransaktion fs(platte);
+    fs.Beginne();
+    TIniStore text("text.qvt", fs, Deutsch), geparst("geparst.qvt", fs, Deutsch);
+    auto beide = [&](auto schritt) {
+        schritt(text);
+        schritt(geparst);
+    };
+    auto gleich = [&](const char* wo) {
+        SCOPED_TRACE(wo);
+        EXPECT_EQ(text.Text(), geparst.Text());
+        for (const char* k : {"a_1", "A_1", "b_1", "c", "ä", "Ä", "fehlt", "d"}) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(text.ValueExists("s", k), geparst.ValueExists("s", k));
+            EXPECT_EQ(text.ReadString("s", k, "-"), geparst.ReadString("s", k, "-"));
+            EXPECT_EQ(text.ReadInteger("s", k, 99), geparst.ReadInteger("s", k, 99));
+            EXPECT_EQ(text.ReadFloat("s", k, -1), geparst.ReadFloat("s", k, -1));
+        }
+    };
+    beide([](TIniStore& ini) {
+        ini.WriteFloat("s", "a_1", 12.5);
+        ini.WriteInteger("s", "b_1", -7);
+        ini.WriteString("s", "c", "x=y");
+        ini.WriteString("s", "ä", "Grüße");
+        ini.WriteFloat("s", "d", 0.1);
+        ini.UpdateFile();
+    });
+    gleich("angehängt");
+    EXPECT_EQ(text.Text(),
+              "[s]\r\na_1=12,5\r\nb_1=-7\r\nc=x=y\r\n\xE4=Gr\xFC\xDF" "e\r\nd=0,1\r\n\r\n");
+    beide([](TIniStore& ini) {
+        ini.WriteFloat("s", "fehlt", 1); // appended and taken back
+        ini.Verwerfen();
+    });
+    gleich("zurückgenommen");
+    beide([](TIniStore& ini) {
+        ini.WriteString("s", "A_1", "3"); // changes a line held as text: parsed from now
+        ini.WriteInteger("s", "e", 4);
+    });
+    gleich("geändert");
+    beide([](TIniStore& ini) { ini.Verwerfen(); });
+    gleich("Änderung zurückgenommen");
+    EXPECT_EQ(text.Text(), text.GespeicherterText());
+    fs.Festschreiben();
+
+    // Which form each took: new lines of a new section as text, until one of them changes.
+    TIniInhalt neu, gelesen = TIniInhalt::AusBytes("[s]\r\n");
+    const TIniInhalt::TZahl eins{1, 0, TIniInhalt::TForm::Real, ','};
+    for (TIniInhalt* ini : {&neu, &gelesen}) {
+        ini->Schreibe("s", "a", {}, eins, nullptr);
+        ini->Schreibe("s", "b", {}, eins, nullptr);
+    }
+    EXPECT_EQ(neu.TextZeilen(), 2u);
+    EXPECT_EQ(gelesen.TextZeilen(), 0u);
+    neu.Schreibe("s", "a", "2", {}, nullptr);
+    EXPECT_EQ(neu.TextZeilen(), 0u);
+    EXPECT_EQ(neu.Text("x"), "[s]\r\na=2\r\nb=1\r\n\r\n");
+}
+
 TEST(Ini, UnreadableFileGivesTheOpenMessage) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
