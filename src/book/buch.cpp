@@ -77,6 +77,25 @@ std::unique_ptr<TIniStore> TBuch::Oeffne(const std::string& name) const {
     return ini;
 }
 
+TBuch::TTeilhaberStore TBuch::TeilhaberStore(const std::string& datei) {
+    if (!teilhaberOffen_) return {Oeffne(datei), nullptr};
+    auto [it, neu] = offeneTeilhaber_.try_emplace(datei);
+    if (neu) {
+        try {
+            it->second = Oeffne(datei);
+        } catch (...) {
+            offeneTeilhaber_.erase(it);
+            throw;
+        }
+    }
+    return {nullptr, it->second.get()};
+}
+
+void TBuch::TeilhaberStoresSchliessen() {
+    teilhaberOffen_ = false;
+    offeneTeilhaber_.clear();
+}
+
 TIniStore& TBuch::Kasse() {
     if (!kassenIni_) throw TQvtFehler("Es ist keine Kassendatei geöffnet");
     return *kassenIni_;
@@ -160,6 +179,7 @@ void TBuch::ProtokolliereLaufendenFehler(std::exception_ptr fehler) {
 }
 
 void TBuch::Zuruecksetzen(bool mitKasse) {
+    TeilhaberStoresSchliessen();
     kassenIni_.reset();
     paktIni_.reset();
     tx_.Verwerfen();

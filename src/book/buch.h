@@ -23,6 +23,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qvt {
@@ -166,6 +168,28 @@ private:
     // Notices go to the front end except while a replay runs its lines a second time.
     void Hinweis(const std::string& text);
     std::unique_ptr<TIniStore> Oeffne(const std::string& name) const;
+    // A partner's store for one booking. While a replay runs its lines the stores stay open
+    // from booking to booking, and what a booking leaves unsaved is taken back when it is done;
+    // otherwise the store is opened for the booking and closed after it.
+    class TTeilhaberStore {
+    public:
+        TTeilhaberStore(std::unique_ptr<TIniStore> eigen, TIniStore* offen)
+            : eigen_(std::move(eigen)), store_(eigen_ ? eigen_.get() : offen) {}
+        TTeilhaberStore(TTeilhaberStore&& o) noexcept
+            : eigen_(std::move(o.eigen_)), store_(std::exchange(o.store_, nullptr)) {}
+        TTeilhaberStore& operator=(TTeilhaberStore&&) = delete;
+        ~TTeilhaberStore() {
+            if (!eigen_ && store_) store_->Verwerfen();
+        }
+        TIniStore& operator*() const { return *store_; }
+
+    private:
+        std::unique_ptr<TIniStore> eigen_;
+        TIniStore* store_;
+    };
+    TTeilhaberStore TeilhaberStore(const std::string& datei);
+    // Closes the partner stores a replay kept open: before its unit is written or dropped.
+    void TeilhaberStoresSchliessen();
     // The pact store opened afresh, in the book's own form, with the state read from it; true
     // when a pact file exists. Shared by the start that writes and the one that only reads.
     bool OeffnePakt();
@@ -193,6 +217,9 @@ private:
     std::optional<TAufzeichnung> laufend_;
     bool laufendProtokolliert_ = false;
     std::string ablehnung_; // why the last partner side refused with a notice
+    // The partner stores a replay keeps open, by file name; only while teilhaberOffen_.
+    std::unordered_map<std::string, std::unique_ptr<TIniStore>> offeneTeilhaber_;
+    bool teilhaberOffen_ = false;
 };
 
 // Counters of the files are 32-bit: one more than the largest is an error, not a wrap.

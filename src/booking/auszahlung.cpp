@@ -69,7 +69,7 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
         Hinweis("Teilhaberdatei existiert nicht");
         return false;
     }
-    auto ini = Oeffne(datei); // released on every path
+    const auto ini = TeilhaberStore(datei); // done with on every path
     TIniStore& t = *ini;
     const Currency anteil =
         RealZuCurrency(Pakt().ReadFloat(AktuelleDaten, "Sozialanteil", Fehlwert));

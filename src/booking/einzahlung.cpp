@@ -45,7 +45,7 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
 
     const std::string datei = TeilhaberDateiName(Teilhaber);
     const bool existierte = tx_.Existiert(datei);
-    auto ini = Oeffne(datei); // released on every path
+    const auto ini = TeilhaberStore(datei); // done with on every path
     TIniStore& t = *ini;
     if (!existierte) {
         t.WriteString("Kopfdaten", "Teilhaber", Teilhaber);

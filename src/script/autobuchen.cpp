@@ -227,6 +227,14 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         if (!stumm_) ui_.Uebersprungen(nr, grund);
     };
 
+    // The partner stores stay open through the lines: closed before the unit is written or
+    // dropped, whichever way the lines end. Not so line by line, where every line commits.
+    teilhaberOffen_ = !zeilenweise_;
+    struct TSchliessen {
+        TBuch& buch;
+        ~TSchliessen() { buch.TeilhaberStoresSchliessen(); }
+    } schliessen{*this};
+
     std::vector<std::string> roh;
     for (std::size_t i = 0; i < ende; ++i) {
         zeile = i;

@@ -487,13 +487,14 @@ TIniStore::TIniStore(std::string dateiname, TTransaktion& tx, const TRegion& reg
     : dateiname_(std::move(dateiname)), tx_(tx), region_(region) {
     // Every store of a file shares one content with the transaction, so that a command's
     // reads see its saves and a replay parses each file once.
-    datei_ = std::static_pointer_cast<TIniDatei>(tx_.Oeffne(dateiname_, &TIniDatei::Lies));
+    datei_ =
+        std::static_pointer_cast<TIniDatei>(tx_.Oeffne(dateiname_, &TIniDatei::Lies, &eintrag_));
 }
 
 TIniStore::~TIniStore() {
     // The shared state goes back to what was last saved.
     datei_->Zuruecknehmen();
-    tx_.Geschlossen(dateiname_);
+    tx_.Geschlossen(eintrag_);
 }
 
 std::string TIniStore::ReadString(std::string_view sektion, std::string_view name,
@@ -589,9 +590,9 @@ std::optional<std::string> TIniStore::Verlustfehler() const {
 
 void TIniStore::UpdateFile() {
     // Checked first, so that a save that cannot be made keeps its changes unsaved.
-    tx_.PruefeSpeichern(dateiname_, [this] { return Text(); });
+    tx_.PruefeSpeichern(eintrag_, [this] { return Text(); });
     datei_->protokoll.clear();
-    tx_.Gespeichert(dateiname_);
+    tx_.Gespeichert(eintrag_);
 }
 
 void TIniStore::Verwerfen() {

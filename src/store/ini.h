@@ -3,6 +3,7 @@
 // asked. It saves into the running transaction and never learns how bytes reach the disk.
 #include "store/region.h"
 #include "store/werte.h"
+#include "transaction/transaktion.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,6 @@
 namespace qvt {
 
 class TIniDatei;
-class TTransaktion;
 
 class TIniStore {
 public:
@@ -60,6 +60,7 @@ private:
     TTransaktion& tx_;
     const TRegion& region_;
     std::shared_ptr<TIniDatei> datei_; // shared with the transaction
+    TTransaktion::TEintrag* eintrag_ = nullptr; // the transaction's, while the store is open
 };
 
 } // namespace qvt

@@ -200,9 +200,11 @@ void TTransaktion::VorausAufraeumen() {
 
 void TTransaktion::Vergiss() {
     VorausAufraeumen();
+    abgelegt_.clear();
     for (auto it = eintraege_.begin(); it != eintraege_.end();) {
         TEintrag& e = *it->second;
         if (!e.offen) {
+            abgelegt_.push_back(std::move(it->second));
             it = eintraege_.erase(it);
             continue;
         }
@@ -351,7 +353,8 @@ const std::vector<std::string>& TTransaktion::GleichOhneFall(const std::string& 
     return it == ohneFall_.end() ? keine : it->second;
 }
 
-std::shared_ptr<TDateiInhalt> TTransaktion::Oeffne(const std::string& name, TLeser lesen) {
+std::shared_ptr<TDateiInhalt> TTransaktion::Oeffne(const std::string& name, TLeser lesen,
+                                                   TEintrag** griff) {
     TEintrag* e = Eintrag(name);
     if (!e) {
         bool fehlt = false;
@@ -379,14 +382,19 @@ std::shared_ptr<TDateiInhalt> TTransaktion::Oeffne(const std::string& name, TLes
         }
     }
     e->offen = true;
+    if (griff) *griff = e;
     return e->inhalt;
 }
 
 void TTransaktion::PruefeSpeichern(const std::string& name,
                                    const std::function<std::string()>& neu) {
-    TEintrag* e = Eintrag(name);
+    PruefeSpeichern(Eintrag(name), neu);
+}
+
+void TTransaktion::PruefeSpeichern(TEintrag* e, const std::function<std::string()>& neu) {
     if (!e) throw std::logic_error("a save of a file that is not open");
     if (e->geprueft) return;
+    const std::string& name = e->name;
     try {
         if (e->fehlt && name.find('/') == std::string::npos) {
             // Only the folder must take the temporary file, and every such file shares it.
@@ -412,8 +420,13 @@ void TTransaktion::PruefeSpeichern(const std::string& name,
 }
 
 void TTransaktion::Gespeichert(const std::string& name) {
-    if (!Eintrag(name)) throw std::logic_error("a save of a file that is not open");
-    TEintrag& e = *Eintrag(name);
+    Gespeichert(Eintrag(name));
+}
+
+void TTransaktion::Gespeichert(TEintrag* griff) {
+    if (!griff) throw std::logic_error("a save of a file that is not open");
+    TEintrag& e = *griff;
+    const std::string& name = e.name;
     VerwerfeVoraus(e);
     if (!e.existiert && ohneFallGelesen_ && name.find('/') == std::string::npos) OhneFallDazu(name);
     e.geaendert = e.existiert = true;
@@ -429,14 +442,17 @@ void TTransaktion::Gespeichert(const std::string& name) {
 }
 
 void TTransaktion::Geschlossen(const std::string& name) {
-    TEintrag* e = Eintrag(name);
+    Geschlossen(Eintrag(name));
+}
+
+void TTransaktion::Geschlossen(TEintrag* e) {
     if (!e) return;
     e->offen = false;
     if (tiefe_ > 0) return;
     // Outside a unit nothing is kept: the next store reads the disk.
     VerwerfeVoraus(*e);
     zuletzt_[0] = zuletzt_[1] = {};
-    eintraege_.erase(name);
+    eintraege_.erase(std::string(e->name)); // the key, not the name the erase frees
 }
 
 void TTransaktion::Ruhepunkt() {

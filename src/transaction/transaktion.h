@@ -84,17 +84,24 @@ public:
 
     // A store's file: the content the unit holds for it, or lesen's content of the bytes on
     // disk (empty when there is no file). One store at a time; throws when another has it.
+    // griff, when given, is what the store passes to the calls below in place of the name:
+    // valid until it closes the file, since an open file's entry stays where it is.
+    struct TEintrag;
     using TLeser = std::shared_ptr<TDateiInhalt> (*)(std::string_view bytes);
-    std::shared_ptr<TDateiInhalt> Oeffne(const std::string& name, TLeser lesen);
+    std::shared_ptr<TDateiInhalt> Oeffne(const std::string& name, TLeser lesen,
+                                         TEintrag** griff = nullptr);
     // Before a store saves: throws TQvtFehler when the file could not be written (a folder in
     // the way, a protected file, a read-only folder), so that the save fails where it is made;
     // not when neu, the bytes the save gives the file (asked only then), are those the disk
     // holds, since such a save writes nothing. Changes nothing.
     void PruefeSpeichern(const std::string& name, const std::function<std::string()>& neu = {});
+    void PruefeSpeichern(TEintrag* griff, const std::function<std::string()>& neu = {});
     // The store saved, after PruefeSpeichern: the content's state is the file's new state in
     // the unit.
     void Gespeichert(const std::string& name);
+    void Gespeichert(TEintrag* griff);
     void Geschlossen(const std::string& name);
+    void Geschlossen(TEintrag* griff);
 
     // A point in a replay (a month's closing) after which a file saved only before the previous
     // such point is not expected to change again: it may be written ahead, off the replay's path.
@@ -103,7 +110,6 @@ public:
 private:
     struct TVoraus;
     class TVorausSchreiber;
-    struct TEintrag;
     struct TDatei;
     class TRohInhalt;
 
@@ -128,6 +134,10 @@ private:
     TDateisystem& fs_;
     int tiefe_ = 0;
     std::unordered_map<std::string, std::unique_ptr<TEintrag>> eintraege_;
+    // What the last unit held and no store has open: freed when the next unit begins, not
+    // right after a commit, so that a program that ends after its command (a replay) does not
+    // spend its last milliseconds taking the book apart.
+    std::vector<std::unique_ptr<TEintrag>> abgelegt_;
     // An operation asks for the same one or two files again and again.
     struct TZuletzt {
         const std::string* name = nullptr;
