@@ -44,14 +44,36 @@ TVerbunden::TVerbunden(std::string_view vorn, std::string_view hinten) {
     }
 }
 
-void KassenZaehlerPruefen(const TIniStore& kasse, std::string_view monatsZaehler,
-                          std::string_view tagesZaehler) {
-    Erhoeht(kasse.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
+TKassenZaehler KassenZaehlerPruefen(const TIniStore& kasse, std::string_view monatsZaehler,
+                                    std::string_view tagesZaehler) {
+    TKassenZaehler z;
+    z.monat = Erhoeht(kasse.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
     // An absent day counter is written as 0 before it is counted.
-    Erhoeht(kasse.ValueExists("Kasse", tagesZaehler)
-                ? kasse.ReadInteger("Kasse", tagesZaehler, Fehlwert)
-                : 0,
-            tagesZaehler);
+    z.tagNeu = !kasse.ValueExists("Kasse", tagesZaehler);
+    z.tag = Erhoeht(z.tagNeu ? 0 : kasse.ReadInteger("Kasse", tagesZaehler, Fehlwert),
+                    tagesZaehler);
+    // Letter case never changes a name's length: names of other lengths are other lines.
+    z.getrennt = monatsZaehler.size() != tagesZaehler.size();
+    return z;
+}
+
+std::int32_t KassenZaehlerSchreiben(TIniStore& kasse, std::string_view monatsZaehler,
+                                    std::string_view tagesZaehler, const TKassenZaehler& z) {
+    if (z.getrennt) {
+        // What the reads below would give: nothing a booking writes between the check and
+        // here is a counter. A new day counter goes where its 0 would have gone.
+        kasse.WriteInteger("Kasse", monatsZaehler, z.monat);
+        kasse.WriteInteger("Kasse", tagesZaehler, z.tag);
+        return z.monat;
+    }
+    // A month text that reads as a day (a hand-edited pact) makes the two one line.
+    const std::int32_t monat =
+        Erhoeht(kasse.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
+    kasse.WriteInteger("Kasse", monatsZaehler, monat);
+    if (!kasse.ValueExists("Kasse", tagesZaehler)) kasse.WriteInteger("Kasse", tagesZaehler, 0);
+    kasse.WriteInteger("Kasse", tagesZaehler,
+                       Erhoeht(kasse.ReadInteger("Kasse", tagesZaehler, Fehlwert), tagesZaehler));
+    return monat;
 }
 
 std::string ErsterFreierSchluessel(const TIniStore& ini, std::string_view sektion,

@@ -225,9 +225,18 @@ private:
 // Counters of the files are 32-bit: one more than the largest is an error, not a wrap.
 std::int32_t Erhoeht(std::int32_t zaehler, std::string_view schluessel);
 // A booking checks the cash file's month and day counters before it writes anything, so that
-// one at its largest value never leaves the open cash file half booked for its next save.
-void KassenZaehlerPruefen(const TIniStore& kasse, std::string_view monatsZaehler,
-                          std::string_view tagesZaehler);
+// one at its largest value never leaves the open cash file half booked for its next save; it
+// writes them, counted, after its totals.
+struct TKassenZaehler {
+    std::int32_t monat = 0, tag = 0; // as counted by this booking
+    bool tagNeu = false;             // the day had no counter
+    bool getrennt = false;           // the two are other lines
+};
+TKassenZaehler KassenZaehlerPruefen(const TIniStore& kasse, std::string_view monatsZaehler,
+                                    std::string_view tagesZaehler);
+// Returns the month's count as written.
+std::int32_t KassenZaehlerSchreiben(TIniStore& kasse, std::string_view monatsZaehler,
+                                    std::string_view tagesZaehler, const TKassenZaehler& z);
 
 // A value a booking would give a file, or that the next closing would compute from the files.
 struct TBuchungswert {

@@ -107,7 +107,7 @@ bool TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilha
     const TVerbunden monatsZaehler("Ausgangsbuchungen", Monat);
     const std::string tag = DatumText(Datum, region_);
     const TVerbunden tagesZaehler("Ausgangsbuchungen", tag);
-    KassenZaehlerPruefen(k, monatsZaehler, tagesZaehler);
+    const TKassenZaehler zaehler = KassenZaehlerPruefen(k, monatsZaehler, tagesZaehler);
     const long double alt = k.ReadFloat("Kasse", "Summe", Fehlwert);
     const double summe =
         static_cast<double>((alt * 10000.0L - static_cast<long double>(Betrag.raw) +
@@ -120,12 +120,7 @@ bool TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilha
     const double eigenanteile =
         UpdateRegelPlus(k.ReadFloat("Kasse", "Eigenanteile", Fehlwert), Eigen);
     k.WriteFloat("Kasse", "Eigenanteile", eigenanteile);
-    const std::int32_t buchungen =
-        Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
-    k.WriteInteger("Kasse", monatsZaehler, buchungen);
-    if (!k.ValueExists("Kasse", tagesZaehler)) k.WriteInteger("Kasse", tagesZaehler, 0);
-    k.WriteInteger("Kasse", tagesZaehler,
-                   Erhoeht(k.ReadInteger("Kasse", tagesZaehler, Fehlwert), tagesZaehler));
+    const std::int32_t buchungen = KassenZaehlerSchreiben(k, monatsZaehler, tagesZaehler, zaehler);
     const TVerbunden eigenSektion("TeilhaberEigenanteil ", tag);
     k.WriteFloat(eigenSektion, ErsterFreierSchluessel(k, eigenSektion, Teilhaber),
                  static_cast<double>(CurrencyZuReal(Eigen)));

@@ -56,7 +56,9 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
         t.WriteInteger("Kopfdaten", "AnzahlAusz", 0);
     }
     bool gebucht = false;
-    if (t.ValueExists("Einzahlungen", Monat + "_1")) {
+    // The month's first key: when it is free, it is the first free one the booking takes.
+    const std::string schluessel = Monat + "_1";
+    if (t.ValueExists("Einzahlungen", schluessel)) {
         ablehnung_ = Zweiteinzahlung;
         Hinweis(Zweiteinzahlung);
     } else {
@@ -68,8 +70,7 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
         t.WriteFloat("Kopfdaten", "SummeEinz", summeEinz);
         t.WriteInteger("Kopfdaten", "AnzahlEinz",
                        Erhoeht(t.ReadInteger("Kopfdaten", "AnzahlEinz", Fehlwert), "AnzahlEinz"));
-        t.WriteFloat("Einzahlungen", ErsterFreierSchluessel(t, "Einzahlungen", Monat),
-                     static_cast<double>(CurrencyZuReal(Betrag)));
+        t.WriteFloat("Einzahlungen", schluessel, static_cast<double>(CurrencyZuReal(Betrag)));
         if (!KassenEinzahlung(buchMonat_, Teilhaber, Betrag, Datum)) return false;
         gebucht = true;
     }
@@ -83,18 +84,13 @@ bool TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilha
     const TVerbunden monatsZaehler("Eingangsbuchungen", Monat);
     const std::string tag = DatumText(Datum, region_);
     const TVerbunden tagesZaehler("Eingangsbuchungen", tag);
-    KassenZaehlerPruefen(k, monatsZaehler, tagesZaehler);
+    const TKassenZaehler zaehler = KassenZaehlerPruefen(k, monatsZaehler, tagesZaehler);
     const double summe = UpdateRegelPlus(k.ReadFloat("Kasse", "Summe", Fehlwert), Betrag);
     k.WriteFloat("Kasse", "Summe", summe);
     const double einzahlungen =
         UpdateRegelPlus(k.ReadFloat("Kasse", "Einzahlungen", Fehlwert), Betrag);
     k.WriteFloat("Kasse", "Einzahlungen", einzahlungen);
-    const std::int32_t buchungen =
-        Erhoeht(k.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
-    k.WriteInteger("Kasse", monatsZaehler, buchungen);
-    if (!k.ValueExists("Kasse", tagesZaehler)) k.WriteInteger("Kasse", tagesZaehler, 0);
-    k.WriteInteger("Kasse", tagesZaehler,
-                   Erhoeht(k.ReadInteger("Kasse", tagesZaehler, Fehlwert), tagesZaehler));
+    const std::int32_t buchungen = KassenZaehlerSchreiben(k, monatsZaehler, tagesZaehler, zaehler);
     const TVerbunden sektion("TeilhaberEinzahlungen ", tag);
     k.WriteFloat(sektion, ErsterFreierSchluessel(k, sektion, Teilhaber),
                  static_cast<double>(CurrencyZuReal(Betrag)));

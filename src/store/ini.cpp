@@ -50,43 +50,57 @@ std::string_view Trimme(std::string_view s) {
 // folds the ASCII capitals and the Latin-1 capitals after C3 (80..9E) onto their small forms;
 // bytes from 80 on also get their three low bits set, which folds C5 onto C3 and the
 // continuation bytes of S, OE, Z and Y with their marks onto those of their small forms.
-// Eight bytes at a time: names are hashed on every lookup.
-std::uint32_t HashOhneFall(std::string_view s) {
-    constexpr std::uint64_t Falte = 0x2020202020202020ull;
+// Byte by byte, so that any word of a name folds as the name does.
+inline std::uint64_t FalteWort(std::uint64_t w) {
     constexpr std::uint64_t Hoch = 0x8080808080808080ull;
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    if (w & Hoch) w |= ((w & Hoch) >> 7) * 7; // names are mostly ASCII
+    return w | 0x2020202020202020ull;
+}
+
+// The folded words a and b into one, by a full 128-bit product: sixteen bytes of a name at a
+// time, since names are hashed on every lookup. a never becomes 0: every folded byte has its
+// 20 bit set and the constant has it clear.
+__extension__ typedef unsigned __int128 TDoppelwort; // GCC and Clang on 64-bit targets
+
+inline std::uint64_t Mische(std::uint64_t a, std::uint64_t b) {
+    const TDoppelwort r =
+        static_cast<TDoppelwort>(a ^ 0x9E3779B97F4A7C15ull) * (b ^ 0xC2B2AE3D27D4EB4Full);
+    return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+}
+
+std::uint32_t HashOhneFall(std::string_view s) {
     const char* p = s.data();
-    std::size_t n = s.size();
-    auto mische = [&h](std::uint64_t w) {
-        if (w & Hoch) w |= ((w & Hoch) >> 7) * 7; // names are mostly ASCII
-        h ^= w | Falte;
-        h *= 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
+    const std::size_t n = s.size();
+    auto wort8 = [](const char* z) {
+        std::uint64_t w;
+        std::memcpy(&w, z, 8);
+        return FalteWort(w);
     };
-    for (; n >= 8; p += 8, n -= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p, 8);
-        mische(w);
-    }
-    if (n > 0) {
-        // The last eight bytes, overlapping the words before; a short name from two
-        // overlapping halves, or from its first, middle and last byte.
-        std::uint64_t w;
-        if (s.size() >= 8) {
-            std::memcpy(&w, s.data() + s.size() - 8, 8);
+    std::uint64_t h = n;
+    if (n <= 16) {
+        // Two overlapping words, halves or the first, middle and last byte.
+        std::uint64_t a = 0, b = 0;
+        if (n >= 8) {
+            a = wort8(p);
+            b = wort8(p + n - 8);
         } else if (n >= 4) {
-            std::uint32_t a, b;
-            std::memcpy(&a, p, 4);
-            std::memcpy(&b, p + n - 4, 4);
-            w = a | static_cast<std::uint64_t>(b) << 32;
-        } else {
-            w = static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
-                static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
-                static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+            std::uint32_t x, y;
+            std::memcpy(&x, p, 4);
+            std::memcpy(&y, p + n - 4, 4);
+            a = FalteWort(x);
+            b = FalteWort(y);
+        } else if (n > 0) {
+            a = FalteWort(static_cast<std::uint64_t>(static_cast<unsigned char>(p[0])) |
+                          static_cast<std::uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+                          static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
         }
-        mische(w);
+        h = Mische(a, b ^ h);
+    } else {
+        std::size_t i = 0;
+        for (; i + 16 < n; i += 16)
+            h = Mische(wort8(p + i), wort8(p + i + 8) ^ h);
+        h = Mische(wort8(p + n - 16), wort8(p + n - 8) ^ h); // the last sixteen, overlapping
     }
-    h *= 0xC4CEB9FE1A85EC53ull;
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
