@@ -44,35 +44,34 @@ TVerbunden::TVerbunden(std::string_view vorn, std::string_view hinten) {
     }
 }
 
-TKassenZaehler KassenZaehlerPruefen(const TIniStore& kasse, std::string_view monatsZaehler,
-                                    std::string_view tagesZaehler) {
+TKassenZaehler KassenZaehlerPruefen(const TIniStore& kasse, const TSchluessel& monatsZaehler,
+                                    const TSchluessel& tagesZaehler) {
     TKassenZaehler z;
-    z.monat = Erhoeht(kasse.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
+    z.monat = Erhoeht(kasse.ReadInteger(monatsZaehler, Fehlwert), monatsZaehler.Name());
     // An absent day counter is written as 0 before it is counted.
-    z.tagNeu = !kasse.ValueExists("Kasse", tagesZaehler);
-    z.tag = Erhoeht(z.tagNeu ? 0 : kasse.ReadInteger("Kasse", tagesZaehler, Fehlwert),
-                    tagesZaehler);
+    z.tagNeu = !kasse.ValueExists(tagesZaehler);
+    z.tag = Erhoeht(z.tagNeu ? 0 : kasse.ReadInteger(tagesZaehler, Fehlwert), tagesZaehler.Name());
     // Letter case never changes a name's length: names of other lengths are other lines.
-    z.getrennt = monatsZaehler.size() != tagesZaehler.size();
+    z.getrennt = monatsZaehler.Name().size() != tagesZaehler.Name().size();
     return z;
 }
 
-std::int32_t KassenZaehlerSchreiben(TIniStore& kasse, std::string_view monatsZaehler,
-                                    std::string_view tagesZaehler, const TKassenZaehler& z) {
+std::int32_t KassenZaehlerSchreiben(TIniStore& kasse, const TSchluessel& monatsZaehler,
+                                    const TSchluessel& tagesZaehler, const TKassenZaehler& z) {
     if (z.getrennt) {
         // What the reads below would give: nothing a booking writes between the check and
         // here is a counter. A new day counter goes where its 0 would have gone.
-        kasse.WriteInteger("Kasse", monatsZaehler, z.monat);
-        kasse.WriteInteger("Kasse", tagesZaehler, z.tag);
+        kasse.WriteInteger(monatsZaehler, z.monat);
+        kasse.WriteInteger(tagesZaehler, z.tag);
         return z.monat;
     }
     // A month text that reads as a day (a hand-edited pact) makes the two one line.
     const std::int32_t monat =
-        Erhoeht(kasse.ReadInteger("Kasse", monatsZaehler, Fehlwert), monatsZaehler);
-    kasse.WriteInteger("Kasse", monatsZaehler, monat);
-    if (!kasse.ValueExists("Kasse", tagesZaehler)) kasse.WriteInteger("Kasse", tagesZaehler, 0);
-    kasse.WriteInteger("Kasse", tagesZaehler,
-                       Erhoeht(kasse.ReadInteger("Kasse", tagesZaehler, Fehlwert), tagesZaehler));
+        Erhoeht(kasse.ReadInteger(monatsZaehler, Fehlwert), monatsZaehler.Name());
+    kasse.WriteInteger(monatsZaehler, monat);
+    if (!kasse.ValueExists(tagesZaehler)) kasse.WriteInteger(tagesZaehler, 0);
+    kasse.WriteInteger(tagesZaehler,
+                       Erhoeht(kasse.ReadInteger(tagesZaehler, Fehlwert), tagesZaehler.Name()));
     return monat;
 }
 

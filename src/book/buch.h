@@ -217,6 +217,10 @@ private:
     std::optional<TAufzeichnung> laufend_;
     bool laufendProtokolliert_ = false;
     std::string ablehnung_; // why the last partner side refused with a notice
+    // The cash file's counters of the month and the day a booking counts, on both sides: keys
+    // whose texts follow the month and the day, so that the store finds them again at once.
+    TSchluessel eingangMonat_{"Kasse", ""}, ausgangMonat_{"Kasse", ""};
+    TSchluessel eingangTag_{"Kasse", ""}, ausgangTag_{"Kasse", ""};
     // The partner stores a replay keeps open, by file name; only while teilhaberOffen_.
     std::unordered_map<std::string, std::unique_ptr<TIniStore>> offeneTeilhaber_;
     bool teilhaberOffen_ = false;
@@ -232,11 +236,11 @@ struct TKassenZaehler {
     bool tagNeu = false;             // the day had no counter
     bool getrennt = false;           // the two are other lines
 };
-TKassenZaehler KassenZaehlerPruefen(const TIniStore& kasse, std::string_view monatsZaehler,
-                                    std::string_view tagesZaehler);
+TKassenZaehler KassenZaehlerPruefen(const TIniStore& kasse, const TSchluessel& monatsZaehler,
+                                    const TSchluessel& tagesZaehler);
 // Returns the month's count as written.
-std::int32_t KassenZaehlerSchreiben(TIniStore& kasse, std::string_view monatsZaehler,
-                                    std::string_view tagesZaehler, const TKassenZaehler& z);
+std::int32_t KassenZaehlerSchreiben(TIniStore& kasse, const TSchluessel& monatsZaehler,
+                                    const TSchluessel& tagesZaehler, const TKassenZaehler& z);
 
 // A value a booking would give a file, or that the next closing would compute from the files.
 struct TBuchungswert {

@@ -8,7 +8,12 @@ namespace qvt {
 
 namespace {
 constexpr const char* AktuelleDaten = "aktuelle Daten";
-}
+const TSchluessel Sozialanteil(AktuelleDaten, "Sozialanteil");
+const TSchluessel SummeAusz("Kopfdaten", "SummeAusz"), SummeEigen("Kopfdaten", "SummeEigen"),
+    AnzahlAusz("Kopfdaten", "AnzahlAusz");
+const TSchluessel KassenSumme("Kasse", "Summe"), KassenAuszahlungen("Kasse", "Auszahlungen"),
+    KassenEigenanteile("Kasse", "Eigenanteile");
+} // namespace
 
 TBefehlsErgebnis TBuch::BefehlAuszahlen(const std::string& teilhaber,
                                         const std::string& betragText) {
@@ -72,23 +77,20 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
     const auto ini = TeilhaberStore(datei); // done with on every path
     TIniStore& t = *ini;
     const Currency anteil =
-        RealZuCurrency(Pakt().ReadFloat(AktuelleDaten, "Sozialanteil", Fehlwert));
+        RealZuCurrency(Pakt().ReadFloat(Sozialanteil, Fehlwert));
     Currency soz, eigen;
     bool gebucht = false;
     if (BerechneAbsolutanteile(soz, eigen, Betrag, anteil)) {
         Kasse(); // no withdrawal without an open cash file
-        const double summeAusz =
-            UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeAusz", Fehlwert), Betrag);
-        const double summeEigen =
-            UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEigen", Fehlwert), eigen);
+        const double summeAusz = UpdateRegelPlus(t.ReadFloat(SummeAusz, Fehlwert), Betrag);
+        const double summeEigen = UpdateRegelPlus(t.ReadFloat(SummeEigen, Fehlwert), eigen);
         if (Abgelehnt(Bereichsfehler({{t.Dateiname(), "SummeAusz", summeAusz},
                                       {t.Dateiname(), "SummeEigen", summeEigen}},
                                      region_)))
             return false; // before anything is saved
-        t.WriteFloat("Kopfdaten", "SummeAusz", summeAusz);
-        t.WriteFloat("Kopfdaten", "SummeEigen", summeEigen);
-        t.WriteInteger("Kopfdaten", "AnzahlAusz",
-                       Erhoeht(t.ReadInteger("Kopfdaten", "AnzahlAusz", Fehlwert), "AnzahlAusz"));
+        t.WriteFloat(SummeAusz, summeAusz);
+        t.WriteFloat(SummeEigen, summeEigen);
+        t.WriteInteger(AnzahlAusz, Erhoeht(t.ReadInteger(AnzahlAusz, Fehlwert), "AnzahlAusz"));
         const std::string tag = DatumText(Datum, region_);
         t.WriteFloat("Eigenanteil", ErsterFreierSchluessel(t, "Eigenanteil", tag),
                      static_cast<double>(CurrencyZuReal(eigen)));
@@ -104,23 +106,21 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
 bool TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilhaber,
                              Currency Betrag, Currency Eigen, TDateTime Datum) {
     TIniStore& k = Kasse();
-    const TVerbunden monatsZaehler("Ausgangsbuchungen", Monat);
+    ausgangMonat_.Setze("Kasse", TVerbunden("Ausgangsbuchungen", Monat));
     const std::string tag = DatumText(Datum, region_);
-    const TVerbunden tagesZaehler("Ausgangsbuchungen", tag);
-    const TKassenZaehler zaehler = KassenZaehlerPruefen(k, monatsZaehler, tagesZaehler);
-    const long double alt = k.ReadFloat("Kasse", "Summe", Fehlwert);
+    ausgangTag_.Setze("Kasse", TVerbunden("Ausgangsbuchungen", tag));
+    const TKassenZaehler zaehler = KassenZaehlerPruefen(k, ausgangMonat_, ausgangTag_);
+    const long double alt = k.ReadFloat(KassenSumme, Fehlwert);
     const double summe =
         static_cast<double>((alt * 10000.0L - static_cast<long double>(Betrag.raw) +
                              static_cast<long double>(Eigen.raw)) /
                             10000.0L);
-    k.WriteFloat("Kasse", "Summe", summe);
-    const double auszahlungen =
-        UpdateRegelPlus(k.ReadFloat("Kasse", "Auszahlungen", Fehlwert), Betrag);
-    k.WriteFloat("Kasse", "Auszahlungen", auszahlungen);
-    const double eigenanteile =
-        UpdateRegelPlus(k.ReadFloat("Kasse", "Eigenanteile", Fehlwert), Eigen);
-    k.WriteFloat("Kasse", "Eigenanteile", eigenanteile);
-    const std::int32_t buchungen = KassenZaehlerSchreiben(k, monatsZaehler, tagesZaehler, zaehler);
+    k.WriteFloat(KassenSumme, summe);
+    const double auszahlungen = UpdateRegelPlus(k.ReadFloat(KassenAuszahlungen, Fehlwert), Betrag);
+    k.WriteFloat(KassenAuszahlungen, auszahlungen);
+    const double eigenanteile = UpdateRegelPlus(k.ReadFloat(KassenEigenanteile, Fehlwert), Eigen);
+    k.WriteFloat(KassenEigenanteile, eigenanteile);
+    const std::int32_t buchungen = KassenZaehlerSchreiben(k, ausgangMonat_, ausgangTag_, zaehler);
     const TVerbunden eigenSektion("TeilhaberEigenanteil ", tag);
     k.WriteFloat(eigenSektion, ErsterFreierSchluessel(k, eigenSektion, Teilhaber),
                  static_cast<double>(CurrencyZuReal(Eigen)));
@@ -128,13 +128,13 @@ bool TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilha
     k.WriteFloat(auszSektion, ErsterFreierSchluessel(k, auszSektion, Teilhaber),
                  static_cast<double>(CurrencyZuReal(Betrag)));
     // Checked before the save, on the values just computed; a refusal takes them back.
-    const TVerbunden ein("Eingangsbuchungen", Monat);
+    eingangMonat_.Setze("Kasse", TVerbunden("Eingangsbuchungen", Monat));
     if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", summe},
                                   {k.Dateiname(), "Auszahlungen", auszahlungen},
                                   {k.Dateiname(), "Eigenanteile", eigenanteile}},
                                  region_),
                   &k) ||
-        Abgelehnt(AbschlussBereichsfehler(k, k.ReadInteger("Kasse", ein, 0), buchungen, summe,
+        Abgelehnt(AbschlussBereichsfehler(k, k.ReadInteger(eingangMonat_, 0), buchungen, summe,
                                           auszahlungen, region_),
                   &k))
         return false;

@@ -9,6 +9,9 @@ namespace qvt {
 namespace {
 constexpr const char* Zweiteinzahlung =
     "Für diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur benutzen";
+const TSchluessel SummeEinz("Kopfdaten", "SummeEinz"), AnzahlEinz("Kopfdaten", "AnzahlEinz");
+const TSchluessel KassenSumme("Kasse", "Summe"), KassenEinzahlungen("Kasse", "Einzahlungen"),
+    KassenAuszahlungen("Kasse", "Auszahlungen");
 } // namespace
 
 TBefehlsErgebnis TBuch::BefehlEinzahlen(const std::string& teilhaber,
@@ -62,14 +65,12 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
         ablehnung_ = Zweiteinzahlung;
         Hinweis(Zweiteinzahlung);
     } else {
-        const double summeEinz =
-            UpdateRegelPlus(t.ReadFloat("Kopfdaten", "SummeEinz", Fehlwert), Betrag);
+        const double summeEinz = UpdateRegelPlus(t.ReadFloat(SummeEinz, Fehlwert), Betrag);
         // Refused before anything is saved: a new partner's file is not made either.
         if (Abgelehnt(Bereichsfehler({{t.Dateiname(), "SummeEinz", summeEinz}}, region_)))
             return false;
-        t.WriteFloat("Kopfdaten", "SummeEinz", summeEinz);
-        t.WriteInteger("Kopfdaten", "AnzahlEinz",
-                       Erhoeht(t.ReadInteger("Kopfdaten", "AnzahlEinz", Fehlwert), "AnzahlEinz"));
+        t.WriteFloat(SummeEinz, summeEinz);
+        t.WriteInteger(AnzahlEinz, Erhoeht(t.ReadInteger(AnzahlEinz, Fehlwert), "AnzahlEinz"));
         t.WriteFloat("Einzahlungen", schluessel, static_cast<double>(CurrencyZuReal(Betrag)));
         if (!KassenEinzahlung(buchMonat_, Teilhaber, Betrag, Datum)) return false;
         gebucht = true;
@@ -81,27 +82,26 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
 bool TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilhaber,
                              Currency Betrag, TDateTime Datum) {
     TIniStore& k = Kasse();
-    const TVerbunden monatsZaehler("Eingangsbuchungen", Monat);
+    eingangMonat_.Setze("Kasse", TVerbunden("Eingangsbuchungen", Monat));
     const std::string tag = DatumText(Datum, region_);
-    const TVerbunden tagesZaehler("Eingangsbuchungen", tag);
-    const TKassenZaehler zaehler = KassenZaehlerPruefen(k, monatsZaehler, tagesZaehler);
-    const double summe = UpdateRegelPlus(k.ReadFloat("Kasse", "Summe", Fehlwert), Betrag);
-    k.WriteFloat("Kasse", "Summe", summe);
-    const double einzahlungen =
-        UpdateRegelPlus(k.ReadFloat("Kasse", "Einzahlungen", Fehlwert), Betrag);
-    k.WriteFloat("Kasse", "Einzahlungen", einzahlungen);
-    const std::int32_t buchungen = KassenZaehlerSchreiben(k, monatsZaehler, tagesZaehler, zaehler);
+    eingangTag_.Setze("Kasse", TVerbunden("Eingangsbuchungen", tag));
+    const TKassenZaehler zaehler = KassenZaehlerPruefen(k, eingangMonat_, eingangTag_);
+    const double summe = UpdateRegelPlus(k.ReadFloat(KassenSumme, Fehlwert), Betrag);
+    k.WriteFloat(KassenSumme, summe);
+    const double einzahlungen = UpdateRegelPlus(k.ReadFloat(KassenEinzahlungen, Fehlwert), Betrag);
+    k.WriteFloat(KassenEinzahlungen, einzahlungen);
+    const std::int32_t buchungen = KassenZaehlerSchreiben(k, eingangMonat_, eingangTag_, zaehler);
     const TVerbunden sektion("TeilhaberEinzahlungen ", tag);
     k.WriteFloat(sektion, ErsterFreierSchluessel(k, sektion, Teilhaber),
                  static_cast<double>(CurrencyZuReal(Betrag)));
     // Checked before the save, on the values just computed; a refusal takes them back.
-    const TVerbunden aus("Ausgangsbuchungen", Monat);
+    ausgangMonat_.Setze("Kasse", TVerbunden("Ausgangsbuchungen", Monat));
     if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", summe},
                                   {k.Dateiname(), "Einzahlungen", einzahlungen}},
                                  region_),
                   &k) ||
-        Abgelehnt(AbschlussBereichsfehler(k, buchungen, k.ReadInteger("Kasse", aus, 0), summe,
-                                          k.ReadFloat("Kasse", "Auszahlungen", Fehlwert), region_),
+        Abgelehnt(AbschlussBereichsfehler(k, buchungen, k.ReadInteger(ausgangMonat_, 0), summe,
+                                          k.ReadFloat(KassenAuszahlungen, Fehlwert), region_),
                   &k))
         return false;
     k.UpdateFile();

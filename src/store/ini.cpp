@@ -6,6 +6,7 @@
 #include "store/fehler.h"
 
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <charconv>
 #include <cstring>
@@ -334,14 +335,51 @@ const TIniInhalt::TZeile* TIniInhalt::Finde(std::string_view sektion, std::strin
     return f.zeile;
 }
 
+TIniInhalt::TFund TIniInhalt::FundBei(std::size_t si, std::size_t zi) const {
+    const TSektion& s = sektionen_[si];
+    if (zi < s.zeilen.size()) return {&s.zeilen[zi], {}, true};
+    return {nullptr, s.TextWert(zi), true};
+}
+
 TIniInhalt::TFund TIniInhalt::FindeWert(std::string_view sektion, std::string_view name) const {
     const std::size_t si = FindeSektion(sektion);
     if (si == Keine) return {};
     const std::size_t zi = FindeZeile(si, name);
     if (zi == Keine) return {};
-    const TSektion& s = sektionen_[si];
-    if (zi < s.zeilen.size()) return {&s.zeilen[zi], {}, true};
-    return {nullptr, s.TextWert(zi), true};
+    return FundBei(si, zi);
+}
+
+void TIniInhalt::Merke(const TSchluessel& k, std::size_t si, std::size_t zi) const {
+    if (si > UINT32_MAX || zi > UINT32_MAX) return;
+    if (plaetze_.empty()) plaetze_.resize(Plaetze);
+    plaetze_[k.Version() % Plaetze] = {k.Version(), static_cast<std::uint32_t>(si),
+                                       static_cast<std::uint32_t>(zi)};
+}
+
+TIniInhalt::TFund TIniInhalt::FindeWert(const TSchluessel& k) const {
+    if (!plaetze_.empty()) {
+        const TPlatz& p = plaetze_[k.Version() % Plaetze];
+        if (p.version == k.Version()) return FundBei(p.si, p.zi);
+    }
+    const std::size_t si = FindeSektion(k.Sektion());
+    if (si == Keine) return {};
+    const std::size_t zi = FindeZeile(si, k.Name());
+    if (zi == Keine) return {};
+    Merke(k, si, zi);
+    return FundBei(si, zi);
+}
+
+void TIniInhalt::Schreibe(const TSchluessel& k, std::string_view wert, const TZahl& zahl,
+                          std::vector<TAenderung>* protokoll) {
+    if (!plaetze_.empty()) {
+        const TPlatz& p = plaetze_[k.Version() % Plaetze];
+        if (p.version == k.Version()) {
+            Ersetze(p.si, p.zi, k.Name(), wert, zahl, protokoll);
+            return;
+        }
+    }
+    Schreibe(k.Sektion(), k.Name(), wert, zahl, protokoll);
+    Merke(k, letzteSektion_, letzteZeile_); // the line just written
 }
 
 std::size_t TIniInhalt::TextZeilen() const {
@@ -414,6 +452,13 @@ void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::
         if (protokoll) protokoll->emplace_back(art, si, neu);
         return;
     }
+    Ersetze(si, pos, name, wert, zahl, protokoll);
+}
+
+void TIniInhalt::Ersetze(std::size_t si, std::size_t pos, std::string_view name,
+                         std::string_view wert, const TZahl& zahl,
+                         std::vector<TAenderung>* protokoll) {
+    TSektion& s = sektionen_[si];
     if (pos >= s.zeilen.size()) s.AlsZeilen(); // a line held as text changes: parsed from now
     TZeile& z = s.zeilen[pos];
     // The line takes the name as now passed; it differs at most in letter case, so the index
@@ -432,6 +477,7 @@ void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::
 
 void TIniInhalt::Zuruecknehmen(TAenderung& a) {
     letzteSektion_ = letzteZeile_ = Keine;
+    plaetze_.clear();
     switch (a.art) {
     case TAenderung::TArt::NeueSektion:
         sektionsIndex_.Entferne(sektionen_.back().name, SektionsNamen(sektionen_));
@@ -487,15 +533,14 @@ void TIniDatei::Zuruecknehmen() {
     protokoll.clear();
 }
 
-namespace {
-
-// A number whose text is composed only when it is needed.
-void Schreibe(TIniDatei& d, std::string_view sektion, std::string_view name,
-              const TIniInhalt::TZahl& zahl) {
-    d.inhalt.Schreibe(sektion, name, {}, zahl, &d.protokoll);
+void TSchluessel::Setze(std::string_view sektion, std::string_view name) {
+    // Versions are never reused, so that a store never takes a key for one it has seen.
+    static constinit std::atomic<std::uint64_t> naechste{1};
+    if (version_ != 0 && sektion == sektion_ && name == name_) return;
+    sektion_.assign(sektion);
+    name_.assign(name);
+    version_ = naechste.fetch_add(1, std::memory_order_relaxed);
 }
-
-} // namespace
 
 TIniStore::TIniStore(std::string dateiname, TTransaktion& tx, const TRegion& region)
     : dateiname_(std::move(dateiname)), tx_(tx), region_(region) {
@@ -531,9 +576,9 @@ bool TIniStore::SectionExists(std::string_view sektion) const {
     return datei_->inhalt.HatSektion(sektion);
 }
 
-std::int32_t TIniStore::ReadInteger(std::string_view sektion, std::string_view name,
-                                    std::int32_t vorgabe) const {
-    const auto f = datei_->inhalt.FindeWert(sektion, name);
+namespace {
+
+std::int32_t IntegerVon(const TIniInhalt::TFund& f, std::int32_t vorgabe) {
     if (!f) return vorgabe;
     const auto* z = f.zeile;
     if (!z) return TextZuInteger(f.text).value_or(vorgabe);
@@ -541,41 +586,85 @@ std::int32_t TIniStore::ReadInteger(std::string_view sektion, std::string_view n
     return z->MitText([&](std::string_view t) { return TextZuInteger(t).value_or(vorgabe); });
 }
 
-void TIniStore::WriteInteger(std::string_view sektion, std::string_view name, std::int64_t wert) {
-    // Kept as the number when its text reads back as it.
+double FloatVon(const TIniInhalt::TFund& f, double vorgabe, const TRegion& r) {
+    if (!f) return vorgabe;
+    const auto* z = f.zeile;
+    if (!z) return TextZuReal(f.text, r).value_or(vorgabe);
+    // A short real text reads back as its number, with the separator it was written with.
+    if (z->form == TIniInhalt::TForm::Real && z->trenner == r.DezimalTrenner) return z->real;
+    return z->MitText([&](std::string_view t) { return TextZuReal(t, r).value_or(vorgabe); });
+}
+
+// Kept as the number when its text reads back as it; else the text to write.
+std::optional<std::string> IntegerWert(std::int64_t wert, TIniInhalt::TZahl& z) {
     if (wert >= std::numeric_limits<std::int32_t>::min() &&
         wert <= std::numeric_limits<std::int32_t>::max()) {
-        TIniInhalt::TZahl z;
         z.form = TIniInhalt::TForm::Ganz;
         z.ganz = static_cast<std::int32_t>(wert);
-        Schreibe(*datei_, sektion, name, z);
-        return;
+        return std::nullopt;
     }
-    WriteString(sektion, name, IntegerText(wert));
+    return IntegerText(wert);
+}
+
+// Composed later byte for byte as RealText would; a separator outside ASCII takes the way
+// through the text, which converts it for the file.
+std::optional<std::string> FloatWert(double wert, const TRegion& r, TIniInhalt::TZahl& z) {
+    if (static_cast<unsigned char>(r.DezimalTrenner) < 0x80 && RealTextIstKurz(wert)) {
+        z.form = TIniInhalt::TForm::Real;
+        z.real = wert;
+        z.trenner = r.DezimalTrenner;
+        return std::nullopt;
+    }
+    return RealText(wert, r);
+}
+
+} // namespace
+
+std::int32_t TIniStore::ReadInteger(std::string_view sektion, std::string_view name,
+                                    std::int32_t vorgabe) const {
+    return IntegerVon(datei_->inhalt.FindeWert(sektion, name), vorgabe);
+}
+
+void TIniStore::WriteInteger(std::string_view sektion, std::string_view name, std::int64_t wert) {
+    TIniInhalt::TZahl z;
+    const auto text = IntegerWert(wert, z);
+    datei_->inhalt.Schreibe(sektion, name, text ? *text : std::string_view(), z,
+                            &datei_->protokoll);
 }
 
 double TIniStore::ReadFloat(std::string_view sektion, std::string_view name, double vorgabe) const {
-    const auto f = datei_->inhalt.FindeWert(sektion, name);
-    if (!f) return vorgabe;
-    const auto* z = f.zeile;
-    if (!z) return TextZuReal(f.text, region_).value_or(vorgabe);
-    // A short real text reads back as its number, with the separator it was written with.
-    if (z->form == TIniInhalt::TForm::Real && z->trenner == region_.DezimalTrenner) return z->real;
-    return z->MitText([&](std::string_view t) { return TextZuReal(t, region_).value_or(vorgabe); });
+    return FloatVon(datei_->inhalt.FindeWert(sektion, name), vorgabe, region_);
 }
 
 void TIniStore::WriteFloat(std::string_view sektion, std::string_view name, double wert) {
-    // Composed later byte for byte as RealText would; a separator outside ASCII takes the way
-    // through the text, which converts it for the file.
-    if (static_cast<unsigned char>(region_.DezimalTrenner) < 0x80 && RealTextIstKurz(wert)) {
-        TIniInhalt::TZahl z;
-        z.form = TIniInhalt::TForm::Real;
-        z.real = wert;
-        z.trenner = region_.DezimalTrenner;
-        Schreibe(*datei_, sektion, name, z);
-        return;
-    }
-    WriteString(sektion, name, RealText(wert, region_));
+    TIniInhalt::TZahl z;
+    const auto text = FloatWert(wert, region_, z);
+    datei_->inhalt.Schreibe(sektion, name, text ? *text : std::string_view(), z,
+                            &datei_->protokoll);
+}
+
+bool TIniStore::ValueExists(const TSchluessel& k) const {
+    return static_cast<bool>(datei_->inhalt.FindeWert(k));
+}
+
+std::int32_t TIniStore::ReadInteger(const TSchluessel& k, std::int32_t vorgabe) const {
+    return IntegerVon(datei_->inhalt.FindeWert(k), vorgabe);
+}
+
+void TIniStore::WriteInteger(const TSchluessel& k, std::int64_t wert) {
+    TIniInhalt::TZahl z;
+    const auto text = IntegerWert(wert, z);
+    datei_->inhalt.Schreibe(k, text ? *text : std::string_view(), z, &datei_->protokoll);
+}
+
+double TIniStore::ReadFloat(const TSchluessel& k, double vorgabe) const {
+    return FloatVon(datei_->inhalt.FindeWert(k), vorgabe, region_);
+}
+
+void TIniStore::WriteFloat(const TSchluessel& k, double wert) {
+    TIniInhalt::TZahl z;
+    const auto text = FloatWert(wert, region_, z);
+    datei_->inhalt.Schreibe(k, text ? *text : std::string_view(), z, &datei_->protokoll);
 }
 
 void TIniStore::WriteDateTime(std::string_view sektion, std::string_view name, TDateTime wert) {

@@ -2,6 +2,7 @@
 // The INI store: one data file in memory, read and written by section and key, saved only when
 // asked. It saves into the running transaction and never learns how bytes reach the disk.
 #include "store/region.h"
+#include "store/schluessel.h"
 #include "store/werte.h"
 #include "transaction/transaktion.h"
 
@@ -38,6 +39,12 @@ public:
     void WriteInteger(std::string_view sektion, std::string_view name, std::int64_t wert);
     double ReadFloat(std::string_view sektion, std::string_view name, double vorgabe) const;
     void WriteFloat(std::string_view sektion, std::string_view name, double wert);
+    // The same by keys that remember where they were found.
+    bool ValueExists(const TSchluessel& k) const;
+    std::int32_t ReadInteger(const TSchluessel& k, std::int32_t vorgabe) const;
+    void WriteInteger(const TSchluessel& k, std::int64_t wert);
+    double ReadFloat(const TSchluessel& k, double vorgabe) const;
+    void WriteFloat(const TSchluessel& k, double wert);
     void WriteDateTime(std::string_view sektion, std::string_view name, TDateTime wert);
 
     // Saves the whole store into the transaction; outside a command it is written at once.

@@ -1,5 +1,6 @@
 #pragma once
 // Inside the INI store: the parsed text of a data file, its lines and lookup indexes.
+#include "store/schluessel.h"
 #include "store/werte.h"
 #include "transaction/transaktion.h"
 
@@ -273,6 +274,10 @@ public:
     void Schreibe(std::string_view sektion, std::string_view name, std::string_view wert,
                   const TZahl& zahl, std::vector<TAenderung>* protokoll);
     void Zuruecknehmen(TAenderung& a);
+    // The same through a key that remembers where it was found (see TSchluessel).
+    TFund FindeWert(const TSchluessel& k) const;
+    void Schreibe(const TSchluessel& k, std::string_view wert, const TZahl& zahl,
+                  std::vector<TAenderung>* protokoll);
 
 private:
     // The section of the last lookup: consecutive accesses mostly stay in one section.
@@ -287,6 +292,11 @@ private:
     // hash: where a lookup through the index leaves the name's hash.
     std::size_t FindeZeile(std::size_t si, std::string_view name,
                            std::uint32_t* hash = nullptr) const;
+    TFund FundBei(std::size_t si, std::size_t zi) const;
+    // The write of line pos of section si, which is there, under name (equal to the line's
+    // name but perhaps for letter case).
+    void Ersetze(std::size_t si, std::size_t pos, std::string_view name, std::string_view wert,
+                 const TZahl& zahl, std::vector<TAenderung>* protokoll);
 
     std::vector<TSektion> sektionen_;
     TNamensIndex sektionsIndex_; // name -> its last section
@@ -302,6 +312,15 @@ private:
     // The line last found or written; it is what the index gives for its name until a line
     // is taken back.
     mutable std::size_t letzteSektion_ = Keine, letzteZeile_ = Keine;
+    // Where keys were found, by their versions: a line stays what the indexes give for its
+    // name until a line is taken back, which forgets them all.
+    struct TPlatz {
+        std::uint64_t version = 0; // 0: free
+        std::uint32_t si = 0, zi = 0;
+    };
+    static constexpr std::size_t Plaetze = 16;
+    mutable std::vector<TPlatz> plaetze_; // made when a key is first found
+    void Merke(const TSchluessel& k, std::size_t si, std::size_t zi) const;
 };
 
 // A data file as a transaction holds it: the parsed text a store changes in place, and the

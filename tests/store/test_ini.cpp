@@ -393,6 +393,45 @@ TEST(Ini, LinesHeldAsTextActAsParsedLines) {
     EXPECT_EQ(neu.Text("x"), "[s]\r\na=2\r\nb=1\r\n\r\n");
 }
 
+// A key remembers where a store found it; it must find and write what the names would, also
+// after the line it was found at was taken back and another took its place.
+TEST(Ini, KeysFindAndWriteWhatTheirNamesWould) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    SchreibeDatei(dir / "x.qvt", "[K]\r\nsumme=1\r\nSumme=2\r\n[k]\r\nn=3\r\n");
+    TDateisystem platte;
+    TTransaktion fs(platte);
+    fs.Beginne();
+    {
+        TIniStore ini("x.qvt", fs, Deutsch);
+        const TSchluessel summe("k", "SUMME"), n("K", "n");
+        for (int runde = 0; runde < 2; ++runde) { // the second from what the first remembered
+            EXPECT_EQ(ini.ReadFloat(summe, -1), ini.ReadFloat("k", "SUMME", -1));
+            EXPECT_EQ(ini.ValueExists(summe), ini.ValueExists("k", "SUMME"));
+            EXPECT_EQ(ini.ReadInteger(n, -1), 3);
+        }
+        ini.WriteInteger(n, 4);
+        EXPECT_EQ(ini.ReadString("k", "n", "-"), "4");
+    }
+    TIniStore a("a.qvt", fs, Deutsch), b("b.qvt", fs, Deutsch);
+    TSchluessel x("s", "x");
+    a.WriteFloat(x, 1.5);
+    b.WriteFloat("s", "x", 1.5);
+    a.Verwerfen(); // x's line goes; y takes its place
+    b.Verwerfen();
+    a.WriteFloat("s", "y", 2);
+    b.WriteFloat("s", "y", 2);
+    EXPECT_FALSE(a.ValueExists(x));
+    a.WriteFloat(x, 5);
+    b.WriteFloat("s", "x", 5);
+    x.Setze("s", "y"); // another text: nothing of x's place counts
+    a.WriteInteger(x, 7);
+    b.WriteInteger("s", "y", 7);
+    EXPECT_EQ(a.Text(), b.Text());
+    EXPECT_EQ(a.Text(), "[s]\r\ny=7\r\nx=5\r\n\r\n");
+    fs.Festschreiben();
+}
+
 TEST(Ini, UnreadableFileGivesTheOpenMessage) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
