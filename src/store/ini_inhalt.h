@@ -318,7 +318,7 @@ private:
         std::uint64_t version = 0; // 0: free
         std::uint32_t si = 0, zi = 0;
     };
-    static constexpr std::size_t Plaetze = 16;
+    static constexpr std::size_t Plaetze = 64;
     mutable std::vector<TPlatz> plaetze_; // made when a key is first found
     void Merke(const TSchluessel& k, std::size_t si, std::size_t zi) const;
 };
