@@ -5,6 +5,7 @@
 #include "store/cp1252.h"
 #include "store/fehler.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cassert>
@@ -206,9 +207,22 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
     std::string_view rest = text;
     TSektion* aktuell = nullptr;
     std::size_t nummer = 0; // of the line
+    std::size_t cr = 0;     // the next CR in text from the line on, once looked for
+    bool crGesucht = false;
     while (!rest.empty()) {
         ++nummer;
-        std::size_t ende = rest.find_first_of("\r\n");
+        // The first CR or LF: the LF searched only up to the next CR, which is looked for
+        // again only once passed (find_first_of would search the set at every byte).
+        const std::size_t pos = static_cast<std::size_t>(rest.data() - text.data());
+        if (!crGesucht || (cr != std::string_view::npos && cr < pos)) {
+            cr = std::string_view(text).find('\r', pos);
+            crGesucht = true;
+        }
+        const std::size_t bisCr = cr == std::string_view::npos ? rest.size() : cr - pos;
+        const std::size_t lf = rest.substr(0, bisCr).find('\n');
+        const std::size_t ende = lf != std::string_view::npos ? lf
+                                 : cr != std::string_view::npos ? cr - pos
+                                                                : std::string_view::npos;
         std::string_view roh = rest.substr(0, ende);
         if (ende == std::string_view::npos) {
             rest = {};
