@@ -75,17 +75,6 @@ std::int32_t KassenZaehlerSchreiben(TIniStore& kasse, const TSchluessel& monatsZ
     return monat;
 }
 
-std::string ErsterFreierSchluessel(const TIniStore& ini, std::string_view sektion,
-                                   const std::string& praefix) {
-    std::string schluessel = praefix + "_";
-    const std::size_t basis = schluessel.size();
-    for (std::uint64_t n = 1;; ++n) {
-        schluessel.resize(basis);
-        schluessel += std::to_string(n);
-        if (!ini.ValueExists(sektion, schluessel)) return schluessel;
-    }
-}
-
 TBuch::TBuch(TOberflaeche& ui, TDateisystem& fs, TRegion region)
     : ui_(ui), tx_(fs), region_(region), einstellungen_(std::move(region)) {}
 

@@ -276,8 +276,4 @@ private:
     std::string_view text_;
 };
 
-// The first key prefix + "_" + n (n = 1, 2, ...) not yet present in the section.
-std::string ErsterFreierSchluessel(const TIniStore& ini, std::string_view sektion,
-                                   const std::string& praefix);
-
 } // namespace qvt

@@ -92,10 +92,8 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
         t.WriteFloat(SummeEigen, summeEigen);
         t.WriteInteger(AnzahlAusz, Erhoeht(t.ReadInteger(AnzahlAusz, Fehlwert), "AnzahlAusz"));
         const std::string tag = DatumText(Datum, region_);
-        t.WriteFloat("Eigenanteil", ErsterFreierSchluessel(t, "Eigenanteil", tag),
-                     static_cast<double>(CurrencyZuReal(eigen)));
-        t.WriteFloat("Auszahlungen", ErsterFreierSchluessel(t, "Auszahlungen", tag),
-                     static_cast<double>(CurrencyZuReal(Betrag)));
+        t.WriteFloatUnterFreiem("Eigenanteil", tag, static_cast<double>(CurrencyZuReal(eigen)));
+        t.WriteFloatUnterFreiem("Auszahlungen", tag, static_cast<double>(CurrencyZuReal(Betrag)));
         if (!KassenAuszahlung(buchMonat_, Teilhaber, Betrag, eigen, Datum)) return false;
         gebucht = true;
     }
@@ -122,11 +120,9 @@ bool TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilha
     k.WriteFloat(KassenEigenanteile, eigenanteile);
     const std::int32_t buchungen = KassenZaehlerSchreiben(k, ausgangMonat_, ausgangTag_, zaehler);
     const TVerbunden eigenSektion("TeilhaberEigenanteil ", tag);
-    k.WriteFloat(eigenSektion, ErsterFreierSchluessel(k, eigenSektion, Teilhaber),
-                 static_cast<double>(CurrencyZuReal(Eigen)));
+    k.WriteFloatUnterFreiem(eigenSektion, Teilhaber, static_cast<double>(CurrencyZuReal(Eigen)));
     const TVerbunden auszSektion("TeilhaberAuszahlungen ", tag);
-    k.WriteFloat(auszSektion, ErsterFreierSchluessel(k, auszSektion, Teilhaber),
-                 static_cast<double>(CurrencyZuReal(Betrag)));
+    k.WriteFloatUnterFreiem(auszSektion, Teilhaber, static_cast<double>(CurrencyZuReal(Betrag)));
     // Checked before the save, on the values just computed; a refusal takes them back.
     eingangMonat_.Setze("Kasse", TVerbunden("Eingangsbuchungen", Monat));
     if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", summe},

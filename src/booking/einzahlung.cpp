@@ -92,8 +92,7 @@ bool TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilha
     k.WriteFloat(KassenEinzahlungen, einzahlungen);
     const std::int32_t buchungen = KassenZaehlerSchreiben(k, eingangMonat_, eingangTag_, zaehler);
     const TVerbunden sektion("TeilhaberEinzahlungen ", tag);
-    k.WriteFloat(sektion, ErsterFreierSchluessel(k, sektion, Teilhaber),
-                 static_cast<double>(CurrencyZuReal(Betrag)));
+    k.WriteFloatUnterFreiem(sektion, Teilhaber, static_cast<double>(CurrencyZuReal(Betrag)));
     // Checked before the save, on the values just computed; a refusal takes them back.
     ausgangMonat_.Setze("Kasse", TVerbunden("Ausgangsbuchungen", Monat));
     if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", summe},

@@ -424,49 +424,80 @@ bool TIniInhalt::HatSektion(std::string_view sektion) const {
     return FindeSektion(sektion) != Keine;
 }
 
+std::size_t TIniInhalt::NeueSektion(std::string_view sektion) {
+    TSektion& neu = sektionen_.emplace_back();
+    neu.name = sektion;
+    neu.alsText = true;
+    const std::size_t si = sektionen_.size() - 1;
+    sektionsIndex_.Setze(neu.name, si, SektionsNamen(sektionen_));
+    return si;
+}
+
 void TIniInhalt::Schreibe(std::string_view sektion, std::string_view name, std::string_view wert,
                           const TZahl& zahl, std::vector<TAenderung>* protokoll) {
-    std::size_t si = FindeSektion(sektion);
-    TAenderung::TArt art = TAenderung::TArt::NeueZeile;
+    const std::size_t si = FindeSektion(sektion);
     if (si == Keine) {
-        TSektion& neu = sektionen_.emplace_back();
-        neu.name = sektion;
-        neu.alsText = true;
-        si = sektionen_.size() - 1;
-        sektionsIndex_.Setze(sektionen_.back().name, si, SektionsNamen(sektionen_));
-        art = TAenderung::TArt::NeueSektion;
+        NeueZeile(NeueSektion(sektion), name, HashOhneFall(name), wert, zahl, protokoll,
+                  TAenderung::TArt::NeueSektion);
+        return;
     }
-    TSektion& s = sektionen_[si];
     std::uint32_t h = 0;
-    const std::size_t pos = art == TAenderung::TArt::NeueSektion ? Keine : FindeZeile(si, name, &h);
+    const std::size_t pos = FindeZeile(si, name, &h);
     if (pos == Keine) {
         // A miss always went through the index, so h is the name's hash.
-        if (art == TAenderung::TArt::NeueSektion) h = HashOhneFall(name);
-        // Offsets of text are 32 bits: a section that would outgrow them keeps parsed lines.
-        if (s.alsText && s.text.size() + name.size() + wert.size() + 40 > UINT32_MAX) s.AlsZeilen();
-        const std::size_t neu = s.Anzahl();
-        if (s.alsText) {
-            s.textZeilen.push_back({static_cast<std::uint32_t>(s.text.size()),
-                                    static_cast<std::uint32_t>(name.size())});
-            s.text.append(name);
-            s.text += '=';
-            if (zahl.form == TForm::Text) {
-                s.text.append(wert);
-            } else {
-                char puffer[32];
-                s.text.append(puffer, static_cast<std::size_t>(KomponiereZahl(zahl, puffer) - puffer));
-            }
-            s.text.append("\r\n");
-        } else {
-            s.zeilen.emplace_back(name, wert, true, zahl);
-        }
-        s.index.Setze(s.Name(neu), h, neu, ZeilenNamen(s));
-        letzteSektion_ = si;
-        letzteZeile_ = neu;
-        if (protokoll) protokoll->emplace_back(art, si, neu);
+        NeueZeile(si, name, h, wert, zahl, protokoll, TAenderung::TArt::NeueZeile);
         return;
     }
     Ersetze(si, pos, name, wert, zahl, protokoll);
+}
+
+void TIniInhalt::SchreibeUnterFreiem(std::string_view sektion, std::string_view praefix,
+                                     std::string_view wert, const TZahl& zahl,
+                                     std::vector<TAenderung>* protokoll) {
+    std::string schluessel(praefix);
+    schluessel += '_';
+    const std::size_t basis = schluessel.size();
+    const std::size_t si = FindeSektion(sektion);
+    std::uint32_t h = 0;
+    for (std::uint64_t n = 1;; ++n) {
+        char ziffern[24];
+        schluessel.resize(basis);
+        schluessel.append(ziffern, std::to_chars(ziffern, ziffern + sizeof ziffern, n).ptr);
+        if (si == Keine || FindeZeile(si, schluessel, &h) == Keine) break;
+    }
+    if (si == Keine)
+        NeueZeile(NeueSektion(sektion), schluessel, HashOhneFall(schluessel), wert, zahl,
+                  protokoll, TAenderung::TArt::NeueSektion);
+    else
+        NeueZeile(si, schluessel, h, wert, zahl, protokoll, TAenderung::TArt::NeueZeile);
+}
+
+void TIniInhalt::NeueZeile(std::size_t si, std::string_view name, std::uint32_t h,
+                           std::string_view wert, const TZahl& zahl,
+                           std::vector<TAenderung>* protokoll, TAenderung::TArt art) {
+    TSektion& s = sektionen_[si];
+    // Offsets of text are 32 bits: a section that would outgrow them keeps parsed lines.
+    if (s.alsText && s.text.size() + name.size() + wert.size() + 40 > UINT32_MAX) s.AlsZeilen();
+    const std::size_t neu = s.Anzahl();
+    if (s.alsText) {
+        s.textZeilen.push_back({static_cast<std::uint32_t>(s.text.size()),
+                                static_cast<std::uint32_t>(name.size())});
+        s.text.append(name);
+        s.text += '=';
+        if (zahl.form == TForm::Text) {
+            s.text.append(wert);
+        } else {
+            char puffer[32];
+            s.text.append(puffer, static_cast<std::size_t>(KomponiereZahl(zahl, puffer) - puffer));
+        }
+        s.text.append("\r\n");
+    } else {
+        s.zeilen.emplace_back(name, wert, true, zahl);
+    }
+    s.index.Setze(s.Name(neu), h, neu, ZeilenNamen(s));
+    letzteSektion_ = si;
+    letzteZeile_ = neu;
+    if (protokoll) protokoll->emplace_back(art, si, neu);
 }
 
 void TIniInhalt::Ersetze(std::size_t si, std::size_t pos, std::string_view name,
@@ -655,6 +686,14 @@ void TIniStore::WriteFloat(std::string_view sektion, std::string_view name, doub
     const auto text = FloatWert(wert, region_, z);
     datei_->inhalt.Schreibe(sektion, name, text ? *text : std::string_view(), z,
                             &datei_->protokoll);
+}
+
+void TIniStore::WriteFloatUnterFreiem(std::string_view sektion, std::string_view praefix,
+                                      double wert) {
+    TIniInhalt::TZahl z;
+    const auto text = FloatWert(wert, region_, z);
+    datei_->inhalt.SchreibeUnterFreiem(sektion, praefix, text ? *text : std::string_view(),
+                                              z, &datei_->protokoll);
 }
 
 bool TIniStore::ValueExists(const TSchluessel& k) const {

@@ -39,6 +39,10 @@ public:
     void WriteInteger(std::string_view sektion, std::string_view name, std::int64_t wert);
     double ReadFloat(std::string_view sektion, std::string_view name, double vorgabe) const;
     void WriteFloat(std::string_view sektion, std::string_view name, double wert);
+    // Writes wert under the first key praefix + "_" + n (n = 1, 2, ...) the section does not
+    // hold yet, as asking for each in turn and then writing it would: a booking's line of a
+    // day or of a partner.
+    void WriteFloatUnterFreiem(std::string_view sektion, std::string_view praefix, double wert);
     // The same by keys that remember where they were found.
     bool ValueExists(const TSchluessel& k) const;
     std::int32_t ReadInteger(const TSchluessel& k, std::int32_t vorgabe) const;

@@ -274,6 +274,11 @@ public:
     void Schreibe(std::string_view sektion, std::string_view name, std::string_view wert,
                   const TZahl& zahl, std::vector<TAenderung>* protokoll);
     void Zuruecknehmen(TAenderung& a);
+    // Writes under the first name praefix + "_" + n (n = 1, 2, ...) the section does not hold
+    // yet, with one lookup of the section and of each name.
+    void SchreibeUnterFreiem(std::string_view sektion, std::string_view praefix,
+                             std::string_view wert, const TZahl& zahl,
+                             std::vector<TAenderung>* protokoll);
     // The same through a key that remembers where it was found (see TSchluessel).
     TFund FindeWert(const TSchluessel& k) const;
     void Schreibe(const TSchluessel& k, std::string_view wert, const TZahl& zahl,
@@ -293,6 +298,10 @@ private:
     std::size_t FindeZeile(std::size_t si, std::string_view name,
                            std::uint32_t* hash = nullptr) const;
     TFund FundBei(std::size_t si, std::size_t zi) const;
+    std::size_t NeueSektion(std::string_view sektion); // made by a store: takes lines as text
+    // A line added at the end of section si; h: its name's hash.
+    void NeueZeile(std::size_t si, std::string_view name, std::uint32_t h, std::string_view wert,
+                   const TZahl& zahl, std::vector<TAenderung>* protokoll, TAenderung::TArt art);
     // The write of line pos of section si, which is there, under name (equal to the line's
     // name but perhaps for letter case).
     void Ersetze(std::size_t si, std::size_t pos, std::string_view name, std::string_view wert,

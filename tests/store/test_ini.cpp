@@ -432,6 +432,27 @@ TEST(Ini, KeysFindAndWriteWhatTheirNamesWould) {
     fs.Festschreiben();
 }
 
+// A booking's line goes under the first free key of its prefix, whatever the letter case of
+// the keys there, in a section read from a file as in one the store makes.
+TEST(Ini, WritesUnderTheFirstFreeKey) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    SchreibeDatei(dir / "x.qvt", "[s]\r\nx_1=1\r\nX_2=2\r\nx_4=4\r\n");
+    TDateisystem platte;
+    TTransaktion fs(platte);
+    fs.Beginne();
+    TIniStore ini("x.qvt", fs, Deutsch);
+    ini.WriteFloatUnterFreiem("s", "x", 3.5);
+    ini.WriteFloatUnterFreiem("S", "x", 5);
+    ini.WriteFloatUnterFreiem("t", "x", 1);
+    ini.WriteFloatUnterFreiem("t", "x", 2);
+    EXPECT_EQ(ini.Text(), "[s]\r\nx_1=1\r\nX_2=2\r\nx_4=4\r\nx_3=3,5\r\nx_5=5\r\n\r\n"
+                          "[t]\r\nx_1=1\r\nx_2=2\r\n\r\n");
+    ini.Verwerfen(); // the new section goes with its lines
+    EXPECT_EQ(ini.Text(), "[s]\r\nx_1=1\r\nX_2=2\r\nx_4=4\r\n\r\n");
+    fs.Festschreiben();
+}
+
 TEST(Ini, UnreadableFileGivesTheOpenMessage) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
