@@ -104,6 +104,7 @@ TBuch::TTeilhaberStore TBuch::TeilhaberStore(const std::string& datei) {
 void TBuch::TeilhaberStoresSchliessen() {
     teilhaberOffen_ = false;
     offeneTeilhaber_.clear();
+    aufgeloest_.clear();
 }
 
 TIniStore& TBuch::Kasse() {

@@ -224,6 +224,15 @@ private:
     // The partner stores a replay keeps open, by file name; only while teilhaberOffen_.
     std::unordered_map<std::string, std::unique_ptr<TIniStore>> offeneTeilhaber_;
     bool teilhaberOffen_ = false;
+    // The names a replay's partners resolved to through a file (TeilhaberAufloesen), with the
+    // list of files that matched: valid while the list is the same (aufgeloestStand_, its size).
+    struct TAufgeloest {
+        std::string name;
+        const std::vector<std::string>* dateien;
+        std::size_t anzahl;
+    };
+    std::unordered_map<std::string, TAufgeloest> aufgeloest_;
+    std::uint64_t aufgeloestStand_ = 0;
 };
 
 // Counters of the files are 32-bit: one more than the largest is an error, not a wrap.

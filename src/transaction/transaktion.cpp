@@ -228,6 +228,7 @@ void TTransaktion::NeueEinheit() {
     umschalten_.reset();
     ohneFall_.clear();
     ohneFallGelesen_ = false;
+    ++ohneFallStand_;
 }
 
 void TTransaktion::SchreibeEinheit() {
@@ -336,6 +337,7 @@ const std::vector<std::string>& TTransaktion::GleichOhneFall(const std::string& 
     // Outside a unit the disk answers each time: another program may have made a file.
     if (!ohneFallGelesen_ || tiefe_ == 0) {
         ohneFall_.clear();
+        ++ohneFallStand_;
         if (DIR* d = ::opendir(".")) {
             while (dirent* e = ::readdir(d)) {
                 const std::string n = e->d_name;

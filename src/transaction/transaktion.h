@@ -81,6 +81,9 @@ public:
     // once a unit) and the files the unit made since.
     // Valid until the next call or the end of the unit.
     const std::vector<std::string>& GleichOhneFall(const std::string& name);
+    // Changes whenever the lists GleichOhneFall gives are made anew; while it stays, a list
+    // only grows (by the files the unit makes).
+    std::uint64_t OhneFallStand() const { return ohneFallStand_; }
 
     // A store's file: the content the unit holds for it, or lesen's content of the bytes on
     // disk (empty when there is no file). One store at a time; throws when another has it.
@@ -157,6 +160,7 @@ private:
     // The book folder's names by NameOhneFall, once read in a unit, each list sorted.
     std::unordered_map<std::string, std::vector<std::string>> ohneFall_;
     bool ohneFallGelesen_ = false;
+    std::uint64_t ohneFallStand_ = 0;
     void OhneFallDazu(const std::string& name);
 };
 

@@ -108,15 +108,17 @@ TEST(GrossKlein, EinTeilhaberIstSeineDateiInJederSchreibung) {
 TEST(GrossKlein, ImSkriptFindetSichAuchDieEbenAngelegteDatei) {
     TTestBuch t;
     t.buch.Start();
+    // The last line asks again for a name resolved before.
     SchreibeDatei(t.dir / "skript.txt", "NeuPakt,01.03.2006\r\nEinzahlg,Elvorn,100\r\n"
-                                        "Einzahlg,elvorn,100\r\nAuszahlg,ELVORN,10\r\n");
+                                        "Einzahlg,elvorn,100\r\nAuszahlg,ELVORN,10\r\n"
+                                        "Auszahlg,elvorn,5\r\n");
     const TAutobuchenBilanz b = t.buch.Autobuchen("skript.txt");
-    EXPECT_EQ(b.buchungen, 2u);
+    EXPECT_EQ(b.buchungen, 3u);
     EXPECT_EQ(t.ui.hinweise, std::vector<std::string>{Zweite});
     EXPECT_TRUE(t.ui.uebersprungen.empty());
     EXPECT_FALSE(t.Da("elvorn.qvt"));
     EXPECT_FALSE(t.Da("ELVORN.qvt"));
-    EXPECT_NE(t.Datei("Elvorn.qvt").find("SummeAusz=10\r\n"), std::string::npos);
+    EXPECT_NE(t.Datei("Elvorn.qvt").find("SummeAusz=15\r\n"), std::string::npos);
 }
 
 } // namespace
