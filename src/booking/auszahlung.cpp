@@ -76,8 +76,7 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
     }
     const auto ini = TeilhaberStore(datei); // done with on every path
     TIniStore& t = *ini;
-    const Currency anteil =
-        RealZuCurrency(Pakt().ReadFloat(Sozialanteil, Fehlwert));
+    const Currency anteil = RealZuCurrency(Pakt().ReadFloat(Sozialanteil, Fehlwert));
     Currency soz, eigen;
     bool gebucht = false;
     if (BerechneAbsolutanteile(soz, eigen, Betrag, anteil)) {

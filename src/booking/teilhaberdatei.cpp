@@ -21,7 +21,8 @@ std::optional<std::string> TBuch::TeilhaberAufloesen(const std::string& teilhabe
     // Not so without a file: the one a booking makes may be another's in letter case.
     const auto gefunden = [&](std::string aufgeloest) {
         if (teilhaberOffen_ && !dateien.empty() && aufgeloestStand_ == tx_.OhneFallStand())
-            aufgeloest_.insert_or_assign(teilhaber, TAufgeloest{aufgeloest, &dateien, dateien.size()});
+            aufgeloest_.insert_or_assign(teilhaber,
+                                         TAufgeloest{aufgeloest, &dateien, dateien.size()});
         return aufgeloest;
     };
     if (dateien.empty() || (dateien.size() == 1 && dateien.front() == name))

@@ -220,7 +220,7 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
         }
         const std::size_t bisCr = cr == std::string_view::npos ? rest.size() : cr - pos;
         const std::size_t lf = rest.substr(0, bisCr).find('\n');
-        const std::size_t ende = lf != std::string_view::npos ? lf
+        const std::size_t ende = lf != std::string_view::npos   ? lf
                                  : cr != std::string_view::npos ? cr - pos
                                                                 : std::string_view::npos;
         std::string_view roh = rest.substr(0, ende);
@@ -331,8 +331,7 @@ std::size_t TIniInhalt::FindeSektionImCache(std::string_view sektion) const {
 std::size_t TIniInhalt::FindeZeile(std::size_t si, std::string_view name,
                                    std::uint32_t* hash) const {
     const TSektion& s = sektionen_[si];
-    if (si == letzteSektion_ && GleicheBytes(s.Name(letzteZeile_), name))
-        return letzteZeile_;
+    if (si == letzteSektion_ && GleicheBytes(s.Name(letzteZeile_), name)) return letzteZeile_;
     const std::uint32_t h = HashOhneFall(name);
     if (hash) *hash = h;
     const std::size_t zi = s.index.Finde(name, h, ZeilenNamen(s));
@@ -466,8 +465,8 @@ void TIniInhalt::SchreibeUnterFreiem(std::string_view sektion, std::string_view 
         if (si == Keine || FindeZeile(si, schluessel, &h) == Keine) break;
     }
     if (si == Keine)
-        NeueZeile(NeueSektion(sektion), schluessel, HashOhneFall(schluessel), wert, zahl,
-                  protokoll, TAenderung::TArt::NeueSektion);
+        NeueZeile(NeueSektion(sektion), schluessel, HashOhneFall(schluessel), wert, zahl, protokoll,
+                  TAenderung::TArt::NeueSektion);
     else
         NeueZeile(si, schluessel, h, wert, zahl, protokoll, TAenderung::TArt::NeueZeile);
 }
@@ -480,8 +479,8 @@ void TIniInhalt::NeueZeile(std::size_t si, std::string_view name, std::uint32_t 
     if (s.alsText && s.text.size() + name.size() + wert.size() + 40 > UINT32_MAX) s.AlsZeilen();
     const std::size_t neu = s.Anzahl();
     if (s.alsText) {
-        s.textZeilen.push_back({static_cast<std::uint32_t>(s.text.size()),
-                                static_cast<std::uint32_t>(name.size())});
+        s.textZeilen.push_back(
+            {static_cast<std::uint32_t>(s.text.size()), static_cast<std::uint32_t>(name.size())});
         s.text.append(name);
         s.text += '=';
         if (zahl.form == TForm::Text) {
@@ -692,8 +691,8 @@ void TIniStore::WriteFloatUnterFreiem(std::string_view sektion, std::string_view
                                       double wert) {
     TIniInhalt::TZahl z;
     const auto text = FloatWert(wert, region_, z);
-    datei_->inhalt.SchreibeUnterFreiem(sektion, praefix, text ? *text : std::string_view(),
-                                              z, &datei_->protokoll);
+    datei_->inhalt.SchreibeUnterFreiem(sektion, praefix, text ? *text : std::string_view(), z,
+                                       &datei_->protokoll);
 }
 
 bool TIniStore::ValueExists(const TSchluessel& k) const {

@@ -70,7 +70,7 @@ private:
     std::string dateiname_;
     TTransaktion& tx_;
     const TRegion& region_;
-    std::shared_ptr<TIniDatei> datei_; // shared with the transaction
+    std::shared_ptr<TIniDatei> datei_;          // shared with the transaction
     TTransaktion::TEintrag* eintrag_ = nullptr; // the transaction's, while the store is open
 };
 

@@ -68,7 +68,14 @@ public:
     }
     ~TZeilenText() { Frei(); }
 
-    void assign(std::string_view t) { *this = TZeilenText(t); } // t may lie in this text
+    void assign(std::string_view t) { // t may lie in this text
+        if (t.empty()) {              // a number's line: its text is composed when saved
+            Frei();
+            b_[Marke] = 0;
+            return;
+        }
+        *this = TZeilenText(t);
+    }
     operator std::string_view() const noexcept {
         if (!Lang()) return {b_, static_cast<unsigned char>(b_[Marke])};
         const char* p = Zeiger();

@@ -326,7 +326,25 @@ std::string DatumText(TDateTime d, const TRegion& r) {
         return letzterText;
     std::int64_t tagNr, ms;
     Zerlege(d, tagNr, ms);
-    std::string text = Formatiere(r.KurzesDatum, FelderAus(tagNr, ms), r, false);
+    const TFelder f = FelderAus(tagNr, ms);
+    std::string text;
+    if (r.KurzesDatum == "dd.MM.yyyy" && f.Jahr >= 0 && f.Jahr <= 9999) {
+        // The German form, in which a German book names the day of every booking: what
+        // Formatiere gives for it, digit by digit.
+        const char t[10] = {static_cast<char>('0' + f.Tag / 10),
+                            static_cast<char>('0' + f.Tag % 10),
+                            '.',
+                            static_cast<char>('0' + f.Monat / 10),
+                            static_cast<char>('0' + f.Monat % 10),
+                            '.',
+                            static_cast<char>('0' + f.Jahr / 1000),
+                            static_cast<char>('0' + f.Jahr / 100 % 10),
+                            static_cast<char>('0' + f.Jahr / 10 % 10),
+                            static_cast<char>('0' + f.Jahr % 10)};
+        text.assign(t, sizeof t);
+    } else {
+        text = Formatiere(r.KurzesDatum, f, r, false);
+    }
     letzterTag = d;
     letztesFormat = r.KurzesDatum;
     letzterTrenner = r.DatumTrenner;

@@ -362,8 +362,8 @@ TEST(Ini, LinesHeldAsTextActAsParsedLines) {
         ini.UpdateFile();
     });
     gleich("angehängt");
-    EXPECT_EQ(text.Text(),
-              "[s]\r\na_1=12,5\r\nb_1=-7\r\nc=x=y\r\n\xE4=Gr\xFC\xDF" "e\r\nd=0,1\r\n\r\n");
+    EXPECT_EQ(text.Text(), "[s]\r\na_1=12,5\r\nb_1=-7\r\nc=x=y\r\n\xE4=Gr\xFC\xDF"
+                           "e\r\nd=0,1\r\n\r\n");
     beide([](TIniStore& ini) {
         ini.WriteFloat("s", "fehlt", 1); // appended and taken back
         ini.Verwerfen();
