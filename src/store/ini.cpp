@@ -11,6 +11,7 @@
 #include <cassert>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace qvt {
@@ -481,15 +482,39 @@ void TIniInhalt::NeueZeile(std::size_t si, std::string_view name, std::uint32_t 
     if (s.alsText) {
         s.textZeilen.push_back(
             {static_cast<std::uint32_t>(s.text.size()), static_cast<std::uint32_t>(name.size())});
-        s.text.append(name);
-        s.text += '=';
-        if (zahl.form == TForm::Text) {
-            s.text.append(wert);
-        } else {
-            char puffer[32];
-            s.text.append(puffer, static_cast<std::size_t>(KomponiereZahl(zahl, puffer) - puffer));
+        // Composed in place at the end, so that the text grows once per line; a new section
+        // starts with room for a few.
+        const std::size_t alt = s.text.size();
+        const std::size_t laenge =
+            name.size() + 1 + (zahl.form == TForm::Text ? wert.size() : 32) + 2;
+        // Copied first should a name or value lie in this very text, which growing frees.
+        const auto inText = [&s](std::string_view t) {
+            const std::less_equal<const char*> le;
+            return !t.empty() && le(s.text.data(), t.data()) &&
+                   le(t.data(), s.text.data() + s.text.capacity());
+        };
+        if (inText(name) || inText(wert)) {
+            const std::string n(name), w(wert);
+            NeueZeile(si, n, h, w, zahl, protokoll, art);
+            return;
         }
-        s.text.append("\r\n");
+        if (s.text.capacity() < alt + laenge)
+            s.text.reserve(
+                std::max(alt + laenge, std::max<std::size_t>(2 * s.text.capacity(), 64)));
+        s.text.resize(alt + laenge);
+        char* p = s.text.data() + alt;
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        *p++ = '=';
+        if (zahl.form == TForm::Text) {
+            if (!wert.empty()) std::memcpy(p, wert.data(), wert.size());
+            p += wert.size();
+        } else {
+            p = KomponiereZahl(zahl, p);
+        }
+        *p++ = '\r';
+        *p++ = '\n';
+        s.text.resize(static_cast<std::size_t>(p - s.text.data()));
     } else {
         s.zeilen.emplace_back(name, wert, true, zahl);
     }
