@@ -472,6 +472,15 @@ void TIniInhalt::SchreibeUnterFreiem(std::string_view sektion, std::string_view 
         NeueZeile(si, schluessel, h, wert, zahl, protokoll, TAenderung::TArt::NeueZeile);
 }
 
+namespace {
+
+[[maybe_unused]] bool InText(const std::string& text, std::string_view t) {
+    const std::less_equal<const char*> le;
+    return !t.empty() && le(text.data(), t.data()) && le(t.data(), text.data() + text.capacity());
+}
+
+} // namespace
+
 void TIniInhalt::NeueZeile(std::size_t si, std::string_view name, std::uint32_t h,
                            std::string_view wert, const TZahl& zahl,
                            std::vector<TAenderung>* protokoll, TAenderung::TArt art) {
@@ -487,17 +496,9 @@ void TIniInhalt::NeueZeile(std::size_t si, std::string_view name, std::uint32_t 
         const std::size_t alt = s.text.size();
         const std::size_t laenge =
             name.size() + 1 + (zahl.form == TForm::Text ? wert.size() : 32) + 2;
-        // Copied first should a name or value lie in this very text, which growing frees.
-        const auto inText = [&s](std::string_view t) {
-            const std::less_equal<const char*> le;
-            return !t.empty() && le(s.text.data(), t.data()) &&
-                   le(t.data(), s.text.data() + s.text.capacity());
-        };
-        if (inText(name) || inText(wert)) {
-            const std::string n(name), w(wert);
-            NeueZeile(si, n, h, w, zahl, protokoll, art);
-            return;
-        }
+        // Nothing a store is given lies in its content (it hands out copies), so growing the
+        // text frees nothing that name or wert show.
+        assert(!InText(s.text, name) && !InText(s.text, wert));
         if (s.text.capacity() < alt + laenge)
             s.text.reserve(
                 std::max(alt + laenge, std::max<std::size_t>(2 * s.text.capacity(), 64)));
