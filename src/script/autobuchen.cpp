@@ -90,19 +90,24 @@ std::string LiesSkript(const std::string& name) {
     return inhalt;
 }
 
+// The items of a script line as UTF-8: converted in place once, as few lines have a byte from
+// 80 on.
 class TZeilenItems {
 public:
-    TZeilenItems(const std::vector<std::string>& items, bool utf8) : items_(items), utf8_(utf8) {}
+    TZeilenItems(std::vector<std::string>& items, bool utf8) : items_(items) {
+        if (!utf8)
+            for (std::string& item : items)
+                if (!NurAscii(item)) item = Cp1252ZuUtf8(item);
+    }
     std::size_t Anzahl() const { return items_.size(); }
-    std::string operator[](std::size_t i) const {
+    const std::string& operator[](std::size_t i) const {
         if (i >= items_.size())
             throw TQvtFehler("Listenindex überschreitet das Maximum (" + std::to_string(i) + ")");
-        return utf8_ ? items_[i] : Cp1252ZuUtf8(items_[i]);
+        return items_[i];
     }
 
 private:
     const std::vector<std::string>& items_;
-    bool utf8_;
 };
 
 // Editors on these desktops save a script as UTF-8, with or without a byte-order mark: a
@@ -249,19 +254,19 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         KommaText(text, roh);
         if (roh.empty()) continue;
         const TZeilenItems item(roh, zeilen.Utf8());
-        const std::string wort = item[0];
+        const std::string& wort = item[0];
         if (wort == "NeuPakt") {
             datum = zuDatum(item[1]);
             PaktNeu(datum);
         } else if (wort == "Datum") {
             datum = zuDatum(item[1]);
         } else if (wort == "Einzahlg") {
-            const std::string teilhaber = item[1];
+            const std::string& teilhaber = item[1];
             if (ZeichenAnzahl(teilhaber) <= 3) {
                 ueberspringen(nr, "Teilhabername \"" + teilhaber + "\" hat höchstens drei Zeichen");
                 continue;
             }
-            const std::string betragText = item[2];
+            const std::string& betragText = item[2];
             auto betrag = TextZuBetrag(betragText, region_);
             if (!betrag) {
                 ueberspringen(nr, "Betrag \"" + betragText + "\" ist keine gültige Zahl");
@@ -286,7 +291,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
                 ueberspringen(nr, "Teilhaber \"" + teilhaber + "\" hat keine Datei");
                 continue;
             }
-            const std::string betragText = item[2];
+            const std::string& betragText = item[2];
             auto betrag = TextZuBetrag(betragText, region_);
             if (!betrag) {
                 ueberspringen(nr, "Betrag \"" + betragText + "\" ist keine gültige Zahl");

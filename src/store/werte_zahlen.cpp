@@ -102,7 +102,10 @@ void LiesWissenschaftlich(const char* anfang, const char* ende, std::string& zif
 // decimal in ten-thousandths.
 bool Zehntausendstel(double betrag, std::uint64_t& roh) {
     if (!(betrag >= 0.0001 && betrag < 1e11)) return false;
-    const double skaliert = std::nearbyint(betrag * 10000.0);
+    // Rounded to the nearest integer, ties to even, as nearbyint would: below 2^52, adding and
+    // taking away 2^52 leaves exactly that, without a call into the library.
+    constexpr double Zwei52 = 4503599627370496.0;
+    const double skaliert = (betrag * 10000.0 + Zwei52) - Zwei52;
     if (skaliert / 10000.0 != betrag) return false;
     roh = static_cast<std::uint64_t>(skaliert);
     return true;
