@@ -504,7 +504,7 @@ void TIniInhalt::NeueZeile(std::size_t si, std::string_view name, std::uint32_t 
                 std::max(alt + laenge, std::max<std::size_t>(2 * s.text.capacity(), 64)));
         s.text.resize(alt + laenge);
         char* p = s.text.data() + alt;
-        std::memcpy(p, name.data(), name.size());
+        if (!name.empty()) std::memcpy(p, name.data(), name.size()); // an empty one may be null
         p += name.size();
         *p++ = '=';
         if (zahl.form == TForm::Text) {
