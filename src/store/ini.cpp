@@ -237,6 +237,7 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
         if (zeile.size() >= 2 && zeile.front() == '[' && zeile.back() == ']') {
             aktuell = &ini.sektionen_.emplace_back();
             aktuell->name = Trimme(zeile.substr(1, zeile.size() - 2));
+            aktuell->zeilen.reserve(8); // a pact's month and most headers hold about as many
             ini.sektionsIndex_.Setze(aktuell->name, ini.sektionen_.size() - 1,
                                      SektionsNamen(ini.sektionen_));
             continue;

@@ -228,6 +228,7 @@ void TTransaktion::NeueEinheit() {
     umschalten_.reset();
     ohneFall_.clear();
     ohneFallGelesen_ = false;
+    ohneFallGefragt_ = false;
     ++ohneFallStand_;
 }
 
@@ -336,6 +337,30 @@ void TTransaktion::OhneFallDazu(const std::string& name) {
 const std::vector<std::string>& TTransaktion::GleichOhneFall(const std::string& name) {
     // Outside a unit the disk answers each time: another program may have made a file.
     if (!ohneFallGelesen_ || tiefe_ == 0) {
+        if (tiefe_ == 0 || !ohneFallGefragt_) {
+            // A command asks for one partner: the folder is read for that name alone. Letter
+            // case keeps a name's length, so other lengths need no folding.
+            ohneFallGefragt_ = tiefe_ > 0;
+            const std::string gesucht = NameOhneFall(name);
+            einzeln_.clear();
+            auto pruefe = [&](const std::string& n) {
+                if (n.size() == gesucht.size() && NameOhneFall(n) == gesucht) einzeln_.push_back(n);
+            };
+            if (DIR* d = ::opendir(".")) {
+                while (dirent* e = ::readdir(d)) {
+                    const std::string n = e->d_name;
+                    if (n != "." && n != "..") pruefe(n);
+                }
+                ::closedir(d);
+            }
+            for (const auto& [n, e] : eintraege_)
+                if (e->existiert && e->geaendert && n.find('/') == std::string::npos) pruefe(n);
+            std::sort(einzeln_.begin(), einzeln_.end());
+            einzeln_.erase(std::unique(einzeln_.begin(), einzeln_.end()), einzeln_.end());
+            ++ohneFallStand_; // nothing of the lists before counts
+            return einzeln_;
+        }
+        // A replay asks again and again: every name of the folder by its folded form.
         ohneFall_.clear();
         ++ohneFallStand_;
         if (DIR* d = ::opendir(".")) {

@@ -160,6 +160,8 @@ private:
     // The book folder's names by NameOhneFall, once read in a unit, each list sorted.
     std::unordered_map<std::string, std::vector<std::string>> ohneFall_;
     bool ohneFallGelesen_ = false;
+    bool ohneFallGefragt_ = false;     // the unit asked once, for one name (einzeln_)
+    std::vector<std::string> einzeln_; // that one name's files
     std::uint64_t ohneFallStand_ = 0;
     void OhneFallDazu(const std::string& name);
 };
