@@ -197,6 +197,54 @@ auto ZeilenNamen(const TIniInhalt::TSektion& s) {
 
 } // namespace
 
+namespace {
+
+// The lines of a text as the load rule splits them: at CR, LF or CR LF.
+class TZeilenLeser {
+public:
+    explicit TZeilenLeser(std::string_view text) : text_(text), rest_(text) {}
+    // The next line, without its end; false at the end of the text.
+    bool Naechste(std::string_view& roh) {
+        if (rest_.empty()) return false;
+        // The first CR or LF: the LF searched only up to the next CR, which is looked for
+        // again only once passed (find_first_of would search the set at every byte).
+        const std::size_t pos = static_cast<std::size_t>(rest_.data() - text_.data());
+        if (!crGesucht_ || (cr_ != std::string_view::npos && cr_ < pos)) {
+            cr_ = text_.find('\r', pos);
+            crGesucht_ = true;
+        }
+        const std::size_t bisCr = cr_ == std::string_view::npos ? rest_.size() : cr_ - pos;
+        const std::size_t lf = rest_.substr(0, bisCr).find('\n');
+        const std::size_t ende = lf != std::string_view::npos    ? lf
+                                 : cr_ != std::string_view::npos ? cr_ - pos
+                                                                 : std::string_view::npos;
+        roh = rest_.substr(0, ende);
+        if (ende == std::string_view::npos) {
+            rest_ = {};
+        } else {
+            std::size_t weiter = ende + 1;
+            if (rest_[ende] == '\r' && weiter < rest_.size() && rest_[weiter] == '\n') ++weiter;
+            rest_.remove_prefix(weiter);
+        }
+        return true;
+    }
+    // Where the next line starts, in the text.
+    std::size_t Stelle() const {
+        return rest_.empty() ? text_.size() : static_cast<std::size_t>(rest_.data() - text_.data());
+    }
+
+private:
+    std::string_view text_, rest_;
+    std::size_t cr_ = 0; // the next CR from the line on, once looked for
+    bool crGesucht_ = false;
+};
+
+bool IstKopf(std::string_view zeile) {
+    return zeile.size() >= 2 && zeile.front() == '[' && zeile.back() == ']';
+}
+
+} // namespace
+
 TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
     TIniInhalt ini;
     // An editor that writes UTF-8 puts this first; the line it starts would be dropped.
@@ -204,58 +252,33 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
         ini.verlust_ = {1, "beginnt mit einer Byte-Reihenfolge-Markierung (BOM)"};
     const std::size_t nul = bytes.find('\0');
     if (nul != std::string_view::npos) bytes = bytes.substr(0, nul);
-    const std::string text = Cp1252ZuUtf8(bytes);
-    std::string_view rest = text;
+    auto text = std::make_shared<const std::string>(Cp1252ZuUtf8(bytes));
+    // Only the sections' names here: their lines are parsed when a section is asked for
+    // (ParseRoh), by the same rule.
+    TZeilenLeser leser(*text);
     TSektion* aktuell = nullptr;
     std::size_t nummer = 0; // of the line
-    std::size_t cr = 0;     // the next CR in text from the line on, once looked for
-    bool crGesucht = false;
-    while (!rest.empty()) {
+    for (std::string_view roh; leser.Naechste(roh);) {
         ++nummer;
-        // The first CR or LF: the LF searched only up to the next CR, which is looked for
-        // again only once passed (find_first_of would search the set at every byte).
-        const std::size_t pos = static_cast<std::size_t>(rest.data() - text.data());
-        if (!crGesucht || (cr != std::string_view::npos && cr < pos)) {
-            cr = std::string_view(text).find('\r', pos);
-            crGesucht = true;
-        }
-        const std::size_t bisCr = cr == std::string_view::npos ? rest.size() : cr - pos;
-        const std::size_t lf = rest.substr(0, bisCr).find('\n');
-        const std::size_t ende = lf != std::string_view::npos   ? lf
-                                 : cr != std::string_view::npos ? cr - pos
-                                                                : std::string_view::npos;
-        std::string_view roh = rest.substr(0, ende);
-        if (ende == std::string_view::npos) {
-            rest = {};
-        } else {
-            std::size_t weiter = ende + 1;
-            if (rest[ende] == '\r' && weiter < rest.size() && rest[weiter] == '\n') ++weiter;
-            rest.remove_prefix(weiter);
-        }
-        std::string_view zeile = Trimme(roh);
+        const std::string_view zeile = Trimme(roh);
         if (zeile.empty() || zeile.front() == ';') continue;
-        if (zeile.size() >= 2 && zeile.front() == '[' && zeile.back() == ']') {
+        if (IstKopf(zeile)) {
+            if (aktuell) aktuell->rohBis = static_cast<std::uint32_t>(roh.data() - text->data());
             aktuell = &ini.sektionen_.emplace_back();
             aktuell->name = Trimme(zeile.substr(1, zeile.size() - 2));
-            aktuell->zeilen.reserve(8); // a pact's month and most headers hold about as many
+            aktuell->ungeparst = true;
+            aktuell->rohVon = aktuell->rohBis = static_cast<std::uint32_t>(leser.Stelle());
+            ++ini.ungeparst_;
             ini.sektionsIndex_.Setze(aktuell->name, ini.sektionen_.size() - 1,
                                      SektionsNamen(ini.sektionen_));
             continue;
         }
         if (!aktuell) { // lines before the first section are dropped
             if (ini.verlust_.zeile == 0) ini.verlust_ = {nummer, "steht vor dem ersten Abschnitt"};
-            continue;
         }
-        auto gleich = zeile.find('=');
-        if (gleich == std::string_view::npos) {
-            aktuell->zeilen.emplace_back(zeile, std::string_view(), false);
-            continue;
-        }
-        aktuell->zeilen.emplace_back(Trimme(zeile.substr(0, gleich)),
-                                     Trimme(zeile.substr(gleich + 1)), true);
-        aktuell->index.Setze(aktuell->zeilen.back().name, aktuell->zeilen.size() - 1,
-                             ZeilenNamen(*aktuell));
     }
+    if (aktuell) aktuell->rohBis = static_cast<std::uint32_t>(text->size());
+    if (ini.ungeparst_ > 0) ini.roh_ = std::move(text);
     if (nul != std::string_view::npos && ini.verlust_.zeile == 0) {
         // The text ends at it: the line it is in, counted as the load counts lines.
         const bool amZeilenende = !bytes.empty() && (bytes.back() == '\r' || bytes.back() == '\n');
@@ -264,7 +287,32 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
     return ini;
 }
 
+void TIniInhalt::ParseRoh(TSektion& s) const {
+    TZeilenLeser leser(std::string_view(*roh_).substr(s.rohVon, s.rohBis - s.rohVon));
+    s.zeilen.reserve(8); // a pact's month and most headers hold about as many
+    for (std::string_view roh; leser.Naechste(roh);) {
+        const std::string_view zeile = Trimme(roh);
+        if (zeile.empty() || zeile.front() == ';') continue;
+        const auto gleich = zeile.find('=');
+        if (gleich == std::string_view::npos) {
+            s.zeilen.emplace_back(zeile, std::string_view(), false);
+            continue;
+        }
+        s.zeilen.emplace_back(Trimme(zeile.substr(0, gleich)), Trimme(zeile.substr(gleich + 1)),
+                              true);
+        s.index.Setze(s.zeilen.back().name, s.zeilen.size() - 1, ZeilenNamen(s));
+    }
+    s.ungeparst = false;
+    if (--ungeparst_ == 0) roh_.reset();
+}
+
+void TIniInhalt::ParseAlle() const {
+    for (std::size_t si = 0; ungeparst_ > 0 && si < sektionen_.size(); ++si)
+        Parse(si);
+}
+
 std::string TIniInhalt::Text(const std::string& dateiname) const {
+    ParseAlle();
     // Measured first and then written in place: the end of a replay writes every file at once.
     // A name or value in Windows-1252 is never longer than in UTF-8.
     std::size_t laenge = 0;
@@ -332,6 +380,7 @@ std::size_t TIniInhalt::FindeSektionImCache(std::string_view sektion) const {
 
 std::size_t TIniInhalt::FindeZeile(std::size_t si, std::string_view name,
                                    std::uint32_t* hash) const {
+    Parse(si);
     const TSektion& s = sektionen_[si];
     if (si == letzteSektion_ && GleicheBytes(s.Name(letzteZeile_), name)) return letzteZeile_;
     const std::uint32_t h = HashOhneFall(name);

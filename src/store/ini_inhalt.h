@@ -211,6 +211,11 @@ public:
         std::string text;
         std::vector<TTextZeile> textZeilen;
         bool alsText = false;
+        // A section read from a file is parsed when it is first asked for: a command reads a
+        // few sections of a pact that has one a month. Until then, where its lines are in the
+        // file's text (TIniInhalt::roh_).
+        bool ungeparst = false;
+        std::uint32_t rohVon = 0, rohBis = 0;
 
         std::size_t Anzahl() const { return zeilen.size() + textZeilen.size(); }
         std::string_view Name(std::size_t pos) const {
@@ -266,11 +271,15 @@ public:
     bool HatSektion(std::string_view sektion) const;
     // For readers that go through a whole file made by AusBytes: its sections and lines in
     // file order. Where a name occurs twice, only the one a lookup finds (the last) counts.
-    const std::vector<TSektion>& Sektionen() const { return sektionen_; }
+    const std::vector<TSektion>& Sektionen() const {
+        ParseAlle();
+        return sektionen_;
+    }
     bool Zaehlt(std::size_t sektion) const {
         return FindeSektion(sektionen_[sektion].name) == sektion;
     }
     bool Zaehlt(std::size_t sektion, std::size_t zeile) const {
+        Parse(sektion);
         const TZeile& z = sektionen_[sektion].zeilen[zeile];
         return z.mitGleich && FindeZeile(sektion, z.name) == zeile;
     }
@@ -292,6 +301,12 @@ public:
                   std::vector<TAenderung>* protokoll);
 
 private:
+    // The lines of section si from the file's text, when they are not parsed yet.
+    void Parse(std::size_t si) const {
+        if (sektionen_[si].ungeparst) ParseRoh(sektionen_[si]);
+    }
+    void ParseRoh(TSektion& s) const;
+    void ParseAlle() const;
     // The section of the last lookup: consecutive accesses mostly stay in one section.
     std::size_t FindeSektion(std::string_view sektion) const {
         const TZuletzt& z = zuletzt_[letzterTreffer_];
@@ -314,8 +329,11 @@ private:
     void Ersetze(std::size_t si, std::size_t pos, std::string_view name, std::string_view wert,
                  const TZahl& zahl, std::vector<TAenderung>* protokoll);
 
-    std::vector<TSektion> sektionen_;
-    TNamensIndex sektionsIndex_; // name -> its last section
+    mutable std::vector<TSektion> sektionen_; // mutable: sections are parsed when asked for
+    TNamensIndex sektionsIndex_;              // name -> its last section
+    // The file's text as UTF-8, while some section of it is not parsed yet.
+    mutable std::shared_ptr<const std::string> roh_;
+    mutable std::size_t ungeparst_ = 0; // sections not parsed yet
     TVerlust verlust_;
     // The sections of the last lookups: an operation goes back and forth between a few.
     struct TZuletzt {
