@@ -453,6 +453,25 @@ TEST(Ini, WritesUnderTheFirstFreeKey) {
     fs.Festschreiben();
 }
 
+// A file's sections are parsed when asked for; a save writes every section as the load rule
+// reads it, those never asked for included, duplicates and lines without "=" among them.
+TEST(Ini, SectionsNeverAskedForAreSavedAsRead) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    SchreibeDatei(dir / "x.qvt",
+                  "[a]\r\nk=1\n\r\n;c\r[b]\r\n ohne \r\n l = 2 \r\n[A]\nk=3\r\n[c]\r\nm=4");
+    TDateisystem platte;
+    TTransaktion fs(platte);
+    fs.Beginne();
+    TIniStore ini("x.qvt", fs, Deutsch);
+    EXPECT_EQ(ini.ReadString("a", "k", "-"), "3"); // the last section of the name
+    ini.WriteString("c", "n", "5");
+    EXPECT_EQ(ini.Text(), "[a]\r\nk=1\r\n\r\n[b]\r\nohne\r\nl=2\r\n\r\n[A]\r\nk=3\r\n\r\n"
+                          "[c]\r\nm=4\r\nn=5\r\n\r\n");
+    EXPECT_EQ(ini.ReadString("b", "l", "-"), "2");
+    fs.Festschreiben();
+}
+
 TEST(Ini, UnreadableFileGivesTheOpenMessage) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
