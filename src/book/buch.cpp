@@ -44,6 +44,11 @@ TVerbunden::TVerbunden(std::string_view vorn, std::string_view hinten) {
     }
 }
 
+const TSchluessel KassenSumme("Kasse", "Summe"), KassenEinzahlungen("Kasse", "Einzahlungen"),
+    KassenAuszahlungen("Kasse", "Auszahlungen"), KassenEigenanteile("Kasse", "Eigenanteile"),
+    KassenHonorarEin("Kopfdaten", "HonorarEingangsbuchung"),
+    KassenHonorarAus("Kopfdaten", "HonorarAusgangsbuchung");
+
 TKassenZaehler KassenZaehlerPruefen(const TIniStore& kasse, const TSchluessel& monatsZaehler,
                                     const TSchluessel& tagesZaehler) {
     TKassenZaehler z;

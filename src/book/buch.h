@@ -237,6 +237,11 @@ private:
 
 // Counters of the files are 32-bit: one more than the largest is an error, not a wrap.
 std::int32_t Erhoeht(std::int32_t zaehler, std::string_view schluessel);
+// The cash file's totals and fee rates, as every booking asks for them (one key each, so that
+// a cash file remembers one place for each).
+extern const TSchluessel KassenSumme, KassenEinzahlungen, KassenAuszahlungen, KassenEigenanteile,
+    KassenHonorarEin, KassenHonorarAus;
+
 // A booking checks the cash file's month and day counters before it writes anything, so that
 // one at its largest value never leaves the open cash file half booked for its next save; it
 // writes them, counted, after its totals.

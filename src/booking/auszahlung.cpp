@@ -11,8 +11,6 @@ constexpr const char* AktuelleDaten = "aktuelle Daten";
 const TSchluessel Sozialanteil(AktuelleDaten, "Sozialanteil");
 const TSchluessel SummeAusz("Kopfdaten", "SummeAusz"), SummeEigen("Kopfdaten", "SummeEigen"),
     AnzahlAusz("Kopfdaten", "AnzahlAusz");
-const TSchluessel KassenSumme("Kasse", "Summe"), KassenAuszahlungen("Kasse", "Auszahlungen"),
-    KassenEigenanteile("Kasse", "Eigenanteile");
 } // namespace
 
 TBefehlsErgebnis TBuch::BefehlAuszahlen(const std::string& teilhaber,

@@ -10,8 +10,6 @@ namespace {
 constexpr const char* Zweiteinzahlung =
     "Für diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur benutzen";
 const TSchluessel SummeEinz("Kopfdaten", "SummeEinz"), AnzahlEinz("Kopfdaten", "AnzahlEinz");
-const TSchluessel KassenSumme("Kasse", "Summe"), KassenEinzahlungen("Kasse", "Einzahlungen"),
-    KassenAuszahlungen("Kasse", "Auszahlungen");
 } // namespace
 
 TBefehlsErgebnis TBuch::BefehlEinzahlen(const std::string& teilhaber,

@@ -38,10 +38,8 @@ std::optional<std::string> AbschlussBereichsfehler(const TIniStore& kasse, std::
                                                    std::int64_t nAus, double summe,
                                                    double auszahlungen, const TRegion& r) {
     // As the fee settlement computes them: the rates the month was opened with.
-    static const TSchluessel Ein("Kopfdaten", "HonorarEingangsbuchung"),
-        Aus("Kopfdaten", "HonorarAusgangsbuchung");
-    const long double rEin = kasse.ReadFloat(Ein, Fehlwert);
-    const long double rAus = kasse.ReadFloat(Aus, Fehlwert);
+    const long double rEin = kasse.ReadFloat(KassenHonorarEin, Fehlwert);
+    const long double rAus = kasse.ReadFloat(KassenHonorarAus, Fehlwert);
     // A bound of the fees first: mostly it shows that nothing comes near the range.
     const long double schranke = (std::fabs(static_cast<long double>(nEin)) * std::fabs(rEin) +
                                   std::fabs(static_cast<long double>(nAus)) * std::fabs(rAus)) *

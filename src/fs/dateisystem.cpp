@@ -246,24 +246,25 @@ std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* feh
     }
     std::string inhalt;
     if (st.st_size > 0) inhalt.reserve(static_cast<std::size_t>(st.st_size));
+    const int f = LiesBisEnde(fd, grenze, inhalt);
+    ::close(fd);
+    if (f < 0) OeffnenFehler(name, "Sie ist " + ZuGrossGrund(inhalt.size())); // it grew
+    if (f != 0) OeffnenFehler(name, f);
+    return inhalt;
+}
+
+int LiesBisEnde(int fd, std::size_t grenze, std::string& inhalt) {
     char puffer[65536];
     for (;;) {
-        ssize_t n = ::read(fd, puffer, sizeof puffer);
+        const ssize_t n = ::read(fd, puffer, sizeof puffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int f = errno;
-            ::close(fd);
-            OeffnenFehler(name, f);
+            return errno;
         }
-        if (n == 0) break;
+        if (n == 0) return 0;
         inhalt.append(puffer, static_cast<std::size_t>(n));
-        if (inhalt.size() > grenze) { // it grew while it was read
-            ::close(fd);
-            OeffnenFehler(name, "Sie ist " + ZuGrossGrund(inhalt.size()));
-        }
+        if (inhalt.size() > grenze) return -1;
     }
-    ::close(fd);
-    return inhalt;
 }
 
 std::string TDateisystem::Speicherziel(const std::string& name, bool fehlt) const {

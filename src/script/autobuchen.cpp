@@ -73,20 +73,10 @@ std::string LiesSkript(const std::string& name) {
         zuGross(static_cast<unsigned long long>(st.st_size));
     if (S_ISREG(st.st_mode) && st.st_size > 0)
         inhalt.reserve(static_cast<std::size_t>(st.st_size)); // read in place of growing
-    char puffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, puffer, sizeof puffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int f = errno;
-            ::close(fd);
-            SkriptFehler(name, f);
-        }
-        if (n == 0) break;
-        inhalt.append(puffer, static_cast<std::size_t>(n));
-        if (inhalt.size() > GroessteDatei) zuGross(inhalt.size()); // it grew while it was read
-    }
+    const int f = LiesBisEnde(fd, GroessteDatei, inhalt);
+    if (f < 0) zuGross(inhalt.size()); // it grew while it was read
     ::close(fd);
+    if (f != 0) SkriptFehler(name, f);
     return inhalt;
 }
 

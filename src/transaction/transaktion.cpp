@@ -334,6 +334,19 @@ void TTransaktion::OhneFallDazu(const std::string& name) {
     if (stelle == namen.end() || *stelle != name) namen.insert(stelle, name);
 }
 
+template <class F> void TTransaktion::JedeDatei(F f) const {
+    if (DIR* d = ::opendir(".")) {
+        while (dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") f(n);
+        }
+        ::closedir(d);
+    }
+    for (const auto& [n, e] : eintraege_)
+        if (e->existiert && e->geaendert && n.find('/') == std::string::npos)
+            f(n); // made by the unit, perhaps not on disk yet
+}
+
 const std::vector<std::string>& TTransaktion::GleichOhneFall(const std::string& name) {
     // Outside a unit the disk answers each time: another program may have made a file.
     if (!ohneFallGelesen_ || tiefe_ == 0) {
@@ -343,18 +356,9 @@ const std::vector<std::string>& TTransaktion::GleichOhneFall(const std::string& 
             ohneFallGefragt_ = tiefe_ > 0;
             const std::string gesucht = NameOhneFall(name);
             einzeln_.clear();
-            auto pruefe = [&](const std::string& n) {
+            JedeDatei([&](const std::string& n) {
                 if (n.size() == gesucht.size() && NameOhneFall(n) == gesucht) einzeln_.push_back(n);
-            };
-            if (DIR* d = ::opendir(".")) {
-                while (dirent* e = ::readdir(d)) {
-                    const std::string n = e->d_name;
-                    if (n != "." && n != "..") pruefe(n);
-                }
-                ::closedir(d);
-            }
-            for (const auto& [n, e] : eintraege_)
-                if (e->existiert && e->geaendert && n.find('/') == std::string::npos) pruefe(n);
+            });
             std::sort(einzeln_.begin(), einzeln_.end());
             einzeln_.erase(std::unique(einzeln_.begin(), einzeln_.end()), einzeln_.end());
             ++ohneFallStand_; // nothing of the lists before counts
@@ -363,16 +367,7 @@ const std::vector<std::string>& TTransaktion::GleichOhneFall(const std::string& 
         // A replay asks again and again: every name of the folder by its folded form.
         ohneFall_.clear();
         ++ohneFallStand_;
-        if (DIR* d = ::opendir(".")) {
-            while (dirent* e = ::readdir(d)) {
-                const std::string n = e->d_name;
-                if (n != "." && n != "..") OhneFallDazu(n);
-            }
-            ::closedir(d);
-        }
-        for (const auto& [n, e] : eintraege_)
-            if (e->existiert && e->geaendert && n.find('/') == std::string::npos)
-                OhneFallDazu(n); // made by the unit, perhaps not on disk yet
+        JedeDatei([this](const std::string& n) { OhneFallDazu(n); });
         ohneFallGelesen_ = tiefe_ > 0;
     }
     static const std::vector<std::string> keine;

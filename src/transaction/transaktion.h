@@ -164,6 +164,8 @@ private:
     std::vector<std::string> einzeln_; // that one name's files
     std::uint64_t ohneFallStand_ = 0;
     void OhneFallDazu(const std::string& name);
+    // f(name) for every entry of the book folder and every file the unit made there.
+    template <class F> void JedeDatei(F f) const;
 };
 
 } // namespace qvt
