@@ -17,6 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
     const std::string text = datei->Bytes(name);
     const std::string zurueck = TIniDatei::Lies(text)->Bytes(name);
     fuzz::Pruefe(zurueck == text, "Text() nach erneutem Laden", text, zurueck);
+    // Sections a save copies as read give the bytes that parsing them gives.
+    const auto geparst =
+        TIniDatei::Lies(std::string_view(reinterpret_cast<const char*>(daten), groesse));
+    static_cast<const TIniDatei&>(*geparst).inhalt.Sektionen();
+    const std::string ausGeparstem = geparst->Bytes(name);
+    fuzz::Pruefe(ausGeparstem == text, "Text() wie nach dem Parsen aller Sektionen", ausGeparstem,
+                 text);
     fuzz::Pruefe(text.empty() ||
                      (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0),
                  "jede Sektion endet mit einer Leerzeile", text);

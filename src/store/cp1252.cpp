@@ -58,6 +58,11 @@ std::string Cp1252ZuUtf8(std::string_view bytes) {
     const std::size_t n = bytes.size();
     while (i < n) {
         std::size_t j = i;
+        // Eight ASCII bytes at a time: a pact has one such character in each month's section.
+        for (std::uint64_t w; j + 8 <= n; j += 8) {
+            std::memcpy(&w, bytes.data() + j, 8);
+            if (w & 0x8080808080808080ull) break;
+        }
         while (j < n && static_cast<unsigned char>(bytes[j]) < 0x80)
             ++j;
         out.append(bytes.data() + i, j - i);

@@ -311,13 +311,69 @@ void TIniInhalt::ParseAlle() const {
         Parse(si);
 }
 
+namespace {
+
+// Any byte below 20: a control character, CR and LF among them.
+bool HatSteuerzeichen(std::string_view t) {
+    constexpr std::uint64_t Einsen = 0x0101010101010101ull, Hoch = 0x8080808080808080ull;
+    std::size_t i = 0;
+    for (; i + 8 <= t.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, t.data() + i, 8);
+        if ((w - Einsen * 0x20) & ~w & Hoch) return true;
+    }
+    for (; i < t.size(); ++i)
+        if (static_cast<unsigned char>(t[i]) < 0x20) return true;
+    return false;
+}
+
+// True when the lines of a section as read from a file are those a save composes from them:
+// every line "name=value" (or a word without "=") with nothing the load rule trims and no
+// control character, CR LF after each, and one empty line at the end. Sections this program
+// wrote read so; a save then copies their text instead of parsing it.
+bool WieKomponiert(std::string_view roh) {
+    if (roh.size() < 2 || roh.substr(roh.size() - 2) != "\r\n") return false;
+    roh.remove_suffix(2); // the empty line
+    while (!roh.empty()) {
+        const std::size_t cr = roh.find('\r');
+        if (cr == std::string_view::npos || cr + 1 >= roh.size() || roh[cr + 1] != '\n')
+            return false;
+        const std::string_view zeile = roh.substr(0, cr);
+        // Not empty, no comment, nothing to trim at either end or around the first "=".
+        if (zeile.empty() || zeile.front() == ';' || IstLeer(zeile.front()) ||
+            IstLeer(zeile.back()) || HatSteuerzeichen(zeile))
+            return false;
+        if (const std::size_t gleich = zeile.find('='); gleich != std::string_view::npos) {
+            if (gleich > 0 && IstLeer(zeile[gleich - 1])) return false;
+            if (gleich + 1 < zeile.size() && IstLeer(zeile[gleich + 1])) return false;
+        }
+        roh.remove_prefix(cr + 2);
+    }
+    return true;
+}
+
+} // namespace
+
 std::string TIniInhalt::Text(const std::string& dateiname) const {
-    ParseAlle();
+    // A section never asked for is copied as read when a save would give it back unchanged,
+    // and parsed otherwise: a closing saves the pact, of whose months it reads a few.
+    std::vector<std::string_view> wieGelesen(sektionen_.size());
+    for (std::size_t si = 0; ungeparst_ > 0 && si < sektionen_.size(); ++si) {
+        const TSektion& s = sektionen_[si];
+        if (!s.ungeparst) continue;
+        const std::string_view roh = std::string_view(*roh_).substr(s.rohVon, s.rohBis - s.rohVon);
+        if (WieKomponiert(roh))
+            wieGelesen[si] = roh;
+        else
+            Parse(si);
+    }
     // Measured first and then written in place: the end of a replay writes every file at once.
     // A name or value in Windows-1252 is never longer than in UTF-8.
     std::size_t laenge = 0;
-    for (const TSektion& s : sektionen_) {
+    for (std::size_t si = 0; si < sektionen_.size(); ++si) {
+        const TSektion& s = sektionen_[si];
         laenge += s.name.size() + 6; // "[" "]" CR LF, and the empty line after the section
+        laenge += wieGelesen[si].size();
         for (const TZeile& z : s.zeilen)
             laenge += z.name.size() + (z.mitGleich ? 1 + z.wert.size() : 0) + 2 +
                       (z.form == TForm::Text ? 0 : 32); // room for a number's text
@@ -335,11 +391,18 @@ std::string TIniInhalt::Text(const std::string& dateiname) const {
                              "Datei nicht aufnehmen kann");
         }
     };
-    for (const TSektion& s : sektionen_) {
+    for (std::size_t si = 0; si < sektionen_.size(); ++si) {
+        const TSektion& s = sektionen_[si];
         *p++ = '[';
         kopiere(s.name);
         std::memcpy(p, "]\r\n", 3);
         p += 3;
+        if (s.ungeparst) {
+            // Its empty line included. Characters convert one by one, so the text converts as
+            // its names and values would.
+            kopiere(wieGelesen[si]);
+            continue;
+        }
         for (const TZeile& z : s.zeilen) {
             kopiere(z.name);
             if (z.mitGleich) {

@@ -472,6 +472,41 @@ TEST(Ini, SectionsNeverAskedForAreSavedAsRead) {
     fs.Festschreiben();
 }
 
+// A save copies a section it never parsed only where parsing would compose the same bytes.
+TEST(Ini, SectionsCopiedAsReadComposeAsParsed) {
+    using namespace std::literals;
+    const std::string kopf = "[k]\r\nx=1\r\n\r\n[s]\r\n";
+    const std::string_view koerper[] = {
+        "a=1\r\nb=zwei Worte\r\n\r\n"sv, // as this program writes them; then é in Windows-1252
+        "a=1\r\nb=caf\xE9\r\n\r\n"sv,
+        "=1\r\nk=\r\nohne\r\n[kein Kopf\r\na b=c d\r\nx=\x7F\r\n\r\n"sv,
+        "\r\n"sv,
+        "a=1 \r\n\r\n"sv, // to trim: after the value, before and after "=", at the start
+        "a =1\r\n\r\n"sv,
+        "a= 1\r\n\r\n"sv,
+        " a=1\r\n\r\n"sv,
+        "a=1\tb\r\n\r\n"sv,
+        "a=1\r\n;Kommentar\r\n\r\n"sv,
+        "a=1\r\n\r\nb=2\r\n\r\n"sv, // an empty line inside
+        "a=1\r\n"sv,                // no empty line at the end, or two
+        "a=1\r\n\r\n\r\n"sv,
+        "a=1\nb=2\r\n\r\n"sv, // other line ends
+        "a=1\rb=2\r\n\r\n"sv,
+        "a=1\r\n\n"sv,
+        "a=1"sv,
+        "a=1\r\n\r\n\0b=2\r\n\r\n"sv,
+    };
+    for (const std::string_view k : koerper) {
+        for (const std::string_view hinten : {""sv, "[t]\r\ny=2\r\n\r\n"sv}) {
+            const std::string bytes = kopf + std::string(k) + std::string(hinten);
+            const auto kopiert = TIniDatei::Lies(bytes);
+            const auto geparst = TIniDatei::Lies(bytes);
+            static_cast<const TIniDatei&>(*geparst).inhalt.Sektionen(); // every section parsed
+            EXPECT_EQ(kopiert->Bytes("x.qvt"), geparst->Bytes("x.qvt")) << k;
+        }
+    }
+}
+
 TEST(Ini, UnreadableFileGivesTheOpenMessage) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());

@@ -331,6 +331,12 @@ TEST(ZahlCp1252, AlleBytesHinUndZurueck) {
     const std::string utf8 = Cp1252ZuUtf8(alle);
     EXPECT_EQ(Utf8ZuCp1252(utf8), alle);
     EXPECT_EQ(Cp1252ZuUtf8("\x80\xe4\x81\x9f"), "\u20ac\u00e4\u0081\u0178");
+    // ASCII is passed over eight bytes at a time: a character at every place of a word.
+    for (std::size_t vorn = 0; vorn < 20; ++vorn)
+        for (std::size_t hinten : {0, 1, 7, 8, 9})
+            EXPECT_EQ(Cp1252ZuUtf8(std::string(vorn, 'a') + "\xe4" + std::string(hinten, 'b')),
+                      std::string(vorn, 'a') + "\u00e4" + std::string(hinten, 'b'))
+                << vorn << " " << hinten;
 }
 
 TEST(ZahlCp1252, Zurueckweisen) {
