@@ -215,9 +215,16 @@ void TBuch::Zuruecksetzen(bool mitKasse) {
     Anzeige();
 }
 
-void TBuch::Zuruecklegen() {
+void TBuch::Zuruecklegen(bool befehlFolgt) {
     const std::vector<std::string> zurueck = tx_.Wiederherstellen();
-    RaeumeTempDateienAuf();
+    if (befehlFolgt) {
+        // The clean-up reads the folder anyway: the command that follows needs it read once.
+        std::vector<std::string> namen;
+        RaeumeTempDateienAuf(".", &namen);
+        tx_.OrdnerGelesen(std::move(namen));
+    } else {
+        RaeumeTempDateienAuf();
+    }
     if (!zurueck.empty()) {
         Hinweis(UnterbrochenText(zurueck));
         ProtokollEintrag(ProtokollZeit(ui_.Jetzt()), std::nullopt, "start",
@@ -225,8 +232,8 @@ void TBuch::Zuruecklegen() {
     }
 }
 
-void TBuch::Start() {
-    Zuruecklegen(); // before anything else of the book is read
+void TBuch::Start(bool befehlFolgt) {
+    Zuruecklegen(befehlFolgt); // before anything else of the book is read
     // Opening the month's cash file may initialise it: a command like any other. The stores of
     // an earlier start are closed before the unit begins, so that it reads the disk.
     kassenIni_.reset();

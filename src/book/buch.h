@@ -70,11 +70,12 @@ public:
     // Window creation: puts back what an interrupted command left, then opens the pact and,
     // when a pact exists, its month's cash file. A book written under other regional settings
     // is worked in its own form from then on (RegionDesBuchs), or refused when that form
-    // cannot be told.
-    void Start();
+    // cannot be told. befehlFolgt: a command follows at once in this process (qvt), so the
+    // folder the start reads stands for the one the command would read.
+    void Start(bool befehlFolgt = false);
     // What a command interrupted by a crash left goes back as it was before, with a notice;
     // the first step of every start. Needs the writer's lock.
-    void Zuruecklegen();
+    void Zuruecklegen(bool befehlFolgt = false);
     // For a program that only reads while another may hold the book: the pact and the month's
     // cash file as they are on disk. Nothing is put back, initialised or saved; where the start
     // would initialise the cash file (none there, or a closed one), its values show "---".

@@ -802,7 +802,7 @@ int main(int argc, char** argv) {
     TBuch& buch = *buchZeiger;
     try {
         TVerzeichnisSperre sperre; // before anything is read
-        buch.Start();
+        buch.Start(true);
         return Ausfuehren(*befehl, buch, konsole, param);
     } catch (const TQvtFehler& e) {
         konsole.EndeFortschritt();

@@ -156,15 +156,20 @@ bool IstTempDatei(std::string_view name) {
     return ziel == "journal" || (ziel.size() > 4 && ziel.substr(ziel.size() - 4) == ".qvt");
 }
 
-void RaeumeTempDateienAuf(const std::string& verzeichnis) {
+void RaeumeTempDateienAuf(const std::string& verzeichnis, std::vector<std::string>* uebrig) {
     DIR* d = ::opendir(verzeichnis.c_str());
     if (!d) return;
     const std::string vorn = verzeichnis == "." ? std::string() : verzeichnis + "/";
     while (dirent* e = ::readdir(d)) {
-        struct stat st;
-        const std::string name = vorn + e->d_name;
-        if (IstTempDatei(e->d_name) && ::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(name.c_str());
+        const std::string_view n = e->d_name;
+        if (IstTempDatei(n)) {
+            struct stat st;
+            const std::string name = vorn + e->d_name;
+            if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                ::unlink(name.c_str()) == 0)
+                continue;
+        }
+        if (uebrig && n != "." && n != "..") uebrig->emplace_back(n);
     }
     ::closedir(d);
 }

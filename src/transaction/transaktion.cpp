@@ -335,7 +335,10 @@ void TTransaktion::OhneFallDazu(const std::string& name) {
 }
 
 template <class F> void TTransaktion::JedeDatei(F f) const {
-    if (DIR* d = ::opendir(".")) {
+    if (gelesen_) {
+        for (const std::string& n : *gelesen_)
+            f(n);
+    } else if (DIR* d = ::opendir(".")) {
         while (dirent* e = ::readdir(d)) {
             const std::string n = e->d_name;
             if (n != "." && n != "..") f(n);
@@ -594,6 +597,7 @@ void TTransaktion::Schreibe() {
                 Protokolliere(fs_, Protokollzeile(dateien, std::nullopt));
             return;
         }
+        gelesen_.reset(); // the folder changes from here on
         fs_.LegeVerzeichnisAn(BuchOrdner);
         if (!satz && aufzeichnung_ && aufzeichnung_->umkehrbar) {
             const TKorrekturStand stand = Korrekturstand(fs_);
@@ -718,6 +722,7 @@ void TTransaktion::Zuruecklegen(std::vector<TDatei>& dateien, std::size_t n) {
 }
 
 std::vector<std::string> TTransaktion::Wiederherstellen() {
+    gelesen_.reset(); // what it puts back is not in what a start read before
     std::vector<std::string> namen;
     if (fs_.Fehlt(BuchOrdner)) return namen;
     auto text = fs_.Lies(JournalName, nullptr, true, OhneGrenze);

@@ -84,6 +84,10 @@ public:
     // Changes whenever the lists GleichOhneFall gives are made anew; while it stays, a list
     // only grows (by the files the unit makes).
     std::uint64_t OhneFallStand() const { return ohneFallStand_; }
+    // The book folder's entries as a start just read them, for a program that runs its one
+    // command right after, under the same lock: GleichOhneFall then takes them in place of
+    // reading the folder again. Forgotten once a unit writes or a put-back changes the book.
+    void OrdnerGelesen(std::vector<std::string> namen) { gelesen_ = std::move(namen); }
 
     // A store's file: the content the unit holds for it, or lesen's content of the bytes on
     // disk (empty when there is no file). One store at a time; throws when another has it.
@@ -162,6 +166,7 @@ private:
     bool ohneFallGelesen_ = false;
     bool ohneFallGefragt_ = false;     // the unit asked once, for one name (einzeln_)
     std::vector<std::string> einzeln_; // that one name's files
+    std::optional<std::vector<std::string>> gelesen_; // see OrdnerGelesen
     std::uint64_t ohneFallStand_ = 0;
     void OhneFallDazu(const std::string& name);
     // f(name) for every entry of the book folder and every file the unit made there.

@@ -68,40 +68,57 @@ TEST(GrossKlein, EinTeilhaberIstSeineDateiInJederSchreibung) {
          "geschrieben ist. Bitte die Datei umbenennen.",
          nullptr},
     };
-    for (const auto& f : faelle) {
-        SCOPED_TRACE(f.name);
-        TTestBuch t;
-        t.MitPakt();
-        f.vorbereiten(t);
-        t.buch.Start();
-        t.ui.hinweise.clear();
-        auto vorher = Bestand(t.dir.Pfad());
-        t.ui.antworten = {true};
-        const TBefehlsErgebnis e = f.auszahlung ? t.buch.BefehlAuszahlen(f.getippt, "10")
-                                                : t.buch.BefehlEinzahlen(f.getippt, "100");
-        auto danach = Bestand(t.dir.Pfad());
-        if (f.gebucht.empty()) {
-            EXPECT_EQ(e.art, TBefehlsErgebnis::TArt::Abgelehnt);
-            EXPECT_EQ(t.ui.hinweise, std::vector<std::string>{f.hinweis});
-            EXPECT_EQ(danach, vorher);
-            continue;
+    // Also as qvt starts, where the command takes the folder as the start read it.
+    for (const bool befehlFolgt : {false, true})
+        for (const auto& f : faelle) {
+            SCOPED_TRACE(std::string(f.name) + (befehlFolgt ? ", nach dem Start von qvt" : ""));
+            TTestBuch t;
+            t.MitPakt();
+            f.vorbereiten(t);
+            t.buch.Start(befehlFolgt);
+            t.ui.hinweise.clear();
+            auto vorher = Bestand(t.dir.Pfad());
+            t.ui.antworten = {true};
+            const TBefehlsErgebnis e = f.auszahlung ? t.buch.BefehlAuszahlen(f.getippt, "10")
+                                                    : t.buch.BefehlEinzahlen(f.getippt, "100");
+            auto danach = Bestand(t.dir.Pfad());
+            if (f.gebucht.empty()) {
+                EXPECT_EQ(e.art, TBefehlsErgebnis::TArt::Abgelehnt);
+                EXPECT_EQ(t.ui.hinweise, std::vector<std::string>{f.hinweis});
+                EXPECT_EQ(danach, vorher);
+                continue;
+            }
+            EXPECT_EQ(e.art, TBefehlsErgebnis::TArt::Ausgefuehrt);
+            EXPECT_EQ(e.teilhaber, f.gebucht);
+            EXPECT_TRUE(t.ui.hinweise.empty());
+            // The same data files, the partner's and the cash file changed, no file of the typed
+            // name; the booking's record comes beside them.
+            const auto datensatz = [](const auto& d) {
+                return d.first.rfind(".quorvantel/", 0) == 0;
+            };
+            std::erase_if(vorher, datensatz);
+            std::erase_if(danach, datensatz);
+            ASSERT_EQ(danach.size(), vorher.size());
+            for (const auto& [datei, bytes] : vorher) {
+                ASSERT_TRUE(danach.count(datei)) << datei;
+                EXPECT_EQ(danach.at(datei) != bytes, datei == f.gebucht + ".qvt" || datei == kasse)
+                    << datei;
+            }
+            EXPECT_NE(danach.at(kasse).find(f.schluessel), std::string::npos) << danach.at(kasse);
         }
-        EXPECT_EQ(e.art, TBefehlsErgebnis::TArt::Ausgefuehrt);
-        EXPECT_EQ(e.teilhaber, f.gebucht);
-        EXPECT_TRUE(t.ui.hinweise.empty());
-        // The same data files, the partner's and the cash file changed, no file of the typed
-        // name; the booking's record comes beside them.
-        const auto datensatz = [](const auto& d) { return d.first.rfind(".quorvantel/", 0) == 0; };
-        std::erase_if(vorher, datensatz);
-        std::erase_if(danach, datensatz);
-        ASSERT_EQ(danach.size(), vorher.size());
-        for (const auto& [datei, bytes] : vorher) {
-            ASSERT_TRUE(danach.count(datei)) << datei;
-            EXPECT_EQ(danach.at(datei) != bytes, datei == f.gebucht + ".qvt" || datei == kasse)
-                << datei;
-        }
-        EXPECT_NE(danach.at(kasse).find(f.schluessel), std::string::npos) << danach.at(kasse);
-    }
+}
+
+// The folder a start read counts only until a command writes: the partner file the first
+// command made is found by the second.
+TEST(GrossKlein, NachDemErstenBefehlZaehltDerOrdnerWieErJetztIst) {
+    TTestBuch t;
+    t.MitPakt();
+    t.buch.Start(true);
+    EXPECT_EQ(t.buch.BefehlEinzahlen("Elvorn", "100").art, TBefehlsErgebnis::TArt::Ausgefuehrt);
+    t.ui.hinweise.clear();
+    EXPECT_EQ(t.buch.BefehlEinzahlen("elvorn", "100").art, TBefehlsErgebnis::TArt::Abgelehnt);
+    EXPECT_EQ(t.ui.hinweise, std::vector<std::string>{Zweite});
+    EXPECT_FALSE(fs::exists(t.dir / "elvorn.qvt"));
 }
 
 // Within a replay the files it made are found the same way, before they reach the disk.
