@@ -24,6 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
     const std::string ausGeparstem = geparst->Bytes(name);
     fuzz::Pruefe(ausGeparstem == text, "Text() wie nach dem Parsen aller Sektionen", ausGeparstem,
                  text);
+    // A NUL at the end makes the load go line by line: the same sections.
+    const std::string zeilenweise =
+        TIniDatei::Lies(std::string(reinterpret_cast<const char*>(daten), groesse) + '\0')
+            ->Bytes(name);
+    fuzz::Pruefe(zeilenweise == text, "Abschnitte wie beim Lesen Zeile für Zeile", zeilenweise,
+                 text);
     fuzz::Pruefe(text.empty() ||
                      (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0),
                  "jede Sektion endet mit einer Leerzeile", text);

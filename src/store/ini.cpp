@@ -255,26 +255,56 @@ TIniInhalt TIniInhalt::AusBytes(std::string_view bytes) {
     auto text = std::make_shared<const std::string>(Cp1252ZuUtf8(bytes));
     // Only the sections' names here: their lines are parsed when a section is asked for
     // (ParseRoh), by the same rule.
-    TZeilenLeser leser(*text);
+    const std::string_view t = *text;
+    TZeilenLeser leser(t);
     TSektion* aktuell = nullptr;
+    auto kopf = [&](std::string_view roh, std::string_view zeile, std::size_t weiter) {
+        if (aktuell) aktuell->rohBis = static_cast<std::uint32_t>(roh.data() - t.data());
+        aktuell = &ini.sektionen_.emplace_back();
+        aktuell->name = Trimme(zeile.substr(1, zeile.size() - 2));
+        aktuell->ungeparst = true;
+        aktuell->rohVon = aktuell->rohBis = static_cast<std::uint32_t>(weiter);
+        ++ini.ungeparst_;
+        ini.sektionsIndex_.Setze(aktuell->name, ini.sektionen_.size() - 1,
+                                 SektionsNamen(ini.sektionen_));
+    };
+    // Line by line up to the first section; after it, where no NUL needs its line counted,
+    // only the lines whose first character other than a blank is "[" can be headers.
+    const bool nachKoepfen = nul == std::string_view::npos;
     std::size_t nummer = 0; // of the line
     for (std::string_view roh; leser.Naechste(roh);) {
         ++nummer;
         const std::string_view zeile = Trimme(roh);
         if (zeile.empty() || zeile.front() == ';') continue;
         if (IstKopf(zeile)) {
-            if (aktuell) aktuell->rohBis = static_cast<std::uint32_t>(roh.data() - text->data());
-            aktuell = &ini.sektionen_.emplace_back();
-            aktuell->name = Trimme(zeile.substr(1, zeile.size() - 2));
-            aktuell->ungeparst = true;
-            aktuell->rohVon = aktuell->rohBis = static_cast<std::uint32_t>(leser.Stelle());
-            ++ini.ungeparst_;
-            ini.sektionsIndex_.Setze(aktuell->name, ini.sektionen_.size() - 1,
-                                     SektionsNamen(ini.sektionen_));
+            kopf(roh, zeile, leser.Stelle());
+            if (nachKoepfen) break;
             continue;
         }
         if (!aktuell) { // lines before the first section are dropped
             if (ini.verlust_.zeile == 0) ini.verlust_ = {nummer, "steht vor dem ersten Abschnitt"};
+        }
+    }
+    if (nachKoepfen && aktuell) {
+        const std::size_t von = leser.Stelle();
+        for (std::size_t klammer = t.find('[', von); klammer != std::string_view::npos;) {
+            std::size_t anfang = klammer; // of its line
+            while (anfang > von && IstLeer(t[anfang - 1]) && t[anfang - 1] != '\r' &&
+                   t[anfang - 1] != '\n')
+                --anfang;
+            if (anfang > von && t[anfang - 1] != '\r' && t[anfang - 1] != '\n') {
+                klammer = t.find('[', klammer + 1); // within a line
+                continue;
+            }
+            const std::size_t ende = t.find_first_of("\r\n", klammer);
+            const std::string_view roh = t.substr(anfang, ende - anfang);
+            std::size_t weiter = t.size();
+            if (ende != std::string_view::npos)
+                weiter =
+                    ende + (t[ende] == '\r' && ende + 1 < t.size() && t[ende + 1] == '\n' ? 2 : 1);
+            if (const std::string_view zeile = Trimme(roh); IstKopf(zeile))
+                kopf(roh, zeile, weiter);
+            klammer = t.find('[', weiter);
         }
     }
     if (aktuell) aktuell->rohBis = static_cast<std::uint32_t>(text->size());

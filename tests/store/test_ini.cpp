@@ -507,6 +507,24 @@ TEST(Ini, SectionsCopiedAsReadComposeAsParsed) {
     }
 }
 
+// After the first section only lines that start with "[" are looked at; a NUL makes the load
+// go line by line, to count the line it is in, and serves here as the measure.
+TEST(Ini, SectionHeadersFoundAsLineByLine) {
+    using namespace std::literals;
+    const std::string_view texte[] = {
+        "[a]\r\nk=[v]\r\n [b] \r\n\t[c]\n;[d]\r\nx[e]\r\n[f]g\r\n\r[h]\r\n[i]"sv,
+        "k=1\r\n[a]\r\n[b]\r\n\r\n[]\r\n[ c ]\r\n\n\n[d]\r[e]\n\r[f]"sv,
+        "[a]\r\n\v\f [b]\r\n  \r\n[[c]]\r\n[x\r\n]\r\nk=1"sv,
+        "[a]"sv,
+        "[a]\r\n"sv,
+        "kein Abschnitt\r\n[k]"sv,
+    };
+    for (const std::string_view t : texte) {
+        const auto zeilenweise = TIniDatei::Lies(std::string(t) + '\0');
+        EXPECT_EQ(TIniDatei::Lies(t)->Bytes("x.qvt"), zeilenweise->Bytes("x.qvt")) << t;
+    }
+}
+
 TEST(Ini, UnreadableFileGivesTheOpenMessage) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
