@@ -93,11 +93,13 @@ std::unique_ptr<TIniStore> TBuch::Oeffne(const std::string& name) const {
 }
 
 TBuch::TTeilhaberStore TBuch::TeilhaberStore(const std::string& datei) {
-    if (!teilhaberOffen_) return {Oeffne(datei), nullptr};
+    if (!teilhaberOffen_) return {std::make_unique<TTeilhaberIni>(Oeffne(datei)), nullptr};
     auto [it, neu] = offeneTeilhaber_.try_emplace(datei);
     if (neu) {
         try {
-            it->second = Oeffne(datei);
+            // A file the replay makes needs no store: nothing else is in it.
+            if (tx_.FehltGanz(datei)) it->second = TTeilhaberAkte::Oeffne(datei, tx_, region_);
+            if (!it->second) it->second = std::make_unique<TTeilhaberIni>(Oeffne(datei));
         } catch (...) {
             offeneTeilhaber_.erase(it);
             throw;

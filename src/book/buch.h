@@ -11,6 +11,7 @@
 #include "fs/dateisystem.h"
 #include "store/ini.h"
 #include "store/region.h"
+#include "store/teilhaberakte.h"
 #include "store/werte.h"
 #include "transaction/transaktion.h"
 
@@ -169,24 +170,25 @@ private:
     // Notices go to the front end except while a replay runs its lines a second time.
     void Hinweis(const std::string& text);
     std::unique_ptr<TIniStore> Oeffne(const std::string& name) const;
-    // A partner's store for one booking. While a replay runs its lines the stores stay open
+    // A partner's file for one booking. While a replay runs its lines the files stay open
     // from booking to booking, and what a booking leaves unsaved is taken back when it is done;
-    // otherwise the store is opened for the booking and closed after it.
+    // a file the replay makes is held in its own form (TTeilhaberAkte). Otherwise the file's
+    // store is opened for the booking and closed after it.
     class TTeilhaberStore {
     public:
-        TTeilhaberStore(std::unique_ptr<TIniStore> eigen, TIniStore* offen)
-            : eigen_(std::move(eigen)), store_(eigen_ ? eigen_.get() : offen) {}
+        TTeilhaberStore(std::unique_ptr<TTeilhaberKonto> eigen, TTeilhaberKonto* offen)
+            : eigen_(std::move(eigen)), datei_(eigen_ ? eigen_.get() : offen) {}
         TTeilhaberStore(TTeilhaberStore&& o) noexcept
-            : eigen_(std::move(o.eigen_)), store_(std::exchange(o.store_, nullptr)) {}
+            : eigen_(std::move(o.eigen_)), datei_(std::exchange(o.datei_, nullptr)) {}
         TTeilhaberStore& operator=(TTeilhaberStore&&) = delete;
         ~TTeilhaberStore() {
-            if (!eigen_ && store_) store_->Verwerfen();
+            if (!eigen_ && datei_) datei_->Verwerfen();
         }
-        TIniStore& operator*() const { return *store_; }
+        TTeilhaberKonto& operator*() const { return *datei_; }
 
     private:
-        std::unique_ptr<TIniStore> eigen_;
-        TIniStore* store_;
+        std::unique_ptr<TTeilhaberKonto> eigen_;
+        TTeilhaberKonto* datei_;
     };
     TTeilhaberStore TeilhaberStore(const std::string& datei);
     // Closes the partner stores a replay kept open: before its unit is written or dropped.
@@ -222,8 +224,8 @@ private:
     // whose texts follow the month and the day, so that the store finds them again at once.
     TSchluessel eingangMonat_{"Kasse", ""}, ausgangMonat_{"Kasse", ""};
     TSchluessel eingangTag_{"Kasse", ""}, ausgangTag_{"Kasse", ""};
-    // The partner stores a replay keeps open, by file name; only while teilhaberOffen_.
-    std::unordered_map<std::string, std::unique_ptr<TIniStore>> offeneTeilhaber_;
+    // The partner files a replay keeps open, by file name; only while teilhaberOffen_.
+    std::unordered_map<std::string, std::unique_ptr<TTeilhaberKonto>> offeneTeilhaber_;
     bool teilhaberOffen_ = false;
     // The names a replay's partners resolved to through a file (TeilhaberAufloesen), with the
     // list of files that matched: valid while the list is the same (aufgeloestStand_, its size).

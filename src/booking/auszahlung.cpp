@@ -9,8 +9,6 @@ namespace qvt {
 namespace {
 constexpr const char* AktuelleDaten = "aktuelle Daten";
 const TSchluessel Sozialanteil(AktuelleDaten, "Sozialanteil");
-const TSchluessel SummeAusz("Kopfdaten", "SummeAusz"), SummeEigen("Kopfdaten", "SummeEigen"),
-    AnzahlAusz("Kopfdaten", "AnzahlAusz");
 } // namespace
 
 TBefehlsErgebnis TBuch::BefehlAuszahlen(const std::string& teilhaber,
@@ -73,28 +71,29 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
         return false;
     }
     const auto ini = TeilhaberStore(datei); // done with on every path
-    TIniStore& t = *ini;
+    TTeilhaberKonto& t = *ini;
+    using S = TTeilhaberKonto::TSumme;
     const Currency anteil = RealZuCurrency(Pakt().ReadFloat(Sozialanteil, Fehlwert));
     Currency soz, eigen;
     bool gebucht = false;
     if (BerechneAbsolutanteile(soz, eigen, Betrag, anteil)) {
         Kasse(); // no withdrawal without an open cash file
-        const double summeAusz = UpdateRegelPlus(t.ReadFloat(SummeAusz, Fehlwert), Betrag);
-        const double summeEigen = UpdateRegelPlus(t.ReadFloat(SummeEigen, Fehlwert), eigen);
+        const double summeAusz = UpdateRegelPlus(t.Summe(S::Ausz), Betrag);
+        const double summeEigen = UpdateRegelPlus(t.Summe(S::Eigen), eigen);
         if (Abgelehnt(Bereichsfehler({{t.Dateiname(), "SummeAusz", summeAusz},
                                       {t.Dateiname(), "SummeEigen", summeEigen}},
                                      region_)))
             return false; // before anything is saved
-        t.WriteFloat(SummeAusz, summeAusz);
-        t.WriteFloat(SummeEigen, summeEigen);
-        t.WriteInteger(AnzahlAusz, Erhoeht(t.ReadInteger(AnzahlAusz, Fehlwert), "AnzahlAusz"));
-        const std::string tag = DatumText(Datum, region_);
-        t.WriteFloatUnterFreiem("Eigenanteil", tag, static_cast<double>(CurrencyZuReal(eigen)));
-        t.WriteFloatUnterFreiem("Auszahlungen", tag, static_cast<double>(CurrencyZuReal(Betrag)));
+        t.SetzeSumme(S::Ausz, summeAusz);
+        t.SetzeSumme(S::Eigen, summeEigen);
+        t.SetzeAnzahl(TTeilhaberKonto::TAnzahl::Ausz,
+                      Erhoeht(t.Anzahl(TTeilhaberKonto::TAnzahl::Ausz), "AnzahlAusz"));
+        t.Auszahlung(DatumText(Datum, region_), static_cast<double>(CurrencyZuReal(eigen)),
+                     static_cast<double>(CurrencyZuReal(Betrag)));
         if (!KassenAuszahlung(buchMonat_, Teilhaber, Betrag, eigen, Datum)) return false;
         gebucht = true;
     }
-    t.UpdateFile(); // saved unchanged after a refused split
+    t.Speichern(); // saved unchanged after a refused split
     return gebucht;
 }
 

@@ -9,7 +9,6 @@ namespace qvt {
 namespace {
 constexpr const char* Zweiteinzahlung =
     "Für diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur benutzen";
-const TSchluessel SummeEinz("Kopfdaten", "SummeEinz"), AnzahlEinz("Kopfdaten", "AnzahlEinz");
 } // namespace
 
 TBefehlsErgebnis TBuch::BefehlEinzahlen(const std::string& teilhaber,
@@ -47,33 +46,28 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
     const std::string datei = TeilhaberDateiName(Teilhaber);
     const bool existierte = tx_.Existiert(datei);
     const auto ini = TeilhaberStore(datei); // done with on every path
-    TIniStore& t = *ini;
-    if (!existierte) {
-        t.WriteString("Kopfdaten", "Teilhaber", Teilhaber);
-        t.WriteFloat("Kopfdaten", "SummeEinz", 0);
-        t.WriteFloat("Kopfdaten", "SummeEigen", 0);
-        t.WriteFloat("Kopfdaten", "SummeAusz", 0);
-        t.WriteInteger("Kopfdaten", "AnzahlEinz", 0);
-        t.WriteInteger("Kopfdaten", "AnzahlAusz", 0);
-    }
+    TTeilhaberKonto& t = *ini;
+    using S = TTeilhaberKonto::TSumme;
+    using A = TTeilhaberKonto::TAnzahl;
+    if (!existierte) t.Anlegen(Teilhaber);
     bool gebucht = false;
     // The month's first key: when it is free, it is the first free one the booking takes.
     const std::string schluessel = Monat + "_1";
-    if (t.ValueExists("Einzahlungen", schluessel)) {
+    if (t.HatEinzahlung(schluessel)) {
         ablehnung_ = Zweiteinzahlung;
         Hinweis(Zweiteinzahlung);
     } else {
-        const double summeEinz = UpdateRegelPlus(t.ReadFloat(SummeEinz, Fehlwert), Betrag);
+        const double summeEinz = UpdateRegelPlus(t.Summe(S::Einz), Betrag);
         // Refused before anything is saved: a new partner's file is not made either.
         if (Abgelehnt(Bereichsfehler({{t.Dateiname(), "SummeEinz", summeEinz}}, region_)))
             return false;
-        t.WriteFloat(SummeEinz, summeEinz);
-        t.WriteInteger(AnzahlEinz, Erhoeht(t.ReadInteger(AnzahlEinz, Fehlwert), "AnzahlEinz"));
-        t.WriteFloat("Einzahlungen", schluessel, static_cast<double>(CurrencyZuReal(Betrag)));
+        t.SetzeSumme(S::Einz, summeEinz);
+        t.SetzeAnzahl(A::Einz, Erhoeht(t.Anzahl(A::Einz), "AnzahlEinz"));
+        t.Einzahlung(schluessel, static_cast<double>(CurrencyZuReal(Betrag)));
         if (!KassenEinzahlung(buchMonat_, Teilhaber, Betrag, Datum)) return false;
         gebucht = true;
     }
-    t.UpdateFile(); // also after the refusal, so a new file keeps its zero block
+    t.Speichern(); // also after the refusal, so a new file keeps its zero block
     return gebucht;
 }
 

@@ -328,6 +328,11 @@ bool TTransaktion::Existiert(const std::string& name) {
     return false;
 }
 
+bool TTransaktion::FehltGanz(const std::string& name) {
+    const TEintrag* e = Eintrag(name);
+    return tiefe_ > 0 && e && e->fehlt && !e->existiert;
+}
+
 void TTransaktion::OhneFallDazu(const std::string& name) {
     std::vector<std::string>& namen = ohneFall_[NameOhneFall(name)];
     const auto stelle = std::lower_bound(namen.begin(), namen.end(), name);

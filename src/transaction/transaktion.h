@@ -76,6 +76,9 @@ public:
 
     // True for a regular file, as the unit saved it or as it is on disk.
     bool Existiert(const std::string& name);
+    // True when Existiert found nothing of the name on disk and the unit has not made it: a
+    // save creates the file.
+    bool FehltGanz(const std::string& name);
     // The entries of the book folder whose names are name's without letter case (NameOhneFall),
     // as the desktops' file systems match them: those on disk when the unit first asked (read
     // once a unit) and the files the unit made since.

@@ -20,11 +20,13 @@ struct TErgebnis {
 };
 
 TErgebnis Spiele(const std::string& skript, TDateisystem& fs, const std::string& ordner,
-                 bool zeilenweise) {
+                 bool zeilenweise, const std::map<std::string, std::string>& vorher = {}) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "skript.txt", skript);
     if (!ordner.empty()) fs::create_directory(dir / ordner); // where a data file should go
+    for (const auto& [name, bytes] : vorher)
+        SchreibeDatei(dir / name, bytes);
     TAufzeichnendeOberflaeche ui;
     TBuch buch(ui, fs, TRegion::Deutsch());
     buch.SkriptZeilenweise(zeilenweise);
@@ -61,12 +63,18 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
     const std::string monatsab = "Monatsab,199705\r\n";
     const std::size_t imAbschluss = geschichte.find(monatsab);
     ASSERT_NE(imAbschluss, std::string::npos);
+    // A partner file the replay finds, with a booking of its own, under another letter case.
+    const std::map<std::string, std::string> alteDatei = {
+        {"teilhaber02.qvt", AlsDatei("[Kopfdaten]\nTeilhaber=teilhaber02\nSummeEinz=5\n"
+                                     "SummeEigen=0\nSummeAusz=0\nAnzahlEinz=1\nAnzahlAusz=0\n\n"
+                                     "[Einzahlungen]\n199512_1=5\n\n")}};
     const struct {
         const char* name;
         std::string skript;
         std::string ordner;
+        std::map<std::string, std::string> vorher;
     } faelle[] = {
-        {"normalesEnde", geschichte, {}},
+        {"normalesEnde", geschichte, {}, {}},
         // Re-created pact: the closed February is reopened, its deposits refused, and closed again.
         {"neuerPaktMitWiedereroeffnung",
          geschichte.substr(0, mitte) +
@@ -74,30 +82,46 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
              "Einzahlg,Neuling,100\r\nAuszahlg,Neuling,\"7,77\"\r\n"
              "Monatsab,199602\r\n" +
              geschichte.substr(mitte),
+         {},
          {}},
         {"fehlerImMonat",
          geschichte.substr(0, mitte) + "Einzahlg,Teilhaber03\r\n" + geschichte.substr(mitte),
+         {},
          {}},
         // The new partner's file cannot be saved: the error comes at its line, not at the end.
         {"fehlerBeimSpeichern",
          geschichte.substr(0, mitte) + "Einzahlg,Ruunx,100\r\n" + geschichte.substr(mitte),
-         "Ruunx.qvt"},
+         "Ruunx.qvt",
+         {}},
         // The next month's cash file cannot be saved: the closing fails after fees and share
         // are saved.
-        {"fehlerImAbschluss", geschichte, "A_Kassendaten199706.qvt"},
+        {"fehlerImAbschluss", geschichte, "A_Kassendaten199706.qvt", {}},
         // A deposit that would take the balance beyond Currency is refused with a notice, and
         // the replay goes on.
         {"grosseBetraege",
          geschichte.substr(0, imAbschluss) +
              "Einzahlg,Riese,900000000000000\r\nEinzahlg,Titan,900000000000000\r\n" +
              geschichte.substr(imAbschluss),
+         {},
+         {}},
+        {"vorhandeneDatei", geschichte, {}, alteDatei},
+        // Two withdrawals a day by one partner, and one the cash file's balance refuses after
+        // the partner's side took it: it is taken back there too.
+        {"auszahlungenAmSelbenTag",
+         geschichte.substr(0, mitte) +
+             "Einzahlg,Neuling,100\r\nAuszahlg,Neuling,\"7,77\"\r\nAuszahlg,Neuling,8\r\n"
+             "Einzahlg,Grossa,100\r\nEinzahlg,Grossb,100\r\n"
+             "Auszahlg,Grossa,500000000000000\r\nAuszahlg,Grossb,500000000000000\r\n"
+             "Auszahlg,Neuling,9\r\n" +
+             geschichte.substr(mitte),
+         {},
          {}},
     };
-    for (const auto& [name, skript, ordner] : faelle) {
+    for (const auto& [name, skript, ordner, vorher] : faelle) {
         SCOPED_TRACE(name);
         TDateisystem gepuffert(true), zeilenweise(false);
-        const TErgebnis a = Spiele(skript, gepuffert, ordner, false);
-        const TErgebnis b = Spiele(skript, zeilenweise, ordner, true);
+        const TErgebnis a = Spiele(skript, gepuffert, ordner, false, vorher);
+        const TErgebnis b = Spiele(skript, zeilenweise, ordner, true, vorher);
         EXPECT_EQ(a.fehler, b.fehler);
         EXPECT_EQ(a.hinweise, b.hinweise);
         ASSERT_EQ(a.dateien.size(), b.dateien.size());
@@ -108,6 +132,18 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
         }
         const bool mitFehler = std::string(name).rfind("fehler", 0) == 0;
         EXPECT_EQ(a.fehler.empty(), !mitFehler) << a.fehler;
+        if (std::string(name) == "auszahlungenAmSelbenTag") {
+            ASSERT_EQ(a.hinweise.size(), 1u);
+            EXPECT_EQ(a.hinweise[0].rfind(
+                          "Die Buchung wird nicht ausgeführt: \"Summe\" in \"A_Kassendaten", 0),
+                      0u)
+                << a.hinweise[0];
+            EXPECT_NE(a.dateien.at("Neuling.qvt").find("_2="), std::string::npos);
+        }
+        if (std::string(name) == "vorhandeneDatei") {
+            EXPECT_EQ(a.dateien.count("Teilhaber02.qvt"), 0u);
+            EXPECT_NE(a.dateien.at("teilhaber02.qvt").find("199512_1=5"), std::string::npos);
+        }
         if (std::string(name) == "grosseBetraege") {
             ASSERT_EQ(a.hinweise.size(), 1u);
             EXPECT_EQ(a.hinweise[0].rfind("Die Buchung wird nicht ausgeführt: \"Summe\"", 0), 0u)

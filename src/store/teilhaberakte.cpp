@@ -1,0 +1,346 @@
+#include "store/teilhaberakte.h"
+
+#include "fs/dateisystem.h"
+#include "store/cp1252.h"
+#include "store/fehler.h"
+#include "store/ini_inhalt.h"
+#include "store/schluessel.h"
+#include "store/werte.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+namespace qvt {
+
+namespace {
+
+constexpr const char* Kopfdaten = "Kopfdaten";
+const TSchluessel Summen[] = {TSchluessel(Kopfdaten, "SummeEinz"),
+                              TSchluessel(Kopfdaten, "SummeEigen"),
+                              TSchluessel(Kopfdaten, "SummeAusz")};
+const TSchluessel Anzahlen[] = {TSchluessel(Kopfdaten, "AnzahlEinz"),
+                                TSchluessel(Kopfdaten, "AnzahlAusz")};
+
+std::size_t Index(TTeilhaberKonto::TSumme s) {
+    return static_cast<std::size_t>(s);
+}
+std::size_t Index(TTeilhaberKonto::TAnzahl a) {
+    return static_cast<std::size_t>(a);
+}
+
+// A number is kept as such where the store keeps it so (see FloatWert in the store).
+bool AlsZahl(double wert, const TRegion& r) {
+    return static_cast<unsigned char>(r.DezimalTrenner) < 0x80 && RealTextIstKurz(wert);
+}
+
+std::shared_ptr<TDateiInhalt> NeueAkte(std::string_view bytes) {
+    // Opened only for a name the disk does not have; any bytes go the way of a store.
+    if (!bytes.empty()) return TIniDatei::Lies(bytes);
+    return std::make_shared<TTeilhaberInhalt>();
+}
+
+} // namespace
+
+// --- the INI form: the store calls the bookings have always made
+
+void TTeilhaberIni::Anlegen(std::string_view teilhaber) {
+    store_->WriteString(Kopfdaten, "Teilhaber", teilhaber);
+    store_->WriteFloat(Kopfdaten, "SummeEinz", 0);
+    store_->WriteFloat(Kopfdaten, "SummeEigen", 0);
+    store_->WriteFloat(Kopfdaten, "SummeAusz", 0);
+    store_->WriteInteger(Kopfdaten, "AnzahlEinz", 0);
+    store_->WriteInteger(Kopfdaten, "AnzahlAusz", 0);
+}
+
+bool TTeilhaberIni::HatEinzahlung(std::string_view schluessel) const {
+    return store_->ValueExists("Einzahlungen", schluessel);
+}
+
+void TTeilhaberIni::Einzahlung(std::string_view schluessel, double betrag) {
+    store_->WriteFloat("Einzahlungen", schluessel, betrag);
+}
+
+void TTeilhaberIni::Auszahlung(std::string_view tag, double eigen, double betrag) {
+    store_->WriteFloatUnterFreiem("Eigenanteil", tag, eigen);
+    store_->WriteFloatUnterFreiem("Auszahlungen", tag, betrag);
+}
+
+double TTeilhaberIni::Summe(TSumme s) const {
+    return store_->ReadFloat(Summen[Index(s)], Fehlwert);
+}
+
+void TTeilhaberIni::SetzeSumme(TSumme s, double wert) {
+    store_->WriteFloat(Summen[Index(s)], wert);
+}
+
+std::int32_t TTeilhaberIni::Anzahl(TAnzahl a) const {
+    return store_->ReadInteger(Anzahlen[Index(a)], Fehlwert);
+}
+
+void TTeilhaberIni::SetzeAnzahl(TAnzahl a, std::int32_t wert) {
+    store_->WriteInteger(Anzahlen[Index(a)], wert);
+}
+
+// --- the content of a file a replay makes
+
+std::size_t TTeilhaberInhalt::EinzahlungBei(std::string_view schluessel) const {
+    const auto& index = einzahlungIndex_;
+    if (index.empty() || Text(einzahlungen_, index.back()) < schluessel) return index.size();
+    return static_cast<std::size_t>(std::lower_bound(index.begin(), index.end(), schluessel,
+                                                     [this](TStelle st, std::string_view s) {
+                                                         return Text(einzahlungen_, st) < s;
+                                                     }) -
+                                    index.begin());
+}
+
+std::size_t TTeilhaberInhalt::TagBei(std::string_view tag) const {
+    if (letzterTag_ < tage_.size() && Text(eigen_, tage_[letzterTag_].text) == tag)
+        return letzterTag_;
+    return static_cast<std::size_t>(std::lower_bound(tage_.begin(), tage_.end(), tag,
+                                                     [this](const TTag& t, std::string_view s) {
+                                                         return Text(eigen_, t.text) < s;
+                                                     }) -
+                                    tage_.begin());
+}
+
+std::string TTeilhaberInhalt::Komponiere(const TStand& stand, const std::string& dateiname) const {
+    // What the store composes for the same saves into a file that was not there: the head in
+    // the order its keys were first written, then the sections in the order they were made
+    // (the first deposit makes the file, a withdrawal writes its own part first).
+    if (!stand.angelegt) return {};
+    std::string text;
+    text.reserve(160 + stand.einzahlungen + stand.eigen + stand.ausz);
+    auto wert = [&](const TWert& w) {
+        if (!w.text.empty()) {
+            text += w.text;
+            return;
+        }
+        char puffer[40];
+        text.append(puffer, KurzerRealText(w.zahl, w.trenner, puffer));
+    };
+    auto ganz = [&](std::int32_t n) {
+        char puffer[16];
+        text.append(puffer, std::to_chars(puffer, puffer + sizeof puffer, n).ptr);
+    };
+    text += "[Kopfdaten]\r\nTeilhaber=";
+    text += teilhaber_;
+    text += "\r\nSummeEinz=";
+    wert(stand.summen[0]);
+    text += "\r\nSummeEigen=";
+    wert(stand.summen[1]);
+    text += "\r\nSummeAusz=";
+    wert(stand.summen[2]);
+    text += "\r\nAnzahlEinz=";
+    ganz(stand.anzahlen[0]);
+    text += "\r\nAnzahlAusz=";
+    ganz(stand.anzahlen[1]);
+    text += "\r\n\r\n";
+    if (stand.einzahlungen > 0) {
+        text += "[Einzahlungen]\r\n";
+        text.append(einzahlungen_, 0, stand.einzahlungen);
+        text += "\r\n";
+    }
+    if (stand.eigen > 0) {
+        text += "[Eigenanteil]\r\n";
+        text.append(eigen_, 0, stand.eigen);
+        text += "\r\n[Auszahlungen]\r\n";
+        text.append(ausz_, 0, stand.ausz);
+        text += "\r\n";
+    }
+    if (NurAscii(text)) return text;
+    auto bytes = Utf8ZuCp1252(text);
+    if (!bytes)
+        throw TQvtFehler("Datei \"" + VollerName(dateiname) +
+                         "\" kann nicht erstellt werden. Der Text enthält Zeichen, die die "
+                         "Datei nicht aufnehmen kann");
+    return std::move(*bytes);
+}
+
+std::string TTeilhaberInhalt::Bytes(const std::string& dateiname) const {
+    return Komponiere(gespeichert_, dateiname);
+}
+
+// --- the file a replay makes, open
+
+std::unique_ptr<TTeilhaberAkte> TTeilhaberAkte::Oeffne(const std::string& datei, TTransaktion& tx,
+                                                       const TRegion& region) {
+    TTransaktion::TEintrag* griff = nullptr;
+    auto inhalt = std::dynamic_pointer_cast<TTeilhaberInhalt>(tx.Oeffne(datei, &NeueAkte, &griff));
+    if (!inhalt) {
+        tx.Geschlossen(griff);
+        return nullptr;
+    }
+    return std::unique_ptr<TTeilhaberAkte>(
+        new TTeilhaberAkte(datei, tx, region, std::move(inhalt), griff));
+}
+
+TTeilhaberAkte::~TTeilhaberAkte() {
+    Verwerfen();
+    tx_.Geschlossen(eintrag_);
+}
+
+TTeilhaberInhalt::TStand TTeilhaberAkte::Jetzt() const {
+    TTeilhaberInhalt::TStand s = inhalt_->jetzt_;
+    s.einzahlungen = inhalt_->einzahlungen_.size();
+    s.eigen = inhalt_->eigen_.size();
+    s.ausz = inhalt_->ausz_.size();
+    return s;
+}
+
+void TTeilhaberAkte::Zeile(std::string& text, std::string_view schluessel, double wert) const {
+    char puffer[64];
+    if (schluessel.size() <= 16 && AlsZahl(wert, region_)) {
+        // The usual line in one piece.
+        char* p = std::copy(schluessel.begin(), schluessel.end(), puffer);
+        *p++ = '=';
+        p = KurzerRealText(wert, region_.DezimalTrenner, p);
+        *p++ = '\r';
+        *p++ = '\n';
+        text.append(puffer, p);
+        return;
+    }
+    text += schluessel;
+    text += '=';
+    if (AlsZahl(wert, region_))
+        text.append(puffer, KurzerRealText(wert, region_.DezimalTrenner, puffer));
+    else
+        text += RealText(wert, region_);
+    text += "\r\n";
+}
+
+void TTeilhaberAkte::Anlegen(std::string_view teilhaber) {
+    TTeilhaberInhalt& i = *inhalt_;
+    i.geaendert_ = true;
+    // Only a file that is not there gets a head; an unsaved one was taken back.
+    if (i.gespeichert_.angelegt || !i.einzahlungen_.empty() || !i.eigen_.empty())
+        throw std::logic_error("a second head for a partner file");
+    i.teilhaber_.assign(teilhaber);
+    i.jetzt_ = {};
+    i.jetzt_.angelegt = true;
+    for (auto& w : i.jetzt_.summen) {
+        w.zahl = 0;
+        w.trenner = region_.DezimalTrenner;
+        if (!AlsZahl(0, region_)) w.text = RealText(0, region_);
+    }
+}
+
+bool TTeilhaberAkte::HatEinzahlung(std::string_view schluessel) const {
+    // The keys are digits and "_": letter case does not come into it.
+    const TTeilhaberInhalt& i = *inhalt_;
+    const std::size_t k = i.EinzahlungBei(schluessel);
+    return k < i.einzahlungIndex_.size() &&
+           i.Text(i.einzahlungen_, i.einzahlungIndex_[k]) == schluessel;
+}
+
+void TTeilhaberAkte::Einzahlung(std::string_view schluessel, double betrag) {
+    TTeilhaberInhalt& i = *inhalt_;
+    const std::size_t k = i.EinzahlungBei(schluessel);
+    // A store would change the line the key has; the bookings ask first and never write one.
+    if (k < i.einzahlungIndex_.size() &&
+        i.Text(i.einzahlungen_, i.einzahlungIndex_[k]) == schluessel)
+        throw std::logic_error("a second deposit under one key");
+    const TTeilhaberInhalt::TStelle stelle{static_cast<std::uint32_t>(i.einzahlungen_.size()),
+                                           static_cast<std::uint32_t>(schluessel.size())};
+    i.geaendert_ = true;
+    Zeile(i.einzahlungen_, schluessel, betrag);
+    i.einzahlungIndex_.insert(i.einzahlungIndex_.begin() + static_cast<std::ptrdiff_t>(k), stelle);
+}
+
+void TTeilhaberAkte::Auszahlung(std::string_view tag, double eigen, double betrag) {
+    TTeilhaberInhalt& i = *inhalt_;
+    i.geaendert_ = true;
+    const std::size_t k = i.TagBei(tag);
+    const bool bekannt = k < i.tage_.size() && i.Text(i.eigen_, i.tage_[k].text) == tag;
+    const std::uint32_t n = bekannt ? i.tage_[k].anzahl + 1 : 1;
+    const TTeilhaberInhalt::TStelle stelle{static_cast<std::uint32_t>(i.eigen_.size()),
+                                           static_cast<std::uint32_t>(tag.size())};
+    char schluessel[64];
+    if (tag.size() + 12 > sizeof schluessel) throw std::logic_error("a day's text too long");
+    char* p = std::copy(tag.begin(), tag.end(), schluessel);
+    *p++ = '_';
+    p = std::to_chars(p, schluessel + sizeof schluessel, n).ptr;
+    const std::string_view s(schluessel, static_cast<std::size_t>(p - schluessel));
+    Zeile(i.eigen_, s, eigen);
+    Zeile(i.ausz_, s, betrag);
+    if (bekannt)
+        i.tage_[k].anzahl = n;
+    else
+        i.tage_.insert(i.tage_.begin() + static_cast<std::ptrdiff_t>(k), {stelle, 1});
+    i.letzterTag_ = k;
+}
+
+double TTeilhaberAkte::Summe(TSumme s) const {
+    // Read back as a store reads it: a number kept with this separator as it is, else its
+    // text read anew.
+    const TTeilhaberInhalt::TWert& w = inhalt_->jetzt_.summen[Index(s)];
+    if (!inhalt_->jetzt_.angelegt) return Fehlwert;
+    if (w.text.empty()) {
+        if (w.trenner == region_.DezimalTrenner) return w.zahl;
+        char puffer[40];
+        const char* ende = KurzerRealText(w.zahl, w.trenner, puffer);
+        return TextZuReal(std::string_view(puffer, static_cast<std::size_t>(ende - puffer)),
+                          region_)
+            .value_or(Fehlwert);
+    }
+    return TextZuReal(w.text, region_).value_or(Fehlwert);
+}
+
+void TTeilhaberAkte::SetzeSumme(TSumme s, double wert) {
+    TTeilhaberInhalt::TWert& w = inhalt_->jetzt_.summen[Index(s)];
+    if (!inhalt_->jetzt_.angelegt) throw std::logic_error("a total before the head");
+    inhalt_->geaendert_ = true;
+    if (AlsZahl(wert, region_)) {
+        w.zahl = wert;
+        w.trenner = region_.DezimalTrenner;
+        w.text.clear();
+    } else {
+        w.text = RealText(wert, region_);
+    }
+}
+
+std::int32_t TTeilhaberAkte::Anzahl(TAnzahl a) const {
+    if (!inhalt_->jetzt_.angelegt) return Fehlwert;
+    return inhalt_->jetzt_.anzahlen[Index(a)];
+}
+
+void TTeilhaberAkte::SetzeAnzahl(TAnzahl a, std::int32_t wert) {
+    if (!inhalt_->jetzt_.angelegt) throw std::logic_error("a count before the head");
+    inhalt_->geaendert_ = true;
+    inhalt_->jetzt_.anzahlen[Index(a)] = wert;
+}
+
+void TTeilhaberAkte::Speichern() {
+    const TTeilhaberInhalt::TStand jetzt = Jetzt();
+    // Checked first, so that a save that cannot be made keeps its changes unsaved.
+    tx_.PruefeSpeichern(eintrag_, [&] { return inhalt_->Komponiere(jetzt, datei_); });
+    inhalt_->gespeichert_ = jetzt;
+    inhalt_->geaendert_ = false;
+    tx_.Gespeichert(eintrag_);
+}
+
+void TTeilhaberAkte::Verwerfen() {
+    TTeilhaberInhalt& i = *inhalt_;
+    if (!i.geaendert_) return; // every booking ends so, most after a save
+    i.geaendert_ = false;
+    const TTeilhaberInhalt::TStand& g = i.gespeichert_;
+    // The lines since the save: a booking wrote at most one of each.
+    if (i.einzahlungen_.size() > g.einzahlungen)
+        std::erase_if(i.einzahlungIndex_,
+                      [&](TTeilhaberInhalt::TStelle st) { return st.anfang >= g.einzahlungen; });
+    for (std::size_t anfang = g.eigen; anfang < i.eigen_.size();
+         anfang = i.eigen_.find('\n', anfang) + 1) {
+        const std::string_view zeile = std::string_view(i.eigen_).substr(anfang);
+        const std::string_view tag = zeile.substr(0, zeile.substr(0, zeile.find('=')).rfind('_'));
+        const std::size_t k = i.TagBei(tag);
+        if (--i.tage_[k].anzahl == 0)
+            i.tage_.erase(i.tage_.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+    i.letzterTag_ = i.tage_.size();
+    i.einzahlungen_.resize(g.einzahlungen);
+    i.eigen_.resize(g.eigen);
+    i.ausz_.resize(g.ausz);
+    i.jetzt_ = g;
+}
+
+} // namespace qvt

@@ -1,0 +1,151 @@
+#pragma once
+// A partner's file as the bookings read and write it (the partner's account), in one of two
+// forms: an INI store over the file as it is, or, for a file a replay makes, its head as
+// numbers and its bookings as the lines the file will hold, composed into the bytes a store
+// gives the same saves when the file is written.
+#include "store/ini.h"
+#include "store/region.h"
+#include "transaction/transaktion.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvt {
+
+class TTeilhaberKonto {
+public:
+    enum class TSumme { Einz, Eigen, Ausz };
+    enum class TAnzahl { Einz, Ausz };
+
+    virtual ~TTeilhaberKonto() = default;
+    virtual const std::string& Dateiname() const = 0;
+    // The head of a new file: the partner's name, the totals and counts at zero.
+    virtual void Anlegen(std::string_view teilhaber) = 0;
+    // The month's deposit, under its key ("JJJJMM_1").
+    virtual bool HatEinzahlung(std::string_view schluessel) const = 0;
+    virtual void Einzahlung(std::string_view schluessel, double betrag) = 0;
+    // A withdrawal's own part and amount, each under the day's first free key ("TT.MM.JJJJ_n").
+    virtual void Auszahlung(std::string_view tag, double eigen, double betrag) = 0;
+    virtual double Summe(TSumme s) const = 0; // Fehlwert when the file has none
+    virtual void SetzeSumme(TSumme s, double wert) = 0;
+    virtual std::int32_t Anzahl(TAnzahl a) const = 0; // Fehlwert when the file has none
+    virtual void SetzeAnzahl(TAnzahl a, std::int32_t wert) = 0;
+    // Saves into the transaction; throws when the file cannot be written, keeping the changes
+    // unsaved.
+    virtual void Speichern() = 0;
+    // Takes back the changes since the last save.
+    virtual void Verwerfen() = 0;
+};
+
+// The file through an INI store: whatever the file holds stays as it is.
+class TTeilhaberIni : public TTeilhaberKonto {
+public:
+    explicit TTeilhaberIni(std::unique_ptr<TIniStore> store) : store_(std::move(store)) {}
+    const std::string& Dateiname() const override { return store_->Dateiname(); }
+    void Anlegen(std::string_view teilhaber) override;
+    bool HatEinzahlung(std::string_view schluessel) const override;
+    void Einzahlung(std::string_view schluessel, double betrag) override;
+    void Auszahlung(std::string_view tag, double eigen, double betrag) override;
+    double Summe(TSumme s) const override;
+    void SetzeSumme(TSumme s, double wert) override;
+    std::int32_t Anzahl(TAnzahl a) const override;
+    void SetzeAnzahl(TAnzahl a, std::int32_t wert) override;
+    void Speichern() override { store_->UpdateFile(); }
+    void Verwerfen() override { store_->Verwerfen(); }
+
+private:
+    std::unique_ptr<TIniStore> store_;
+};
+
+// What the transaction holds of a partner file that was not there; only the bookings of a
+// replay change it. Bytes gives the state last saved.
+class TTeilhaberInhalt : public TDateiInhalt {
+public:
+    std::string Bytes(const std::string& dateiname) const override;
+
+private:
+    friend class TTeilhaberAkte;
+    // A total as a store keeps it: a number that composes as RealText would, or that text.
+    struct TWert {
+        double zahl = 0;
+        char trenner = ','; // of a number
+        std::string text;   // when kept as text
+    };
+    struct TStand {
+        bool angelegt = false;
+        TWert summen[3];
+        std::int32_t anzahlen[2] = {0, 0};
+        std::size_t einzahlungen = 0, eigen = 0, ausz = 0; // bytes of the lines
+    };
+    // Where a key or a day's text is in its section's lines.
+    struct TStelle {
+        std::uint32_t anfang, laenge;
+    };
+    // A day's withdrawals: its text in eigen_, and how many it has. Each took its day's first
+    // free key, so the next takes one more.
+    struct TTag {
+        TStelle text;
+        std::uint32_t anzahl;
+    };
+    std::string Komponiere(const TStand& stand, const std::string& dateiname) const;
+    std::string_view Text(const std::string& zeilen, TStelle s) const {
+        return std::string_view(zeilen).substr(s.anfang, s.laenge);
+    }
+    // Lower bounds: the month's deposits and the days mostly come in order, so the last is
+    // looked at first.
+    std::size_t EinzahlungBei(std::string_view schluessel) const;
+    std::size_t TagBei(std::string_view tag) const;
+
+    std::string teilhaber_;
+    TStand gespeichert_, jetzt_; // jetzt_: its byte counts are those of the texts
+    // The sections' lines as the file holds them: "key=value" and CR LF, in UTF-8.
+    std::string einzahlungen_, eigen_, ausz_;
+    std::vector<TStelle> einzahlungIndex_; // the deposits' keys, in order
+    std::vector<TTag> tage_;               // in the order of their texts
+    std::size_t letzterTag_ = 0;           // the day of the last withdrawal, in tage_
+    bool geaendert_ = false;               // since the last save
+};
+
+// A partner file a replay makes, opened in the transaction for as long as the replay runs.
+class TTeilhaberAkte : public TTeilhaberKonto {
+public:
+    // Opens the file in tx; null when the transaction holds other bytes for it, which the INI
+    // form then keeps.
+    static std::unique_ptr<TTeilhaberAkte> Oeffne(const std::string& datei, TTransaktion& tx,
+                                                  const TRegion& region);
+    // Unsaved changes are taken back.
+    ~TTeilhaberAkte() override;
+
+    const std::string& Dateiname() const override { return datei_; }
+    void Anlegen(std::string_view teilhaber) override;
+    bool HatEinzahlung(std::string_view schluessel) const override;
+    void Einzahlung(std::string_view schluessel, double betrag) override;
+    void Auszahlung(std::string_view tag, double eigen, double betrag) override;
+    double Summe(TSumme s) const override;
+    void SetzeSumme(TSumme s, double wert) override;
+    std::int32_t Anzahl(TAnzahl a) const override;
+    void SetzeAnzahl(TAnzahl a, std::int32_t wert) override;
+    void Speichern() override;
+    void Verwerfen() override;
+
+private:
+    TTeilhaberAkte(std::string datei, TTransaktion& tx, const TRegion& region,
+                   std::shared_ptr<TTeilhaberInhalt> inhalt, TTransaktion::TEintrag* eintrag)
+        : datei_(std::move(datei)), tx_(tx), region_(region), inhalt_(std::move(inhalt)),
+          eintrag_(eintrag) {}
+    // A line "schluessel=wert" and CR LF at the end of text, the value as a store writes it.
+    void Zeile(std::string& text, std::string_view schluessel, double wert) const;
+    TTeilhaberInhalt::TStand Jetzt() const;
+
+    std::string datei_;
+    TTransaktion& tx_;
+    const TRegion& region_; // the book's, as a store's
+    std::shared_ptr<TTeilhaberInhalt> inhalt_;
+    TTransaktion::TEintrag* eintrag_;
+};
+
+} // namespace qvt
