@@ -84,24 +84,81 @@ void TTeilhaberIni::SetzeAnzahl(TAnzahl a, std::int32_t wert) {
 
 // --- the content of a file a replay makes
 
-std::size_t TTeilhaberInhalt::EinzahlungBei(std::string_view schluessel) const {
+TTeilhaberInhalt::TStelle TTeilhaberInhalt::Stelle(std::string_view text, std::uint32_t anfang) {
+    TStelle s{{0, 0}, anfang, static_cast<std::uint32_t>(text.size())};
+    for (std::size_t i = 0; i < 16 && i < text.size(); ++i)
+        s.vorn[i / 8] |= std::uint64_t{static_cast<unsigned char>(text[i])} << (56 - 8 * (i % 8));
+    return s;
+}
+
+int TTeilhaberInhalt::Vergleiche(const std::string& zeilen, const TStelle& a, const TStelle& s,
+                                 std::string_view text) const {
+    for (int i = 0; i < 2; ++i)
+        if (a.vorn[i] != s.vorn[i]) return a.vorn[i] < s.vorn[i] ? -1 : 1;
+    // The same first 16 bytes: where one text is no longer, it is the other's beginning.
+    if (a.laenge <= 16 || s.laenge <= 16)
+        return a.laenge < s.laenge ? -1 : a.laenge > s.laenge ? 1 : 0;
+    return Text(zeilen, a).compare(text);
+}
+
+std::size_t TTeilhaberInhalt::EinzahlungBei(const TStelle& s, std::string_view schluessel) const {
     const auto& index = einzahlungIndex_;
-    if (index.empty() || Text(einzahlungen_, index.back()) < schluessel) return index.size();
-    return static_cast<std::size_t>(std::lower_bound(index.begin(), index.end(), schluessel,
-                                                     [this](TStelle st, std::string_view s) {
-                                                         return Text(einzahlungen_, st) < s;
+    if (index.empty() || Vergleiche(einzahlungen_, index.back(), s, schluessel) < 0)
+        return index.size();
+    return static_cast<std::size_t>(std::lower_bound(index.begin(), index.end(), s,
+                                                     [&](const TStelle& a, const TStelle& b) {
+                                                         return Vergleiche(einzahlungen_, a, b,
+                                                                           schluessel) < 0;
                                                      }) -
                                     index.begin());
 }
 
-std::size_t TTeilhaberInhalt::TagBei(std::string_view tag) const {
-    if (letzterTag_ < tage_.size() && Text(eigen_, tage_[letzterTag_].text) == tag)
-        return letzterTag_;
-    return static_cast<std::size_t>(std::lower_bound(tage_.begin(), tage_.end(), tag,
-                                                     [this](const TTag& t, std::string_view s) {
-                                                         return Text(eigen_, t.text) < s;
-                                                     }) -
-                                    tage_.begin());
+std::size_t TTeilhaberInhalt::Streuwert(const TStelle& s) {
+    std::uint64_t h =
+        (s.vorn[0] ^ (s.vorn[1] * 0x9E3779B97F4A7C15ull) ^ s.laenge) * 0xBF58476D1CE4E5B9ull;
+    return static_cast<std::size_t>(h ^ (h >> 31));
+}
+
+std::size_t TTeilhaberInhalt::TagBei(const TStelle& s, std::string_view tag) const {
+    if (tage_.empty()) return 0;
+    const std::size_t maske = tage_.size() - 1;
+    for (std::size_t i = Streuwert(s) & maske;; i = (i + 1) & maske)
+        if (tage_[i].anzahl == 0 || Vergleiche(eigen_, tage_[i].text, s, tag) == 0) return i;
+}
+
+void TTeilhaberInhalt::TagDazu(const TStelle& s) {
+    if ((tageBelegt_ + 1) * 2 > tage_.size()) {
+        std::vector<TTag> alt(tage_.empty() ? 16 : tage_.size() * 2);
+        alt.swap(tage_);
+        const std::size_t maske = tage_.size() - 1;
+        for (const TTag& t : alt) {
+            if (t.anzahl == 0) continue;
+            std::size_t i = Streuwert(t.text) & maske;
+            while (tage_[i].anzahl != 0)
+                i = (i + 1) & maske;
+            tage_[i] = t;
+        }
+    }
+    const std::size_t maske = tage_.size() - 1;
+    std::size_t i = Streuwert(s) & maske;
+    while (tage_[i].anzahl != 0)
+        i = (i + 1) & maske;
+    tage_[i] = {s, 1};
+    ++tageBelegt_;
+}
+
+void TTeilhaberInhalt::TagWeg(std::size_t platz) {
+    // Later entries of the same run move up, so that no search stops at the gap.
+    const std::size_t maske = tage_.size() - 1;
+    for (std::size_t j = (platz + 1) & maske; tage_[j].anzahl != 0; j = (j + 1) & maske) {
+        const std::size_t heim = Streuwert(tage_[j].text) & maske;
+        if (((j - heim) & maske) >= ((j - platz) & maske)) {
+            tage_[platz] = tage_[j];
+            platz = j;
+        }
+    }
+    tage_[platz] = TTag{};
+    --tageBelegt_;
 }
 
 std::string TTeilhaberInhalt::Komponiere(const TStand& stand, const std::string& dateiname) const {
@@ -228,33 +285,33 @@ void TTeilhaberAkte::Anlegen(std::string_view teilhaber) {
 bool TTeilhaberAkte::HatEinzahlung(std::string_view schluessel) const {
     // The keys are digits and "_": letter case does not come into it.
     const TTeilhaberInhalt& i = *inhalt_;
-    const std::size_t k = i.EinzahlungBei(schluessel);
+    const auto s = TTeilhaberInhalt::Stelle(schluessel, 0);
+    const std::size_t k = i.EinzahlungBei(s, schluessel);
     return k < i.einzahlungIndex_.size() &&
-           i.Text(i.einzahlungen_, i.einzahlungIndex_[k]) == schluessel;
+           i.Vergleiche(i.einzahlungen_, i.einzahlungIndex_[k], s, schluessel) == 0;
 }
 
 void TTeilhaberAkte::Einzahlung(std::string_view schluessel, double betrag) {
     TTeilhaberInhalt& i = *inhalt_;
-    const std::size_t k = i.EinzahlungBei(schluessel);
+    const auto s =
+        TTeilhaberInhalt::Stelle(schluessel, static_cast<std::uint32_t>(i.einzahlungen_.size()));
+    const std::size_t k = i.EinzahlungBei(s, schluessel);
     // A store would change the line the key has; the bookings ask first and never write one.
     if (k < i.einzahlungIndex_.size() &&
-        i.Text(i.einzahlungen_, i.einzahlungIndex_[k]) == schluessel)
+        i.Vergleiche(i.einzahlungen_, i.einzahlungIndex_[k], s, schluessel) == 0)
         throw std::logic_error("a second deposit under one key");
-    const TTeilhaberInhalt::TStelle stelle{static_cast<std::uint32_t>(i.einzahlungen_.size()),
-                                           static_cast<std::uint32_t>(schluessel.size())};
     i.geaendert_ = true;
     Zeile(i.einzahlungen_, schluessel, betrag);
-    i.einzahlungIndex_.insert(i.einzahlungIndex_.begin() + static_cast<std::ptrdiff_t>(k), stelle);
+    i.einzahlungIndex_.insert(i.einzahlungIndex_.begin() + static_cast<std::ptrdiff_t>(k), s);
 }
 
 void TTeilhaberAkte::Auszahlung(std::string_view tag, double eigen, double betrag) {
     TTeilhaberInhalt& i = *inhalt_;
     i.geaendert_ = true;
-    const std::size_t k = i.TagBei(tag);
-    const bool bekannt = k < i.tage_.size() && i.Text(i.eigen_, i.tage_[k].text) == tag;
+    const auto stelle = TTeilhaberInhalt::Stelle(tag, static_cast<std::uint32_t>(i.eigen_.size()));
+    const std::size_t k = i.TagBei(stelle, tag);
+    const bool bekannt = k < i.tage_.size() && i.tage_[k].anzahl != 0;
     const std::uint32_t n = bekannt ? i.tage_[k].anzahl + 1 : 1;
-    const TTeilhaberInhalt::TStelle stelle{static_cast<std::uint32_t>(i.eigen_.size()),
-                                           static_cast<std::uint32_t>(tag.size())};
     char schluessel[64];
     if (tag.size() + 12 > sizeof schluessel) throw std::logic_error("a day's text too long");
     char* p = std::copy(tag.begin(), tag.end(), schluessel);
@@ -266,8 +323,7 @@ void TTeilhaberAkte::Auszahlung(std::string_view tag, double eigen, double betra
     if (bekannt)
         i.tage_[k].anzahl = n;
     else
-        i.tage_.insert(i.tage_.begin() + static_cast<std::ptrdiff_t>(k), {stelle, 1});
-    i.letzterTag_ = k;
+        i.TagDazu(stelle);
 }
 
 double TTeilhaberAkte::Summe(TSumme s) const {
@@ -332,11 +388,9 @@ void TTeilhaberAkte::Verwerfen() {
          anfang = i.eigen_.find('\n', anfang) + 1) {
         const std::string_view zeile = std::string_view(i.eigen_).substr(anfang);
         const std::string_view tag = zeile.substr(0, zeile.substr(0, zeile.find('=')).rfind('_'));
-        const std::size_t k = i.TagBei(tag);
-        if (--i.tage_[k].anzahl == 0)
-            i.tage_.erase(i.tage_.begin() + static_cast<std::ptrdiff_t>(k));
+        const std::size_t k = i.TagBei(TTeilhaberInhalt::Stelle(tag, 0), tag);
+        if (--i.tage_[k].anzahl == 0) i.TagWeg(k);
     }
-    i.letzterTag_ = i.tage_.size();
     i.einzahlungen_.resize(g.einzahlungen);
     i.eigen_.resize(g.eigen);
     i.ausz_.resize(g.ausz);

@@ -81,15 +81,22 @@ private:
         std::int32_t anzahlen[2] = {0, 0};
         std::size_t einzahlungen = 0, eigen = 0, ausz = 0; // bytes of the lines
     };
-    // Where a key or a day's text is in its section's lines.
+    // Where a key or a day's text is in its section's lines, with its first 16 bytes as two
+    // numbers that compare as the text does: a lookup among a partner's days then reads
+    // nothing of the lines, which a replay of hundreds of partners has long out of the cache.
     struct TStelle {
+        std::uint64_t vorn[2];
         std::uint32_t anfang, laenge;
     };
-    // A day's withdrawals: its text in eigen_, and how many it has. Each took its day's first
-    // free key, so the next takes one more.
+    static TStelle Stelle(std::string_view text, std::uint32_t anfang);
+    // Less than zero, zero or more, as text and s's text compare.
+    int Vergleiche(const std::string& zeilen, const TStelle& a, const TStelle& s,
+                   std::string_view text) const;
+    // A day's withdrawals: its text in eigen_, and how many it has (none: a free place). Each
+    // took its day's first free key, so the next takes one more.
     struct TTag {
         TStelle text;
-        std::uint32_t anzahl;
+        std::uint32_t anzahl = 0;
     };
     std::string Komponiere(const TStand& stand, const std::string& dateiname) const;
     std::string_view Text(const std::string& zeilen, TStelle s) const {
@@ -97,17 +104,23 @@ private:
     }
     // Lower bounds: the month's deposits and the days mostly come in order, so the last is
     // looked at first.
-    std::size_t EinzahlungBei(std::string_view schluessel) const;
-    std::size_t TagBei(std::string_view tag) const;
+    std::size_t EinzahlungBei(const TStelle& s, std::string_view schluessel) const;
+    // The day's place in tage_, or the free one where it goes.
+    std::size_t TagBei(const TStelle& s, std::string_view tag) const;
+    void TagDazu(const TStelle& s); // with one withdrawal
+    static std::size_t Streuwert(const TStelle& s);
+    void TagWeg(std::size_t platz);
 
     std::string teilhaber_;
     TStand gespeichert_, jetzt_; // jetzt_: its byte counts are those of the texts
     // The sections' lines as the file holds them: "key=value" and CR LF, in UTF-8.
     std::string einzahlungen_, eigen_, ausz_;
     std::vector<TStelle> einzahlungIndex_; // the deposits' keys, in order
-    std::vector<TTag> tage_;               // in the order of their texts
-    std::size_t letzterTag_ = 0;           // the day of the last withdrawal, in tage_
-    bool geaendert_ = false;               // since the last save
+    // The days by their texts' hash, at most half full: days come in no order a search could
+    // use, and a sorted list would move half its entries for each new one.
+    std::vector<TTag> tage_;
+    std::size_t tageBelegt_ = 0;
+    bool geaendert_ = false; // since the last save
 };
 
 // A partner file a replay makes, opened in the transaction for as long as the replay runs.

@@ -68,6 +68,19 @@ TEST(TeilhaberAkte, GibtDieBytesUndWerteDesIniStores) {
              t.Auszahlung("31.01.1996", 1e-4, 9e13);
              t.Speichern();
          }},
+        // Days whose texts begin alike beyond what is compared as numbers.
+        {"lange Tagestexte",
+         [](TTeilhaberKonto& t) {
+             t.Auszahlung("Mittwoch, 31. Januar 1996", 1, 2);
+             t.Auszahlung("Mittwoch, 31. Januar 1997", 3, 4);
+             t.Auszahlung("Mittwoch, 31. Januar", 5, 6);
+             t.Auszahlung("Mittwoch, 31. Januar 1996", 7, 8);
+             t.Speichern();
+             t.Auszahlung("Mittwoch, 31. Januar 1997", 9, 10);
+             t.Verwerfen();
+             t.Auszahlung("Mittwoch, 31. Januar 1997", 11, 12);
+             t.Speichern();
+         }},
         {"Einzahlungen außer der Reihe",
          [noise](TTeilhaberKonto& t) {
              t.Einzahlung("199512_1", 50);
