@@ -571,6 +571,7 @@ std::size_t TIniInhalt::NeueSektion(std::string_view sektion) {
     TSektion& neu = sektionen_.emplace_back();
     neu.name = sektion;
     neu.alsText = true;
+    neu.textZeilen.reserve(4); // a day's section gets a few lines, growing from one is dear
     const std::size_t si = sektionen_.size() - 1;
     sektionsIndex_.Setze(neu.name, si, SektionsNamen(sektionen_));
     return si;
