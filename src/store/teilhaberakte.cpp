@@ -312,12 +312,11 @@ void TTeilhaberAkte::Auszahlung(std::string_view tag, double eigen, double betra
     const std::size_t k = i.TagBei(stelle, tag);
     const bool bekannt = k < i.tage_.size() && i.tage_[k].anzahl != 0;
     const std::uint32_t n = bekannt ? i.tage_[k].anzahl + 1 : 1;
-    char schluessel[64];
-    if (tag.size() + 12 > sizeof schluessel) throw std::logic_error("a day's text too long");
-    char* p = std::copy(tag.begin(), tag.end(), schluessel);
-    *p++ = '_';
-    p = std::to_chars(p, schluessel + sizeof schluessel, n).ptr;
-    const std::string_view s(schluessel, static_cast<std::size_t>(p - schluessel));
+    std::string schluessel(tag);
+    schluessel += '_';
+    char ziffern[16];
+    schluessel.append(ziffern, std::to_chars(ziffern, ziffern + sizeof ziffern, n).ptr);
+    const std::string_view s = schluessel;
     Zeile(i.eigen_, s, eigen);
     Zeile(i.ausz_, s, betrag);
     if (bekannt)
@@ -389,7 +388,7 @@ void TTeilhaberAkte::Verwerfen() {
         const std::string_view zeile = std::string_view(i.eigen_).substr(anfang);
         const std::string_view tag = zeile.substr(0, zeile.substr(0, zeile.find('=')).rfind('_'));
         const std::size_t k = i.TagBei(TTeilhaberInhalt::Stelle(tag, 0), tag);
-        if (--i.tage_[k].anzahl == 0) i.TagWeg(k);
+        if (i.tage_[k].anzahl != 0 && --i.tage_[k].anzahl == 0) i.TagWeg(k);
     }
     i.einzahlungen_.resize(g.einzahlungen);
     i.eigen_.resize(g.eigen);

@@ -84,6 +84,8 @@ private:
     // Where a key or a day's text is in its section's lines, with its first 16 bytes as two
     // numbers that compare as the text does: a lookup among a partner's days then reads
     // nothing of the lines, which a replay of hundreds of partners has long out of the cache.
+    // 32 bits: a script holds at most GroessteDatei bytes, a few million lines, and each adds
+    // two lines of a few dozen bytes to a partner's, which stay far below 4 GB.
     struct TStelle {
         std::uint64_t vorn[2];
         std::uint32_t anfang, laenge;
@@ -102,8 +104,8 @@ private:
     std::string_view Text(const std::string& zeilen, TStelle s) const {
         return std::string_view(zeilen).substr(s.anfang, s.laenge);
     }
-    // Lower bounds: the month's deposits and the days mostly come in order, so the last is
-    // looked at first.
+    // The lower bound: the months' deposits mostly come in order, so the last is looked at
+    // first.
     std::size_t EinzahlungBei(const TStelle& s, std::string_view schluessel) const;
     // The day's place in tage_, or the free one where it goes.
     std::size_t TagBei(const TStelle& s, std::string_view tag) const;
