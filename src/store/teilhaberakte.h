@@ -129,7 +129,7 @@ private:
 class TTeilhaberAkte : public TTeilhaberKonto {
 public:
     // Opens the file in tx; null when the transaction holds other bytes for it, which the INI
-    // form then keeps.
+    // form then keeps. region, like a store's, is the book's and outlives the file.
     static std::unique_ptr<TTeilhaberAkte> Oeffne(const std::string& datei, TTransaktion& tx,
                                                   const TRegion& region);
     // Unsaved changes are taken back.

@@ -135,7 +135,8 @@ TEST(TeilhaberAkte, NurFuerEineDateiDieNichtDaIst) {
     EXPECT_FALSE(tx.Existiert("neu.qvt"));
     EXPECT_TRUE(tx.FehltGanz("neu.qvt"));
     {
-        const auto akte = TTeilhaberAkte::Oeffne("neu.qvt", tx, TRegion::Deutsch());
+        const TRegion deutsch = TRegion::Deutsch(); // outlives the file, as the book's does
+        const auto akte = TTeilhaberAkte::Oeffne("neu.qvt", tx, deutsch);
         ASSERT_TRUE(akte);
         akte->Anlegen("neu");
         akte->Speichern();
