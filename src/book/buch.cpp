@@ -222,8 +222,7 @@ void TBuch::Zuruecklegen(bool befehlFolgt) {
     if (befehlFolgt) {
         // The clean-up reads the folder anyway: the command that follows needs it read once.
         std::vector<std::string> namen;
-        RaeumeTempDateienAuf(".", &namen);
-        tx_.OrdnerGelesen(std::move(namen));
+        if (RaeumeTempDateienAuf(".", &namen)) tx_.OrdnerGelesen(std::move(namen));
     } else {
         RaeumeTempDateienAuf();
     }

@@ -156,9 +156,9 @@ bool IstTempDatei(std::string_view name) {
     return ziel == "journal" || (ziel.size() > 4 && ziel.substr(ziel.size() - 4) == ".qvt");
 }
 
-void RaeumeTempDateienAuf(const std::string& verzeichnis, std::vector<std::string>* uebrig) {
+bool RaeumeTempDateienAuf(const std::string& verzeichnis, std::vector<std::string>* uebrig) {
     DIR* d = ::opendir(verzeichnis.c_str());
-    if (!d) return;
+    if (!d) return false;
     const std::string vorn = verzeichnis == "." ? std::string() : verzeichnis + "/";
     while (dirent* e = ::readdir(d)) {
         const std::string_view n = e->d_name;
@@ -172,6 +172,7 @@ void RaeumeTempDateienAuf(const std::string& verzeichnis, std::vector<std::strin
         if (uebrig && n != "." && n != "..") uebrig->emplace_back(n);
     }
     ::closedir(d);
+    return true;
 }
 
 std::vector<std::string> Verzeichnisinhalt(const std::string& verzeichnis) {

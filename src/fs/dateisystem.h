@@ -112,8 +112,9 @@ inline constexpr std::size_t TempZusatz = 12;
 // file's name looks like this, and no file of another program that has not that shape.
 bool IstTempDatei(std::string_view name);
 // Removes temporary files left in the directory by an interrupted save.
-// uebrig, when given, gets the names of the entries that stay (without "." and "..").
-void RaeumeTempDateienAuf(const std::string& verzeichnis = ".",
+// uebrig, when given, gets the names of the entries that stay (without "." and ".."). False
+// when the directory could not be read.
+bool RaeumeTempDateienAuf(const std::string& verzeichnis = ".",
                           std::vector<std::string>* uebrig = nullptr);
 // The names in a directory, without "." and ".."; none when it cannot be read.
 std::vector<std::string> Verzeichnisinhalt(const std::string& verzeichnis);

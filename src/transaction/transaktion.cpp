@@ -340,7 +340,7 @@ void TTransaktion::OhneFallDazu(const std::string& name) {
 }
 
 template <class F> void TTransaktion::JedeDatei(F f) const {
-    if (gelesen_) {
+    if (gelesen_ && tiefe_ > 0) { // outside a unit the disk answers
         for (const std::string& n : *gelesen_)
             f(n);
     } else if (DIR* d = ::opendir(".")) {
