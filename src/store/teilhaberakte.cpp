@@ -9,13 +9,20 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <stdexcept>
 
 namespace qvt {
 
 namespace {
 
+// The file's layout, which both forms write: the head's keys in the order a new file gets
+// them, and the sections of the bookings.
 constexpr const char* Kopfdaten = "Kopfdaten";
+constexpr const char* Teilhaber = "Teilhaber";
+constexpr const char* Einzahlungen = "Einzahlungen";
+constexpr const char* Eigenanteil = "Eigenanteil";
+constexpr const char* Auszahlungen = "Auszahlungen";
 const TSchluessel Summen[] = {TSchluessel(Kopfdaten, "SummeEinz"),
                               TSchluessel(Kopfdaten, "SummeEigen"),
                               TSchluessel(Kopfdaten, "SummeAusz")};
@@ -45,25 +52,24 @@ std::shared_ptr<TDateiInhalt> NeueAkte(std::string_view bytes) {
 // --- the INI form: the store calls the bookings have always made
 
 void TTeilhaberIni::Anlegen(std::string_view teilhaber) {
-    store_->WriteString(Kopfdaten, "Teilhaber", teilhaber);
-    store_->WriteFloat(Kopfdaten, "SummeEinz", 0);
-    store_->WriteFloat(Kopfdaten, "SummeEigen", 0);
-    store_->WriteFloat(Kopfdaten, "SummeAusz", 0);
-    store_->WriteInteger(Kopfdaten, "AnzahlEinz", 0);
-    store_->WriteInteger(Kopfdaten, "AnzahlAusz", 0);
+    store_->WriteString(Kopfdaten, Teilhaber, teilhaber);
+    for (const TSchluessel& s : Summen)
+        store_->WriteFloat(s, 0);
+    for (const TSchluessel& a : Anzahlen)
+        store_->WriteInteger(a, 0);
 }
 
 bool TTeilhaberIni::HatEinzahlung(std::string_view schluessel) const {
-    return store_->ValueExists("Einzahlungen", schluessel);
+    return store_->ValueExists(Einzahlungen, schluessel);
 }
 
 void TTeilhaberIni::Einzahlung(std::string_view schluessel, double betrag) {
-    store_->WriteFloat("Einzahlungen", schluessel, betrag);
+    store_->WriteFloat(Einzahlungen, schluessel, betrag);
 }
 
 void TTeilhaberIni::Auszahlung(std::string_view tag, double eigen, double betrag) {
-    store_->WriteFloatUnterFreiem("Eigenanteil", tag, eigen);
-    store_->WriteFloatUnterFreiem("Auszahlungen", tag, betrag);
+    store_->WriteFloatUnterFreiem(Eigenanteil, tag, eigen);
+    store_->WriteFloatUnterFreiem(Auszahlungen, tag, betrag);
 }
 
 double TTeilhaberIni::Summe(TSumme s) const {
@@ -180,30 +186,39 @@ std::string TTeilhaberInhalt::Komponiere(const TStand& stand, const std::string&
         char puffer[16];
         text.append(puffer, std::to_chars(puffer, puffer + sizeof puffer, n).ptr);
     };
-    text += "[Kopfdaten]\r\nTeilhaber=";
+    auto kopf = [&](std::string_view name) {
+        text += '[';
+        text += name;
+        text += "]\r\n";
+    };
+    auto zeile = [&](std::string_view name) {
+        text += name;
+        text += '=';
+    };
+    auto abschnitt = [&](std::string_view name, const std::string& zeilen, std::size_t bytes) {
+        kopf(name);
+        text.append(zeilen, 0, bytes);
+        text += "\r\n";
+    };
+    kopf(Kopfdaten);
+    zeile(Teilhaber);
     text += teilhaber_;
-    text += "\r\nSummeEinz=";
-    wert(stand.summen[0]);
-    text += "\r\nSummeEigen=";
-    wert(stand.summen[1]);
-    text += "\r\nSummeAusz=";
-    wert(stand.summen[2]);
-    text += "\r\nAnzahlEinz=";
-    ganz(stand.anzahlen[0]);
-    text += "\r\nAnzahlAusz=";
-    ganz(stand.anzahlen[1]);
-    text += "\r\n\r\n";
-    if (stand.einzahlungen > 0) {
-        text += "[Einzahlungen]\r\n";
-        text.append(einzahlungen_, 0, stand.einzahlungen);
+    text += "\r\n";
+    for (std::size_t i = 0; i < std::size(Summen); ++i) {
+        zeile(Summen[i].Name());
+        wert(stand.summen[i]);
         text += "\r\n";
     }
-    if (stand.eigen > 0) {
-        text += "[Eigenanteil]\r\n";
-        text.append(eigen_, 0, stand.eigen);
-        text += "\r\n[Auszahlungen]\r\n";
-        text.append(ausz_, 0, stand.ausz);
+    for (std::size_t i = 0; i < std::size(Anzahlen); ++i) {
+        zeile(Anzahlen[i].Name());
+        ganz(stand.anzahlen[i]);
         text += "\r\n";
+    }
+    text += "\r\n";
+    if (stand.einzahlungen > 0) abschnitt(Einzahlungen, einzahlungen_, stand.einzahlungen);
+    if (stand.eigen > 0) {
+        abschnitt(Eigenanteil, eigen_, stand.eigen);
+        abschnitt(Auszahlungen, ausz_, stand.ausz);
     }
     if (NurAscii(text)) return text;
     auto bytes = Utf8ZuCp1252(text);
