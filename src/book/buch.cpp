@@ -25,61 +25,6 @@ std::string TeilhaberDateiName(const std::string& teilhaber) {
     return teilhaber + ".qvt";
 }
 
-std::int32_t Erhoeht(std::int32_t zaehler, std::string_view schluessel) {
-    if (zaehler == std::numeric_limits<std::int32_t>::max())
-        throw TQvtFehler("Der Zähler \"" + std::string(schluessel) +
-                         "\" hat seinen größten Wert erreicht");
-    return zaehler + 1;
-}
-
-TVerbunden::TVerbunden(std::string_view vorn, std::string_view hinten) {
-    if (vorn.size() + hinten.size() <= sizeof kurz_) {
-        std::memcpy(kurz_, vorn.data(), vorn.size());
-        std::memcpy(kurz_ + vorn.size(), hinten.data(), hinten.size());
-        text_ = std::string_view(kurz_, vorn.size() + hinten.size());
-    } else {
-        lang_.reserve(vorn.size() + hinten.size());
-        lang_.append(vorn).append(hinten);
-        text_ = lang_;
-    }
-}
-
-const TSchluessel KassenSumme("Kasse", "Summe"), KassenEinzahlungen("Kasse", "Einzahlungen"),
-    KassenAuszahlungen("Kasse", "Auszahlungen"), KassenEigenanteile("Kasse", "Eigenanteile"),
-    KassenHonorarEin("Kopfdaten", "HonorarEingangsbuchung"),
-    KassenHonorarAus("Kopfdaten", "HonorarAusgangsbuchung");
-
-TKassenZaehler KassenZaehlerPruefen(const TIniStore& kasse, const TSchluessel& monatsZaehler,
-                                    const TSchluessel& tagesZaehler) {
-    TKassenZaehler z;
-    z.monat = Erhoeht(kasse.ReadInteger(monatsZaehler, Fehlwert), monatsZaehler.Name());
-    // An absent day counter is written as 0 before it is counted.
-    z.tagNeu = !kasse.ValueExists(tagesZaehler);
-    z.tag = Erhoeht(z.tagNeu ? 0 : kasse.ReadInteger(tagesZaehler, Fehlwert), tagesZaehler.Name());
-    // Letter case never changes a name's length: names of other lengths are other lines.
-    z.getrennt = monatsZaehler.Name().size() != tagesZaehler.Name().size();
-    return z;
-}
-
-std::int32_t KassenZaehlerSchreiben(TIniStore& kasse, const TSchluessel& monatsZaehler,
-                                    const TSchluessel& tagesZaehler, const TKassenZaehler& z) {
-    if (z.getrennt) {
-        // What the reads below would give: nothing a booking writes between the check and
-        // here is a counter. A new day counter goes where its 0 would have gone.
-        kasse.WriteInteger(monatsZaehler, z.monat);
-        kasse.WriteInteger(tagesZaehler, z.tag);
-        return z.monat;
-    }
-    // A month text that reads as a day (a hand-edited pact) makes the two one line.
-    const std::int32_t monat =
-        Erhoeht(kasse.ReadInteger(monatsZaehler, Fehlwert), monatsZaehler.Name());
-    kasse.WriteInteger(monatsZaehler, monat);
-    if (!kasse.ValueExists(tagesZaehler)) kasse.WriteInteger(tagesZaehler, 0);
-    kasse.WriteInteger(tagesZaehler,
-                       Erhoeht(kasse.ReadInteger(tagesZaehler, Fehlwert), tagesZaehler.Name()));
-    return monat;
-}
-
 TBuch::TBuch(TOberflaeche& ui, TDateisystem& fs, TRegion region)
     : ui_(ui), tx_(fs), region_(region), einstellungen_(std::move(region)) {}
 
@@ -93,7 +38,7 @@ std::unique_ptr<TIniStore> TBuch::Oeffne(const std::string& name) const {
 }
 
 TBuch::TTeilhaberStore TBuch::TeilhaberStore(const std::string& datei) {
-    if (!teilhaberOffen_) return {std::make_unique<TTeilhaberIni>(Oeffne(datei)), nullptr};
+    if (!wiedergabe_) return {std::make_unique<TTeilhaberIni>(Oeffne(datei)), nullptr};
     auto [it, neu] = offeneTeilhaber_.try_emplace(datei);
     if (neu) {
         try {
@@ -109,14 +54,34 @@ TBuch::TTeilhaberStore TBuch::TeilhaberStore(const std::string& datei) {
 }
 
 void TBuch::TeilhaberStoresSchliessen() {
-    teilhaberOffen_ = false;
+    wiedergabe_ = false;
     offeneTeilhaber_.clear();
     aufgeloest_.clear();
+    // Only after an error, which puts back the book's state anyway: a replay that ends well
+    // hands its cash file over to a store first.
+    if (kasse_ && !kasse_->Store()) kasse_.reset();
+}
+
+void TBuch::KasseOeffnen(std::string name) {
+    kasse_.reset(); // one store of a file at a time
+    kasse_ = std::make_unique<TKassenIni>(Oeffne(name));
+}
+
+TKassenKonto& TBuch::KassenKonto() {
+    if (!kasse_) throw TQvtFehler("Es ist keine Kassendatei geöffnet");
+    return *kasse_;
 }
 
 TIniStore& TBuch::Kasse() {
-    if (!kassenIni_) throw TQvtFehler("Es ist keine Kassendatei geöffnet");
-    return *kassenIni_;
+    TKassenKonto& k = KassenKonto();
+    if (TIniStore* store = k.Store()) return *store;
+    // Saved after every booking: the store reads what the file's own form last saved.
+    KasseOeffnen(k.Dateiname());
+    return *kasse_->Store();
+}
+
+TIniStore* TBuch::KassenIni() {
+    return kasse_ ? &Kasse() : nullptr;
 }
 
 TIniStore& TBuch::Pakt() const {
@@ -198,7 +163,7 @@ void TBuch::ProtokolliereLaufendenFehler(std::exception_ptr fehler) {
 
 void TBuch::Zuruecksetzen(bool mitKasse) {
     TeilhaberStoresSchliessen();
-    kassenIni_.reset();
+    kasse_.reset();
     paktIni_.reset();
     tx_.Verwerfen();
     // The command's error is the one to report: what fails here shows at the next command.
@@ -211,7 +176,7 @@ void TBuch::Zuruecksetzen(bool mitKasse) {
                              "ein unterbrochener Befehl wurde zurückgenommen", zurueck, false);
         paktIni_ = Oeffne(PaktDateiName);
         buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", "");
-        if (mitKasse && PaktExistiert()) kassenIni_ = Oeffne(KassenDateiName(buchMonat_));
+        if (mitKasse && PaktExistiert()) KasseOeffnen(KassenDateiName(buchMonat_));
     } catch (const std::exception&) {
     }
     Anzeige();
@@ -237,7 +202,7 @@ void TBuch::Start(bool befehlFolgt) {
     Zuruecklegen(befehlFolgt); // before anything else of the book is read
     // Opening the month's cash file may initialise it: a command like any other. The stores of
     // an earlier start are closed before the unit begins, so that it reads the disk.
-    kassenIni_.reset();
+    kasse_.reset();
     paktIni_.reset();
     tx_.Beginne();
     heute_ = ui_.Heute();
@@ -261,7 +226,7 @@ void TBuch::Start(bool befehlFolgt) {
 }
 
 bool TBuch::OeffnePakt() {
-    kassenIni_.reset();
+    kasse_.reset();
     paktIni_.reset();
     const bool paktDa = tx_.Existiert(PaktDateiName);
     // A new book follows the user's settings, an existing one the form it was written in.
@@ -276,7 +241,8 @@ bool TBuch::OeffnePakt() {
 void TBuch::StartNurLesen() {
     if (OeffnePakt() && tx_.Existiert(KassenDateiName(buchMonat_))) {
         auto kasse = Oeffne(KassenDateiName(buchMonat_));
-        if (!kasse->ValueExists("Kopfdaten", "ABGESCHLOSSEN")) kassenIni_ = std::move(kasse);
+        if (!kasse->ValueExists("Kopfdaten", "ABGESCHLOSSEN"))
+            kasse_ = std::make_unique<TKassenIni>(std::move(kasse));
     }
     Anzeige();
 }
@@ -287,15 +253,15 @@ TAnzeigeDaten TBuch::AnzeigeDaten() const {
     d.buchMonat = buchMonat_;
     if (!d.paktExistiert) return d;
     TAnzeigeDaten::TWerte w;
-    auto kasseInt = [&](const std::string& schluessel) {
-        return kassenIni_ ? kassenIni_->ReadInteger("Kasse", schluessel, Fehlwert) : Fehlwert;
-    };
-    w.einBuchungen = IntegerText(kasseInt("Eingangsbuchungen" + buchMonat_));
-    w.ausBuchungen = IntegerText(kasseInt("Ausgangsbuchungen" + buchMonat_));
-    w.kasse = RealText(kassenIni_ ? kassenIni_->ReadFloat("Kasse", "Summe", Fehlwert) : Fehlwert,
-                       region_);
-    // No cash file open: nothing to show, rather than a count of the default.
-    if (!kassenIni_) w.einBuchungen = w.ausBuchungen = w.kasse = "---";
+    using S = TKassenKonto::TSeite;
+    if (kasse_) {
+        w.einBuchungen = IntegerText(kasse_->Buchungen(S::Eingang, buchMonat_, Fehlwert));
+        w.ausBuchungen = IntegerText(kasse_->Buchungen(S::Ausgang, buchMonat_, Fehlwert));
+        w.kasse = RealText(kasse_->Wert(TKassenKonto::TWert::Summe), region_);
+    } else {
+        // No cash file open: nothing to show, rather than a count of the default.
+        w.einBuchungen = w.ausBuchungen = w.kasse = "---";
+    }
     const double anteil = paktIni_ ? paktIni_->ReadFloat(AktuelleDaten, "Sozialanteil", Fehlwert)
                                    : static_cast<double>(Fehlwert);
     w.sozialanteil = RealText(anteil, region_);
@@ -344,30 +310,29 @@ void TBuch::PaktNeu(TDateTime Datum) {
 void TBuch::KassendateiAuf(const std::string& Monat, TDateTime Datum) {
     const std::string name = KassenDateiName(Monat);
     const bool existierte = tx_.Existiert(name);
-    kassenIni_.reset(); // released without saving: every operation saved its changes
-    kassenIni_ = Oeffne(name);
-    TIniStore& k = *kassenIni_;
-
+    kasse_.reset(); // released without saving: every operation saved its changes
+    // A month a replay opens anew is held in the cash file's own form until its closing.
+    if (wiedergabe_ && tx_.FehltGanz(name)) kasse_ = TKassenAkte::Oeffne(name, tx_, region_);
     Currency uebertrag{0};
     bool initialisieren = !existierte;
-    if (k.ValueExists("Kopfdaten", "ABGESCHLOSSEN")) {
-        uebertrag = RealZuCurrency(k.ReadFloat("Kasse", "Summe", 0));
-        initialisieren = true;
+    if (!kasse_) {
+        auto k = Oeffne(name);
+        if (k->ValueExists("Kopfdaten", "ABGESCHLOSSEN")) {
+            uebertrag = RealZuCurrency(k->ReadFloat("Kasse", "Summe", 0));
+            initialisieren = true;
+        }
+        kasse_ = std::make_unique<TKassenIni>(std::move(k));
     }
     if (initialisieren) {
         const TIniStore& p = Pakt();
-        k.WriteDateTime("Kopfdaten", "Kassendatei vom Monat " + Monat + " eröffnet am", Datum);
-        for (const char* schluessel :
-             {"Beitrag", "HonorarEingangsbuchung", "HonorarAusgangsbuchung"})
-            k.WriteFloat("Kopfdaten", schluessel, p.ReadFloat(AktuelleDaten, schluessel, Fehlwert));
-        k.WriteFloat("Kasse", "Summe", static_cast<double>(CurrencyZuReal(uebertrag)));
-        k.WriteFloat("Kasse", "Einzahlungen", 0);
-        k.WriteFloat("Kasse", "Eigenanteile", 0);
-        k.WriteFloat("Kasse", "Auszahlungen", 0);
-        k.WriteInteger("Kasse", "Eingangsbuchungen" + Monat, 0);
-        k.WriteInteger("Kasse", "Ausgangsbuchungen" + Monat, 0);
+        auto satz = [&](const char* schluessel) {
+            return p.ReadFloat(AktuelleDaten, schluessel, Fehlwert);
+        };
+        kasse_->Eroeffnen(Monat, Datum, satz("Beitrag"), satz("HonorarEingangsbuchung"),
+                          satz("HonorarAusgangsbuchung"),
+                          static_cast<double>(CurrencyZuReal(uebertrag)));
     }
-    k.UpdateFile();
+    kasse_->Speichern();
     Anzeige();
 }
 

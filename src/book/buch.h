@@ -10,6 +10,7 @@
 #include "book/oberflaeche.h"
 #include "fs/dateisystem.h"
 #include "store/ini.h"
+#include "store/kassenakte.h"
 #include "store/region.h"
 #include "store/teilhaberakte.h"
 #include "store/werte.h"
@@ -127,7 +128,7 @@ public:
     const std::string& BuchMonat() const { return buchMonat_; }
     bool PaktExistiert() const { return tx_.Existiert(PaktDateiName); }
     TIniStore& PaktIni() { return Pakt(); }
-    TIniStore* KassenIni() { return kassenIni_.get(); }
+    TIniStore* KassenIni(); // the open cash store; null when none is open
     // The form the book is read and written in: the settings', or the book's own (Start).
     const TRegion& Region() const { return region_; }
     TRegion& Region() { return region_; }
@@ -161,7 +162,7 @@ private:
     std::optional<std::string> TeilhaberAufloesen(const std::string& teilhaber);
     // True, with the notice shown and the reason kept, when there is a refusal; the changes
     // of store since its last save are then taken back.
-    bool Abgelehnt(const std::optional<std::string>& grund, TIniStore* store = nullptr);
+    bool Abgelehnt(const std::optional<std::string>& grund, TKassenKonto* kasse = nullptr);
     // Drops what the running unit saved and reads the book's state from disk.
     void Zuruecksetzen(bool mitKasse);
     // The day of the running command (fixed at its start: a command never straddles
@@ -191,7 +192,8 @@ private:
         TTeilhaberKonto* datei_;
     };
     TTeilhaberStore TeilhaberStore(const std::string& datei);
-    // Closes the partner stores a replay kept open: before its unit is written or dropped.
+    // Closes the partner stores a replay kept open, and a cash file it held in its own form:
+    // before its unit is written or dropped.
     void TeilhaberStoresSchliessen();
     // The pact store opened afresh, in the book's own form, with the state read from it; true
     // when a pact file exists. Shared by the start that writes and the one that only reads.
@@ -199,7 +201,12 @@ private:
     // The script's lines [0, bis) of its anzahl lines; zeile: the index of the line being run.
     TAutobuchenBilanz AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anzahl, std::size_t bis,
                                        std::size_t& zeile);
-    TIniStore& Kasse(); // the open cash store; an error when none is open
+    // The open cash store; an error when none is open. A cash file a replay holds in its own
+    // form is handed over to a store first.
+    TIniStore& Kasse();
+    // The open cash file as the bookings use it, in either form.
+    TKassenKonto& KassenKonto();
+    void KasseOeffnen(std::string name); // by value: it may be the closed one's
     // The pact store; an error when the start-up could not open it.
     TIniStore& Pakt() const;
 
@@ -209,7 +216,7 @@ private:
     TRegion einstellungen_;   // the user's regional settings
     std::string buchMonat_;
     std::unique_ptr<TIniStore> paktIni_;
-    std::unique_ptr<TIniStore> kassenIni_;
+    std::unique_ptr<TKassenKonto> kasse_;
     std::string einBetragText_ = "100";
     bool anzeigeAus_ = false; // a script refreshes the display once, at its end
     bool stumm_ = false;      // no notices, skipped lines or progress
@@ -220,13 +227,11 @@ private:
     std::optional<TAufzeichnung> laufend_;
     bool laufendProtokolliert_ = false;
     std::string ablehnung_; // why the last partner side refused with a notice
-    // The cash file's counters of the month and the day a booking counts, on both sides: keys
-    // whose texts follow the month and the day, so that the store finds them again at once.
-    TSchluessel eingangMonat_{"Kasse", ""}, ausgangMonat_{"Kasse", ""};
-    TSchluessel eingangTag_{"Kasse", ""}, ausgangTag_{"Kasse", ""};
-    // The partner files a replay keeps open, by file name; only while teilhaberOffen_.
+    // The partner files a replay keeps open, by file name; only while wiedergabe_.
     std::unordered_map<std::string, std::unique_ptr<TTeilhaberKonto>> offeneTeilhaber_;
-    bool teilhaberOffen_ = false;
+    // A replay runs its lines in one unit: the files it books stay open from line to line, and
+    // those it makes are held in their own forms.
+    bool wiedergabe_ = false;
     // The names a replay's partners resolved to through a file (TeilhaberAufloesen), with the
     // list of files that matched: valid while the list is the same (aufgeloestStand_, its size).
     struct TAufgeloest {
@@ -237,27 +242,6 @@ private:
     std::unordered_map<std::string, TAufgeloest> aufgeloest_;
     std::uint64_t aufgeloestStand_ = 0;
 };
-
-// Counters of the files are 32-bit: one more than the largest is an error, not a wrap.
-std::int32_t Erhoeht(std::int32_t zaehler, std::string_view schluessel);
-// The cash file's totals and fee rates, as every booking asks for them (one key each, so that
-// a cash file remembers one place for each).
-extern const TSchluessel KassenSumme, KassenEinzahlungen, KassenAuszahlungen, KassenEigenanteile,
-    KassenHonorarEin, KassenHonorarAus;
-
-// A booking checks the cash file's month and day counters before it writes anything, so that
-// one at its largest value never leaves the open cash file half booked for its next save; it
-// writes them, counted, after its totals.
-struct TKassenZaehler {
-    std::int32_t monat = 0, tag = 0; // as counted by this booking
-    bool tagNeu = false;             // the day had no counter
-    bool getrennt = false;           // the two are other lines
-};
-TKassenZaehler KassenZaehlerPruefen(const TIniStore& kasse, const TSchluessel& monatsZaehler,
-                                    const TSchluessel& tagesZaehler);
-// Returns the month's count as written.
-std::int32_t KassenZaehlerSchreiben(TIniStore& kasse, const TSchluessel& monatsZaehler,
-                                    const TSchluessel& tagesZaehler, const TKassenZaehler& z);
 
 // A value a booking would give a file, or that the next closing would compute from the files.
 struct TBuchungswert {
@@ -274,23 +258,8 @@ std::optional<std::string> Bereichsfehler(std::initializer_list<TBuchungswert> w
 // fees of nEin deposit and nAus withdrawal bookings, and the balance and payouts after them.
 // Nothing when the file's fee rates cannot be converted (the closing fails on them whatever is
 // booked).
-std::optional<std::string> AbschlussBereichsfehler(const TIniStore& kasse, std::int64_t nEin,
+std::optional<std::string> AbschlussBereichsfehler(const TKassenKonto& kasse, std::int64_t nEin,
                                                    std::int64_t nAus, double summe,
                                                    double auszahlungen, const TRegion& r);
-
-// A name and what follows it, as one text; composed in place while it is short, since every
-// booking builds its cash keys and section names this way.
-class TVerbunden {
-public:
-    TVerbunden(std::string_view vorn, std::string_view hinten);
-    TVerbunden(const TVerbunden&) = delete;
-    TVerbunden& operator=(const TVerbunden&) = delete;
-    operator std::string_view() const { return text_; }
-
-private:
-    char kurz_[64];
-    std::string lang_;
-    std::string_view text_;
-};
 
 } // namespace qvt

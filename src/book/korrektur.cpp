@@ -161,7 +161,7 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
         return {A::Abgebrochen, {}};
 
     // The stores let go of their files: the unit writes them as the record holds them.
-    kassenIni_.reset();
+    kasse_.reset();
     paktIni_.reset();
     tx_.Verwerfen();
     tx_.Beginne();
@@ -178,7 +178,7 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
         // written: what cannot be read then leaves the book as it was.
         paktIni_ = Oeffne(PaktDateiName);
         buchMonat_ = paktIni_->ReadString("aktuelle Daten", "Buchungsmonat", "");
-        if (tx_.Existiert(PaktDateiName)) kassenIni_ = Oeffne(KassenDateiName(buchMonat_));
+        if (tx_.Existiert(PaktDateiName)) KasseOeffnen(KassenDateiName(buchMonat_));
         TAufzeichnung a;
         a.zeit = zeit;
         a.aufruf = aufruf;

@@ -77,7 +77,7 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
     Currency soz, eigen;
     bool gebucht = false;
     if (BerechneAbsolutanteile(soz, eigen, Betrag, anteil)) {
-        Kasse(); // no withdrawal without an open cash file
+        KassenKonto(); // no withdrawal without an open cash file
         const double summeAusz = UpdateRegelPlus(t.Summe(S::Ausz), Betrag);
         const double summeEigen = UpdateRegelPlus(t.Summe(S::Eigen), eigen);
         if (Abgelehnt(Bereichsfehler({{t.Dateiname(), "SummeAusz", summeAusz},
@@ -99,38 +99,36 @@ bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, T
 
 bool TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilhaber,
                              Currency Betrag, Currency Eigen, TDateTime Datum) {
-    TIniStore& k = Kasse();
-    ausgangMonat_.Setze("Kasse", TVerbunden("Ausgangsbuchungen", Monat));
+    TKassenKonto& k = KassenKonto();
+    using W = TKassenKonto::TWert;
+    using S = TKassenKonto::TSeite;
+    using T = TKassenKonto::TTag;
     const std::string tag = DatumText(Datum, region_);
-    ausgangTag_.Setze("Kasse", TVerbunden("Ausgangsbuchungen", tag));
-    const TKassenZaehler zaehler = KassenZaehlerPruefen(k, ausgangMonat_, ausgangTag_);
-    const long double alt = k.ReadFloat(KassenSumme, Fehlwert);
+    const TKassenZaehler zaehler = k.ZaehlerPruefen(S::Ausgang, Monat, tag);
+    const long double alt = k.Wert(W::Summe);
     const double summe =
         static_cast<double>((alt * 10000.0L - static_cast<long double>(Betrag.raw) +
                              static_cast<long double>(Eigen.raw)) /
                             10000.0L);
-    k.WriteFloat(KassenSumme, summe);
-    const double auszahlungen = UpdateRegelPlus(k.ReadFloat(KassenAuszahlungen, Fehlwert), Betrag);
-    k.WriteFloat(KassenAuszahlungen, auszahlungen);
-    const double eigenanteile = UpdateRegelPlus(k.ReadFloat(KassenEigenanteile, Fehlwert), Eigen);
-    k.WriteFloat(KassenEigenanteile, eigenanteile);
-    const std::int32_t buchungen = KassenZaehlerSchreiben(k, ausgangMonat_, ausgangTag_, zaehler);
-    const TVerbunden eigenSektion("TeilhaberEigenanteil ", tag);
-    k.WriteFloatUnterFreiem(eigenSektion, Teilhaber, static_cast<double>(CurrencyZuReal(Eigen)));
-    const TVerbunden auszSektion("TeilhaberAuszahlungen ", tag);
-    k.WriteFloatUnterFreiem(auszSektion, Teilhaber, static_cast<double>(CurrencyZuReal(Betrag)));
+    k.SetzeWert(W::Summe, summe);
+    const double auszahlungen = UpdateRegelPlus(k.Wert(W::Auszahlungen), Betrag);
+    k.SetzeWert(W::Auszahlungen, auszahlungen);
+    const double eigenanteile = UpdateRegelPlus(k.Wert(W::Eigenanteile), Eigen);
+    k.SetzeWert(W::Eigenanteile, eigenanteile);
+    const std::int32_t buchungen = k.ZaehlerSchreiben(S::Ausgang, Monat, tag, zaehler);
+    k.Buchung(T::Eigenanteil, tag, Teilhaber, static_cast<double>(CurrencyZuReal(Eigen)));
+    k.Buchung(T::Auszahlungen, tag, Teilhaber, static_cast<double>(CurrencyZuReal(Betrag)));
     // Checked before the save, on the values just computed; a refusal takes them back.
-    eingangMonat_.Setze("Kasse", TVerbunden("Eingangsbuchungen", Monat));
     if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", summe},
                                   {k.Dateiname(), "Auszahlungen", auszahlungen},
                                   {k.Dateiname(), "Eigenanteile", eigenanteile}},
                                  region_),
                   &k) ||
-        Abgelehnt(AbschlussBereichsfehler(k, k.ReadInteger(eingangMonat_, 0), buchungen, summe,
+        Abgelehnt(AbschlussBereichsfehler(k, k.Buchungen(S::Eingang, Monat, 0), buchungen, summe,
                                           auszahlungen, region_),
                   &k))
         return false;
-    k.UpdateFile();
+    k.Speichern();
     Anzeige();
     return true;
 }

@@ -41,7 +41,7 @@ TBefehlsErgebnis TBuch::Einzahlen(const std::string& teilhaber, const std::strin
 bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string& Monat,
                                 Currency Betrag, TDateTime Datum) {
     if (auto fehler = TeilhaberNameFehler(Teilhaber)) throw TQvtFehler(*fehler);
-    Kasse(); // no deposit without an open cash file
+    KassenKonto(); // no deposit without an open cash file
 
     const std::string datei = TeilhaberDateiName(Teilhaber);
     const bool existierte = tx_.Existiert(datei);
@@ -73,29 +73,28 @@ bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string&
 
 bool TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilhaber,
                              Currency Betrag, TDateTime Datum) {
-    TIniStore& k = Kasse();
-    eingangMonat_.Setze("Kasse", TVerbunden("Eingangsbuchungen", Monat));
+    TKassenKonto& k = KassenKonto();
+    using W = TKassenKonto::TWert;
+    using S = TKassenKonto::TSeite;
     const std::string tag = DatumText(Datum, region_);
-    eingangTag_.Setze("Kasse", TVerbunden("Eingangsbuchungen", tag));
-    const TKassenZaehler zaehler = KassenZaehlerPruefen(k, eingangMonat_, eingangTag_);
-    const double summe = UpdateRegelPlus(k.ReadFloat(KassenSumme, Fehlwert), Betrag);
-    k.WriteFloat(KassenSumme, summe);
-    const double einzahlungen = UpdateRegelPlus(k.ReadFloat(KassenEinzahlungen, Fehlwert), Betrag);
-    k.WriteFloat(KassenEinzahlungen, einzahlungen);
-    const std::int32_t buchungen = KassenZaehlerSchreiben(k, eingangMonat_, eingangTag_, zaehler);
-    const TVerbunden sektion("TeilhaberEinzahlungen ", tag);
-    k.WriteFloatUnterFreiem(sektion, Teilhaber, static_cast<double>(CurrencyZuReal(Betrag)));
+    const TKassenZaehler zaehler = k.ZaehlerPruefen(S::Eingang, Monat, tag);
+    const double summe = UpdateRegelPlus(k.Wert(W::Summe), Betrag);
+    k.SetzeWert(W::Summe, summe);
+    const double einzahlungen = UpdateRegelPlus(k.Wert(W::Einzahlungen), Betrag);
+    k.SetzeWert(W::Einzahlungen, einzahlungen);
+    const std::int32_t buchungen = k.ZaehlerSchreiben(S::Eingang, Monat, tag, zaehler);
+    k.Buchung(TKassenKonto::TTag::Einzahlungen, tag, Teilhaber,
+              static_cast<double>(CurrencyZuReal(Betrag)));
     // Checked before the save, on the values just computed; a refusal takes them back.
-    ausgangMonat_.Setze("Kasse", TVerbunden("Ausgangsbuchungen", Monat));
     if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", summe},
                                   {k.Dateiname(), "Einzahlungen", einzahlungen}},
                                  region_),
                   &k) ||
-        Abgelehnt(AbschlussBereichsfehler(k, buchungen, k.ReadInteger(ausgangMonat_, 0), summe,
-                                          k.ReadFloat(KassenAuszahlungen, Fehlwert), region_),
+        Abgelehnt(AbschlussBereichsfehler(k, buchungen, k.Buchungen(S::Ausgang, Monat, 0), summe,
+                                          k.Wert(W::Auszahlungen), region_),
                   &k))
         return false;
-    k.UpdateFile();
+    k.Speichern();
     Anzeige();
     return true;
 }

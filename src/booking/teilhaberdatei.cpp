@@ -7,7 +7,7 @@ namespace qvt {
 std::optional<std::string> TBuch::TeilhaberAufloesen(const std::string& teilhaber) {
     // A replay asks for the same partners again and again: what they resolved to stays while
     // the folder's names do.
-    if (teilhaberOffen_) {
+    if (wiedergabe_) {
         if (aufgeloestStand_ != tx_.OhneFallStand()) {
             aufgeloest_.clear();
             aufgeloestStand_ = tx_.OhneFallStand();
@@ -20,7 +20,7 @@ std::optional<std::string> TBuch::TeilhaberAufloesen(const std::string& teilhabe
     const std::vector<std::string>& dateien = tx_.GleichOhneFall(name);
     // Not so without a file: the one a booking makes may be another's in letter case.
     const auto gefunden = [&](std::string aufgeloest) {
-        if (teilhaberOffen_ && !dateien.empty() && aufgeloestStand_ == tx_.OhneFallStand())
+        if (wiedergabe_ && !dateien.empty() && aufgeloestStand_ == tx_.OhneFallStand())
             aufgeloest_.insert_or_assign(teilhaber,
                                          TAufgeloest{aufgeloest, &dateien, dateien.size()});
         return aufgeloest;

@@ -34,12 +34,12 @@ std::optional<std::string> Bereichsfehler(std::initializer_list<TBuchungswert> w
     return std::nullopt;
 }
 
-std::optional<std::string> AbschlussBereichsfehler(const TIniStore& kasse, std::int64_t nEin,
+std::optional<std::string> AbschlussBereichsfehler(const TKassenKonto& kasse, std::int64_t nEin,
                                                    std::int64_t nAus, double summe,
                                                    double auszahlungen, const TRegion& r) {
     // As the fee settlement computes them: the rates the month was opened with.
-    const long double rEin = kasse.ReadFloat(KassenHonorarEin, Fehlwert);
-    const long double rAus = kasse.ReadFloat(KassenHonorarAus, Fehlwert);
+    const long double rEin = kasse.Honorar(TKassenKonto::TSeite::Eingang);
+    const long double rAus = kasse.Honorar(TKassenKonto::TSeite::Ausgang);
     // A bound of the fees first: mostly it shows that nothing comes near the range.
     const long double schranke = (std::fabs(static_cast<long double>(nEin)) * std::fabs(rEin) +
                                   std::fabs(static_cast<long double>(nAus)) * std::fabs(rAus)) *
@@ -63,9 +63,9 @@ std::optional<std::string> AbschlussBereichsfehler(const TIniStore& kasse, std::
         r);
 }
 
-bool TBuch::Abgelehnt(const std::optional<std::string>& grund, TIniStore* store) {
+bool TBuch::Abgelehnt(const std::optional<std::string>& grund, TKassenKonto* kasse) {
     if (!grund) return false;
-    if (store) store->Verwerfen();
+    if (kasse) kasse->Verwerfen();
     ablehnung_ = *grund;
     Hinweis(*grund);
     return true;

@@ -6,21 +6,21 @@ namespace qvt {
 void TBuch::Anwaltshonorare(const std::string& Monat, TDateTime Datum) {
     auto honorarIni = Oeffne(HonorarDateiName(Monat)); // released on every path
     TIniStore& h = *honorarIni;
-    TIniStore& k = Kasse();
+    TKassenKonto& k = KassenKonto();
+    using B = TKassenKonto::TBereich;
+    using S = TKassenKonto::TSeite;
 
     // The rates the month was opened with, not the pact's current ones.
-    const Currency rEin =
-        RealZuCurrency(k.ReadFloat("Kopfdaten", "HonorarEingangsbuchung", Fehlwert));
-    const Currency rAus =
-        RealZuCurrency(k.ReadFloat("Kopfdaten", "HonorarAusgangsbuchung", Fehlwert));
+    const Currency rEin = RealZuCurrency(k.Honorar(S::Eingang));
+    const Currency rAus = RealZuCurrency(k.Honorar(S::Ausgang));
 
     h.WriteString("Honorarberechnung", "Buchungsmonat", Monat);
     h.WriteDateTime("Honorarberechnung", "berechnet am", Datum);
 
-    const long double nEin = k.ReadInteger("Kasse", "Eingangsbuchungen" + Monat, 0);
+    const long double nEin = k.Buchungen(S::Eingang, Monat, 0);
     h.WriteFloat("Honorare", "Honorare aus Einbuchungen",
                  static_cast<double>(nEin * static_cast<long double>(rEin.raw) / 10000.0L));
-    const long double nAus = k.ReadInteger("Kasse", "Ausgangsbuchungen" + Monat, 0);
+    const long double nAus = k.Buchungen(S::Ausgang, Monat, 0);
     h.WriteFloat("Honorare", "Honorare aus Ausbuchungen",
                  static_cast<double>(nAus * static_cast<long double>(rAus.raw) / 10000.0L));
 
@@ -32,21 +32,20 @@ void TBuch::Anwaltshonorare(const std::string& Monat, TDateTime Datum) {
                  static_cast<double>(gelesen("Honorare aus Ausbuchungen") +
                                      gelesen("Honorare aus Einbuchungen")));
 
-    k.WriteDateTime("Honorarbuchung", "Datum", Datum);
+    k.SchreibeZeit(B::Honorarbuchung, "Datum", Datum);
     for (const char* schluessel :
          {"Honorare aus Einbuchungen", "Honorare aus Ausbuchungen", "Honorare gesamt"})
-        k.WriteFloat("Honorarbuchung", schluessel, static_cast<double>(gelesen(schluessel)));
+        k.SchreibeReal(B::Honorarbuchung, schluessel, static_cast<double>(gelesen(schluessel)));
 
+    using W = TKassenKonto::TWert;
     const long double gesamt = gelesen("Honorare gesamt");
-    k.WriteFloat("Kasse", "Summe",
-                 static_cast<double>(
-                     static_cast<long double>(k.ReadFloat("Kasse", "Summe", Fehlwert)) - gesamt));
-    k.WriteFloat("Kasse", "Auszahlungen",
-                 static_cast<double>(gesamt + static_cast<long double>(
-                                                  k.ReadFloat("Kasse", "Auszahlungen", Fehlwert))));
-    k.WriteDateTime("Kopfdaten", "ABGESCHLOSSEN", Datum);
+    k.SetzeWert(W::Summe,
+                static_cast<double>(static_cast<long double>(k.Wert(W::Summe)) - gesamt));
+    k.SetzeWert(W::Auszahlungen, static_cast<double>(
+                                     gesamt + static_cast<long double>(k.Wert(W::Auszahlungen))));
+    k.SchreibeZeit(B::Kopfdaten, "ABGESCHLOSSEN", Datum);
 
-    k.UpdateFile();
+    k.Speichern();
     h.UpdateFile();
 }
 

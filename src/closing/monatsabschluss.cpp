@@ -65,30 +65,34 @@ void TBuch::Monatsabschluss(const std::string& Abschlussmonat, TDateTime Datum) 
     Anwaltshonorare(buchMonat_, Datum);
     SozialanteilAnpassen(Abschlussmonat);
 
-    TIniStore& alt = Kasse();
-    const Currency sn = RealZuCurrency(alt.ReadFloat("Kasse", "Summe", Fehlwert));
-    const double vormonat = alt.ReadFloat("Kasse", "SummeVormonat", Fehlwert);
+    TKassenKonto& alt = KassenKonto();
+    using W = TKassenKonto::TWert;
+    using B = TKassenKonto::TBereich;
+    const Currency sn = RealZuCurrency(alt.Wert(W::Summe));
+    const double vormonat = alt.Wert(W::SummeVormonat);
     if (vormonat != Fehlwert) {
-        alt.WriteFloat("Kasse", "Kassengewinn",
-                       static_cast<double>((static_cast<long double>(sn.raw) -
-                                            static_cast<long double>(vormonat) * 10000.0L) /
-                                           10000.0L));
-        const double einBuchungen = alt.ReadFloat("Kasse", "Eingangsbuchungen" + buchMonat_, 0);
+        alt.SchreibeReal(B::Kasse, "Kassengewinn",
+                         static_cast<double>((static_cast<long double>(sn.raw) -
+                                              static_cast<long double>(vormonat) * 10000.0L) /
+                                             10000.0L));
+        const double einBuchungen =
+            alt.LiesReal(B::Kasse, TVerbunden("Eingangsbuchungen", buchMonat_), 0);
         if (einBuchungen > 0)
-            alt.WriteFloat("Kasse", "MittlererKassengewinn",
-                           static_cast<double>(static_cast<long double>(vormonat) /
-                                               static_cast<long double>(einBuchungen)));
+            alt.SchreibeReal(B::Kasse, "MittlererKassengewinn",
+                             static_cast<double>(static_cast<long double>(vormonat) /
+                                                 static_cast<long double>(einBuchungen)));
     }
-    alt.UpdateFile();
+    alt.Speichern();
 
     buchMonat_ = FolgeMonat(buchMonat_);
     KassendateiAuf(buchMonat_, Heute());
 
-    TIniStore& neu = Kasse();
+    // Through the month's cash account: a replay keeps the new month in the file's own form.
+    TKassenKonto& neu = KassenKonto();
     const double uebertrag = static_cast<double>(CurrencyZuReal(sn));
-    neu.WriteFloat("Kasse", "SummeVormonat", uebertrag);
-    neu.WriteFloat("Kasse", "Summe", uebertrag);
-    neu.UpdateFile();
+    neu.SetzeWert(TKassenKonto::TWert::SummeVormonat, uebertrag);
+    neu.SetzeWert(TKassenKonto::TWert::Summe, uebertrag);
+    neu.Speichern();
 
     Pakt().WriteString("aktuelle Daten", "Buchungsmonat", buchMonat_);
     Pakt().UpdateFile();

@@ -23,21 +23,24 @@ std::int64_t Runde(long double v) {
 
 void TBuch::SozialanteilAnpassen(const std::string& Abschlussmonat) {
     TIniStore& p = Pakt();
-    TIniStore& k = Kasse();
+    TKassenKonto& k = KassenKonto();
+    using W = TKassenKonto::TWert;
 
     const std::string m = p.ReadString(AktuelleDaten, "Buchungsmonat", "FEHLER");
     const std::string archiv = "Monat" + m;
     for (const char* schluessel : {"Beitrag", "HonorarEingangsbuchung", "HonorarAusgangsbuchung",
                                    "SozVerhältnisregler", "Sozialanteil", "SozWichtung"})
         p.WriteFloat(archiv, schluessel, p.ReadFloat(AktuelleDaten, schluessel, Fehlwert));
+    // The month named by the closing, which a script may give otherwise: read as a real.
     p.WriteFloat(archiv, "Eingangsbuchungen",
-                 k.ReadFloat("Kasse", "Eingangsbuchungen" + Abschlussmonat, Fehlwert));
-    p.WriteFloat(archiv, "Summe", k.ReadFloat("Kasse", "Summe", Fehlwert));
+                 k.LiesReal(TKassenKonto::TBereich::Kasse,
+                            TVerbunden("Eingangsbuchungen", Abschlussmonat), Fehlwert));
+    p.WriteFloat(archiv, "Summe", k.Wert(W::Summe));
 
     std::int64_t r = SozialanteilOhneWert::R;
-    const long double e = k.ReadFloat("Kasse", "Einzahlungen", Fehlwert);
+    const long double e = k.Wert(W::Einzahlungen);
     if (e > 0) {
-        const long double a = k.ReadFloat("Kasse", "Auszahlungen", Fehlwert);
+        const long double a = k.Wert(W::Auszahlungen);
         if (a + e <= 0)
             throw TQvtFehler("Der Sozialanteil kann nicht berechnet werden: Auszahlungen und "
                              "Einzahlungen des Monats ergeben zusammen " +

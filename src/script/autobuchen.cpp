@@ -224,7 +224,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
 
     // The partner stores stay open through the lines: closed before the unit is written or
     // dropped, whichever way the lines end. Not so line by line, where every line commits.
-    teilhaberOffen_ = !zeilenweise_;
+    wiedergabe_ = !zeilenweise_;
     struct TSchliessen {
         TBuch& buch;
         ~TSchliessen() { buch.TeilhaberStoresSchliessen(); }
@@ -301,6 +301,8 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         }
     }
     if (!stumm_) ui_.Fortschritt(anzahl, anzahl);
+    // The month still open goes back to a store, which the book keeps after the replay.
+    KassenIni();
     return bilanz;
 }
 

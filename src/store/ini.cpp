@@ -71,6 +71,8 @@ inline std::uint64_t Mische(std::uint64_t a, std::uint64_t b) {
     return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
 }
 
+} // namespace
+
 std::uint32_t HashOhneFall(std::string_view s) {
     const char* p = s.data();
     const std::size_t n = s.size();
@@ -115,7 +117,6 @@ bool GleichOhneFall(std::string_view a, std::string_view b) {
     return true;
 }
 
-} // namespace
 
 template <class TNameVon>
 std::size_t TIniInhalt::TNamensIndex::Slot(std::string_view name, std::uint32_t h,
@@ -416,9 +417,7 @@ std::string TIniInhalt::Text(const std::string& dateiname) const {
             std::memcpy(p, t.data(), t.size());
             p += t.size();
         } else if (!(p = Utf8ZuCp1252(t, p))) {
-            throw TQvtFehler("Datei \"" + VollerName(dateiname) +
-                             "\" kann nicht erstellt werden. Der Text enthält Zeichen, die die "
-                             "Datei nicht aufnehmen kann");
+            NichtAufnehmbar(dateiname);
         }
     };
     for (std::size_t si = 0; si < sektionen_.size(); ++si) {
@@ -725,6 +724,12 @@ char* TIniInhalt::KomponiereZahl(const TZahl& zahl, char* puffer) {
     return KurzerRealText(zahl.real, zahl.trenner, puffer);
 }
 
+void NichtAufnehmbar(const std::string& dateiname) {
+    throw TQvtFehler("Datei \"" + VollerName(dateiname) +
+                     "\" kann nicht erstellt werden. Der Text enthält Zeichen, die die "
+                     "Datei nicht aufnehmen kann");
+}
+
 std::shared_ptr<TDateiInhalt> TIniDatei::Lies(std::string_view bytes) {
     auto d = std::make_shared<TIniDatei>();
     d->inhalt = TIniInhalt::AusBytes(bytes);
@@ -794,22 +799,39 @@ namespace {
 
 std::int32_t IntegerVon(const TIniInhalt::TFund& f, std::int32_t vorgabe) {
     if (!f) return vorgabe;
-    const auto* z = f.zeile;
-    if (!z) return TextZuInteger(f.text).value_or(vorgabe);
-    if (z->form == TIniInhalt::TForm::Ganz) return z->ganz;
-    return z->MitText([&](std::string_view t) { return TextZuInteger(t).value_or(vorgabe); });
+    if (!f.zeile) return TextZuInteger(f.text).value_or(vorgabe);
+    return IntegerAus(f.zeile->Zahl(), f.zeile->wert, vorgabe);
 }
 
 double FloatVon(const TIniInhalt::TFund& f, double vorgabe, const TRegion& r) {
     if (!f) return vorgabe;
-    const auto* z = f.zeile;
-    if (!z) return TextZuReal(f.text, r).value_or(vorgabe);
-    // A short real text reads back as its number, with the separator it was written with.
-    if (z->form == TIniInhalt::TForm::Real && z->trenner == r.DezimalTrenner) return z->real;
-    return z->MitText([&](std::string_view t) { return TextZuReal(t, r).value_or(vorgabe); });
+    if (!f.zeile) return TextZuReal(f.text, r).value_or(vorgabe);
+    return RealAus(f.zeile->Zahl(), f.zeile->wert, vorgabe, r);
 }
 
-// Kept as the number when its text reads back as it; else the text to write.
+} // namespace
+
+std::int32_t IntegerAus(const TIniInhalt::TZahl& zahl, std::string_view text,
+                        std::int32_t vorgabe) {
+    if (zahl.form == TIniInhalt::TForm::Ganz) return zahl.ganz;
+    if (zahl.form == TIniInhalt::TForm::Text) return TextZuInteger(text).value_or(vorgabe);
+    char puffer[32];
+    const char* ende = TIniInhalt::KomponiereZahl(zahl, puffer);
+    return TextZuInteger(std::string_view(puffer, static_cast<std::size_t>(ende - puffer)))
+        .value_or(vorgabe);
+}
+
+double RealAus(const TIniInhalt::TZahl& zahl, std::string_view text, double vorgabe,
+               const TRegion& r) {
+    // A short real text reads back as its number, with the separator it was written with.
+    if (zahl.form == TIniInhalt::TForm::Real && zahl.trenner == r.DezimalTrenner) return zahl.real;
+    if (zahl.form == TIniInhalt::TForm::Text) return TextZuReal(text, r).value_or(vorgabe);
+    char puffer[32];
+    const char* ende = TIniInhalt::KomponiereZahl(zahl, puffer);
+    return TextZuReal(std::string_view(puffer, static_cast<std::size_t>(ende - puffer)), r)
+        .value_or(vorgabe);
+}
+
 std::optional<std::string> IntegerWert(std::int64_t wert, TIniInhalt::TZahl& z) {
     if (wert >= std::numeric_limits<std::int32_t>::min() &&
         wert <= std::numeric_limits<std::int32_t>::max()) {
@@ -820,8 +842,6 @@ std::optional<std::string> IntegerWert(std::int64_t wert, TIniInhalt::TZahl& z) 
     return IntegerText(wert);
 }
 
-// Composed later byte for byte as RealText would; a separator outside ASCII takes the way
-// through the text, which converts it for the file.
 std::optional<std::string> FloatWert(double wert, const TRegion& r, TIniInhalt::TZahl& z) {
     if (static_cast<unsigned char>(r.DezimalTrenner) < 0x80 && RealTextIstKurz(wert)) {
         z.form = TIniInhalt::TForm::Real;
@@ -831,8 +851,6 @@ std::optional<std::string> FloatWert(double wert, const TRegion& r, TIniInhalt::
     }
     return RealText(wert, r);
 }
-
-} // namespace
 
 std::int32_t TIniStore::ReadInteger(std::string_view sektion, std::string_view name,
                                     std::int32_t vorgabe) const {

@@ -1,5 +1,6 @@
 #pragma once
 // Inside the INI store: the parsed text of a data file, its lines and lookup indexes.
+#include "store/region.h"
 #include "store/schluessel.h"
 #include "store/werte.h"
 #include "transaction/transaktion.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -356,6 +358,26 @@ private:
     mutable std::vector<TPlatz> plaetze_; // made when a key is first found
     void Merke(const TSchluessel& k, std::size_t si, std::size_t zi) const;
 };
+
+// Names compare without letter case, for the letters of Windows-1252; the hash folds as the
+// comparison does.
+std::uint32_t HashOhneFall(std::string_view s);
+bool GleichOhneFall(std::string_view a, std::string_view b);
+
+// A value as a save writes it: kept as the number when its text reads back as it (the number
+// then goes into z), else the text to write. A real is composed later byte for byte as
+// RealText would; a separator outside ASCII takes the way through the text, which converts it
+// for the file.
+std::optional<std::string> IntegerWert(std::int64_t wert, TIniInhalt::TZahl& z);
+std::optional<std::string> FloatWert(double wert, const TRegion& r, TIniInhalt::TZahl& z);
+// A value read back as a store reads it: a number in its form, else its text (vorgabe when
+// that does not read as one).
+std::int32_t IntegerAus(const TIniInhalt::TZahl& zahl, std::string_view text, std::int32_t vorgabe);
+double RealAus(const TIniInhalt::TZahl& zahl, std::string_view text, double vorgabe,
+               const TRegion& r);
+
+// The error of a save whose text holds a character Windows-1252 does not have.
+[[noreturn]] void NichtAufnehmbar(const std::string& dateiname);
 
 // A data file as a transaction holds it: the parsed text a store changes in place, and the
 // store's changes since its last save, which a release without saving takes back.

@@ -222,10 +222,7 @@ std::string TTeilhaberInhalt::Komponiere(const TStand& stand, const std::string&
     }
     if (NurAscii(text)) return text;
     auto bytes = Utf8ZuCp1252(text);
-    if (!bytes)
-        throw TQvtFehler("Datei \"" + VollerName(dateiname) +
-                         "\" kann nicht erstellt werden. Der Text enthält Zeichen, die die "
-                         "Datei nicht aufnehmen kann");
+    if (!bytes) NichtAufnehmbar(dateiname);
     return std::move(*bytes);
 }
 

@@ -1,0 +1,610 @@
+#include "store/kassenakte.h"
+
+#include "store/cp1252.h"
+#include "store/fehler.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <type_traits>
+
+namespace qvt {
+
+namespace {
+
+// The file's layout, which both forms write.
+constexpr std::string_view Kopfdaten = "Kopfdaten";
+constexpr std::string_view Kasse = "Kasse";
+constexpr std::string_view Bereiche[] = {Kopfdaten, Kasse, "Honorarbuchung"};
+constexpr std::string_view WertNamen[] = {"Summe", "Einzahlungen", "Eigenanteile", "Auszahlungen",
+                                          "SummeVormonat"};
+constexpr std::string_view HonorarNamen[] = {"HonorarEingangsbuchung", "HonorarAusgangsbuchung"};
+constexpr std::string_view ZaehlerNamen[] = {"Eingangsbuchungen", "Ausgangsbuchungen"};
+constexpr std::string_view TagNamen[] = {"TeilhaberEinzahlungen ", "TeilhaberEigenanteil ",
+                                         "TeilhaberAuszahlungen "};
+// One key each, so that a store remembers one place for each.
+const TSchluessel WertSchluessel[] = {{Kasse, WertNamen[0]},
+                                      {Kasse, WertNamen[1]},
+                                      {Kasse, WertNamen[2]},
+                                      {Kasse, WertNamen[3]},
+                                      {Kasse, WertNamen[4]}};
+const TSchluessel HonorarSchluessel[] = {{Kopfdaten, HonorarNamen[0]},
+                                         {Kopfdaten, HonorarNamen[1]}};
+
+template <class E> std::size_t Index(E e) {
+    return static_cast<std::size_t>(e);
+}
+
+struct TZeitpunkt {
+    TDateTime wert;
+};
+
+// The lines a month's opening writes, in their order: schreibe(bereich, name, value), the value
+// a date and time, a real or an integer.
+template <class F>
+void Eroeffnung(F schreibe, std::string_view monat, TDateTime datum, double beitrag,
+                double honorarEin, double honorarAus, double summe) {
+    using B = TKassenKonto::TBereich;
+    schreibe(B::Kopfdaten,
+             TVerbunden(TVerbunden("Kassendatei vom Monat ", monat), " eröffnet am"),
+             TZeitpunkt{datum});
+    schreibe(B::Kopfdaten, std::string_view("Beitrag"), beitrag);
+    schreibe(B::Kopfdaten, HonorarNamen[0], honorarEin);
+    schreibe(B::Kopfdaten, HonorarNamen[1], honorarAus);
+    schreibe(B::Kasse, WertNamen[0], summe);
+    for (std::size_t i = 1; i <= 3; ++i)
+        schreibe(B::Kasse, WertNamen[i], 0.0);
+    for (std::string_view zaehler : ZaehlerNamen)
+        schreibe(B::Kasse, TVerbunden(zaehler, monat), std::int32_t{0});
+}
+
+std::shared_ptr<TDateiInhalt> NeueAkte(std::string_view bytes) {
+    // Opened only for a name the disk does not have; any bytes go the way of a store.
+    if (!bytes.empty()) return TIniDatei::Lies(bytes);
+    return std::make_shared<TKassenInhalt>();
+}
+
+} // namespace
+
+std::int32_t Erhoeht(std::int32_t zaehler, std::string_view schluessel) {
+    if (zaehler == std::numeric_limits<std::int32_t>::max())
+        throw TQvtFehler("Der Zähler \"" + std::string(schluessel) +
+                         "\" hat seinen größten Wert erreicht");
+    return zaehler + 1;
+}
+
+TVerbunden::TVerbunden(std::string_view vorn, std::string_view hinten) {
+    if (vorn.size() + hinten.size() <= sizeof kurz_) {
+        std::memcpy(kurz_, vorn.data(), vorn.size());
+        std::memcpy(kurz_ + vorn.size(), hinten.data(), hinten.size());
+        text_ = std::string_view(kurz_, vorn.size() + hinten.size());
+    } else {
+        lang_.reserve(vorn.size() + hinten.size());
+        lang_.append(vorn).append(hinten);
+        text_ = lang_;
+    }
+}
+
+// --- the INI form: the store calls the bookings have always made
+
+void TKassenIni::Eroeffnen(std::string_view monat, TDateTime datum, double beitrag,
+                           double honorarEin, double honorarAus, double summe) {
+    TIniStore& k = *store_;
+    Eroeffnung(
+        [&](TBereich b, std::string_view name, auto wert) {
+            const std::string_view sektion = Bereiche[Index(b)];
+            using T = decltype(wert);
+            if constexpr (std::is_same_v<T, double>)
+                k.WriteFloat(sektion, name, wert);
+            else if constexpr (std::is_same_v<T, std::int32_t>)
+                k.WriteInteger(sektion, name, wert);
+            else
+                k.WriteDateTime(sektion, name, wert.wert);
+        },
+        monat, datum, beitrag, honorarEin, honorarAus, summe);
+}
+
+double TKassenIni::Wert(TWert w) const {
+    return store_->ReadFloat(WertSchluessel[Index(w)], Fehlwert);
+}
+
+void TKassenIni::SetzeWert(TWert w, double wert) {
+    store_->WriteFloat(WertSchluessel[Index(w)], wert);
+}
+
+double TKassenIni::Honorar(TSeite s) const {
+    return store_->ReadFloat(HonorarSchluessel[Index(s)], Fehlwert);
+}
+
+const TSchluessel& TKassenIni::Zaehler(TSchluessel& k, TSeite s, std::string_view text) const {
+    k.Setze(Kasse, TVerbunden(ZaehlerNamen[Index(s)], text));
+    return k;
+}
+
+std::int32_t TKassenIni::Buchungen(TSeite s, std::string_view monat, std::int32_t vorgabe) const {
+    return store_->ReadInteger(Zaehler(monat_[Index(s)], s, monat), vorgabe);
+}
+
+TKassenZaehler TKassenIni::ZaehlerPruefen(TSeite s, std::string_view monat,
+                                          std::string_view tag) const {
+    return KassenZaehlerPruefen(*store_, Zaehler(monat_[Index(s)], s, monat),
+                                Zaehler(tag_[Index(s)], s, tag));
+}
+
+std::int32_t TKassenIni::ZaehlerSchreiben(TSeite s, std::string_view monat, std::string_view tag,
+                                          const TKassenZaehler& z) {
+    return KassenZaehlerSchreiben(*store_, Zaehler(monat_[Index(s)], s, monat),
+                                  Zaehler(tag_[Index(s)], s, tag), z);
+}
+
+void TKassenIni::Buchung(TTag t, std::string_view tag, std::string_view teilhaber,
+                         double betrag) {
+    store_->WriteFloatUnterFreiem(TVerbunden(TagNamen[Index(t)], tag), teilhaber, betrag);
+}
+
+double TKassenIni::LiesReal(TBereich b, std::string_view name, double vorgabe) const {
+    return store_->ReadFloat(Bereiche[Index(b)], name, vorgabe);
+}
+
+std::int32_t TKassenIni::LiesGanz(TBereich b, std::string_view name, std::int32_t vorgabe) const {
+    return store_->ReadInteger(Bereiche[Index(b)], name, vorgabe);
+}
+
+void TKassenIni::SchreibeReal(TBereich b, std::string_view name, double wert) {
+    store_->WriteFloat(Bereiche[Index(b)], name, wert);
+}
+
+void TKassenIni::SchreibeZeit(TBereich b, std::string_view name, TDateTime wert) {
+    store_->WriteDateTime(Bereiche[Index(b)], name, wert);
+}
+
+// --- the content of a file a replay makes
+
+template <class TGleich>
+std::uint32_t TKassenInhalt::TIndex::Finde(std::uint32_t h, TGleich gleich) const {
+    if (plaetze_.empty()) return Keine;
+    const std::size_t maske = plaetze_.size() - 1;
+    for (std::size_t i = h & maske;; i = (i + 1) & maske) {
+        const TPlatz& p = plaetze_[i];
+        if (p.pos1 == 0) return Keine;
+        if (p.hash == h && gleich(p.pos1 - 1)) return p.pos1 - 1;
+    }
+}
+
+void TKassenInhalt::TIndex::Dazu(std::uint32_t h, std::uint32_t pos) {
+    if ((belegt_ + 1) * 2 > plaetze_.size()) {
+        std::vector<TPlatz> alt(plaetze_.empty() ? 16 : plaetze_.size() * 2);
+        alt.swap(plaetze_);
+        const std::size_t maske = plaetze_.size() - 1;
+        for (const TPlatz& p : alt) {
+            if (p.pos1 == 0) continue;
+            std::size_t i = p.hash & maske;
+            while (plaetze_[i].pos1 != 0)
+                i = (i + 1) & maske;
+            plaetze_[i] = p;
+        }
+    }
+    const std::size_t maske = plaetze_.size() - 1;
+    std::size_t i = h & maske;
+    while (plaetze_[i].pos1 != 0)
+        i = (i + 1) & maske;
+    plaetze_[i] = {h, pos + 1};
+    ++belegt_;
+}
+
+void TKassenInhalt::TIndex::Weg(std::uint32_t h, std::uint32_t pos) {
+    const std::size_t maske = plaetze_.size() - 1;
+    std::size_t platz = h & maske;
+    while (plaetze_[platz].pos1 != pos + 1)
+        platz = (platz + 1) & maske;
+    // Later entries of the same run move up, so that no search stops at the gap.
+    for (std::size_t j = (platz + 1) & maske; plaetze_[j].pos1 != 0; j = (j + 1) & maske) {
+        const std::size_t heim = plaetze_[j].hash & maske;
+        if (((j - heim) & maske) >= ((j - platz) & maske)) {
+            plaetze_[platz] = plaetze_[j];
+            platz = j;
+        }
+    }
+    plaetze_[platz] = TPlatz{};
+    --belegt_;
+}
+
+std::uint32_t TKassenInhalt::TKopf::Finde(std::string_view name, std::uint32_t h) const {
+    return index.Finde(h, [&](std::uint32_t pos) { return GleichOhneFall(zeilen[pos].name, name); });
+}
+
+std::uint32_t TKassenInhalt::PraefixHash(std::uint32_t sektion, std::uint32_t h) {
+    std::uint32_t x = h ^ (sektion * 0x9E3779B1u);
+    x ^= x >> 15;
+    x *= 0x2C1B3C6Du;
+    x ^= x >> 12;
+    return x;
+}
+
+std::string TKassenInhalt::Komponiere(const std::string& dateiname) const {
+    // What the store composes for the same saves into a file that was not there: the sections
+    // in the order they were made. The opening makes the head and the totals, the closing the
+    // fees' section after the days.
+    if (!eroeffnet_) return {};
+    std::size_t laenge = 64;
+    for (const TKopf& k : koepfe_)
+        for (const TZeile& z : k.zeilen)
+            laenge += z.name.size() + z.text.size() + 36;
+    for (const TSektion& s : tage_)
+        laenge += s.name.size() + s.zeilen.size() + 6;
+    std::string text;
+    text.reserve(laenge);
+    auto sektion = [&](std::string_view name) {
+        text += '[';
+        text += name;
+        text += "]\r\n";
+    };
+    auto kopf = [&](std::size_t b) {
+        const TKopf& k = koepfe_[b];
+        if (k.zeilen.empty()) return;
+        sektion(Bereiche[b]);
+        for (const TZeile& z : k.zeilen) {
+            text += z.name;
+            text += '=';
+            if (z.zahl.form == TIniInhalt::TForm::Text) {
+                text += z.text;
+            } else {
+                char puffer[32];
+                text.append(puffer, TIniInhalt::KomponiereZahl(z.zahl, puffer));
+            }
+            text += "\r\n";
+        }
+        text += "\r\n";
+    };
+    kopf(0);
+    kopf(1);
+    for (std::size_t i = 0; i <= tage_.size(); ++i) {
+        if (i == honorarNach_) kopf(2);
+        if (i == tage_.size()) break;
+        sektion(tage_[i].name);
+        text += tage_[i].zeilen;
+        text += "\r\n";
+    }
+    if (NurAscii(text)) return text;
+    auto bytes = Utf8ZuCp1252(text);
+    if (!bytes) NichtAufnehmbar(dateiname);
+    return std::move(*bytes);
+}
+
+std::string TKassenInhalt::Bytes(const std::string& dateiname) const {
+    if (aenderungen_.empty()) return Komponiere(dateiname);
+    TKassenInhalt gespeichert = *this;
+    for (auto it = gespeichert.aenderungen_.rbegin(); it != gespeichert.aenderungen_.rend(); ++it)
+        gespeichert.Zuruecknehmen(*it);
+    gespeichert.aenderungen_.clear();
+    return gespeichert.Komponiere(dateiname);
+}
+
+void TKassenInhalt::Zuruecknehmen(const TAenderung& a) {
+    TKopf& kopf = koepfe_[a.bereich];
+    switch (a.art) {
+    case TAenderung::TArt::Zeile:
+        kopf.index.Weg(HashOhneFall(kopf.zeilen.back().name), a.wo);
+        kopf.zeilen.pop_back();
+        ++weg_;
+        if (a.bereich == Index(TKassenKonto::TBereich::Honorarbuchung) && kopf.zeilen.empty())
+            honorarNach_ = Keine;
+        if (koepfe_[0].zeilen.empty() && koepfe_[1].zeilen.empty()) eroeffnet_ = false;
+        break;
+    case TAenderung::TArt::Wert: {
+        TZeile& z = kopf.zeilen[a.wo];
+        z.zahl = a.zahl;
+        z.text = a.text == Keine ? std::string() : std::move(alteTexte_[a.text]);
+        if (a.name != Keine) z.name = std::move(alteTexte_[a.name]);
+        break;
+    }
+    case TAenderung::TArt::Sektion:
+        tageIndex_.Weg(HashOhneFall(tage_.back().name), a.wo);
+        tage_.pop_back();
+        ++weg_;
+        break;
+    case TAenderung::TArt::Buchung:
+        tage_[a.wo].zeilen.resize(a.vorher);
+        if (a.praefixNeu) {
+            praefixIndex_.Weg(praefixe_.back().hash, a.praefix);
+            praefixe_.pop_back();
+        } else {
+            --praefixe_[a.praefix].anzahl;
+        }
+        break;
+    }
+}
+
+// --- the file a replay makes, open
+
+TKassenAkte::TKassenAkte(std::string datei, TTransaktion& tx, const TRegion& region,
+                         std::shared_ptr<TKassenInhalt> inhalt, TTransaktion::TEintrag* eintrag)
+    : datei_(std::move(datei)), tx_(tx), region_(region), inhalt_(std::move(inhalt)),
+      eintrag_(eintrag) {
+    for (std::size_t i = 0; i < std::size(werte_); ++i)
+        werte_[i].name = WertNamen[i];
+    for (std::size_t i = 0; i < std::size(honorare_); ++i) {
+        honorare_[i].bereich = TBereich::Kopfdaten;
+        honorare_[i].name = HonorarNamen[i];
+    }
+}
+
+std::unique_ptr<TKassenAkte> TKassenAkte::Oeffne(const std::string& datei, TTransaktion& tx,
+                                                 const TRegion& region) {
+    TTransaktion::TEintrag* griff = nullptr;
+    auto inhalt = std::dynamic_pointer_cast<TKassenInhalt>(tx.Oeffne(datei, &NeueAkte, &griff));
+    if (!inhalt) {
+        tx.Geschlossen(griff);
+        return nullptr;
+    }
+    return std::unique_ptr<TKassenAkte>(
+        new TKassenAkte(datei, tx, region, std::move(inhalt), griff));
+}
+
+TKassenAkte::~TKassenAkte() {
+    Verwerfen();
+    tx_.Geschlossen(eintrag_);
+}
+
+TKassenInhalt::TKopf& TKassenAkte::Kopf(TBereich b) const {
+    return inhalt_->koepfe_[Index(b)];
+}
+
+std::uint32_t TKassenAkte::Finde(const TSchl& k) const {
+    const std::uint64_t weg = inhalt_->weg_;
+    if (k.zuletzt != TKassenInhalt::Keine && k.weg == weg) return k.zuletzt;
+    const std::uint32_t pos = Kopf(k.bereich).Finde(k.name, HashOhneFall(k.name));
+    if (pos != TKassenInhalt::Keine) {
+        k.zuletzt = pos;
+        k.weg = weg;
+    }
+    return pos;
+}
+
+void TKassenAkte::Schreibe(const TSchl& k, std::string_view text, const TIniInhalt::TZahl& zahl) {
+    TKassenInhalt& i = *inhalt_;
+    if (!i.eroeffnet_) throw std::logic_error("a cash file's line before its opening");
+    TKassenInhalt::TKopf& kopf = Kopf(k.bereich);
+    using A = TKassenInhalt::TAenderung;
+    const std::uint32_t pos = Finde(k);
+    if (pos == TKassenInhalt::Keine) {
+        const auto neu = static_cast<std::uint32_t>(kopf.zeilen.size());
+        kopf.zeilen.push_back({k.name, zahl, std::string(text)});
+        kopf.index.Dazu(HashOhneFall(k.name), neu);
+        if (k.bereich == TBereich::Honorarbuchung && neu == 0)
+            i.honorarNach_ = static_cast<std::uint32_t>(i.tage_.size());
+        k.zuletzt = neu;
+        k.weg = i.weg_;
+        A& a = i.aenderungen_.emplace_back();
+        a.art = A::TArt::Zeile;
+        a.bereich = static_cast<std::uint8_t>(k.bereich);
+        a.wo = neu;
+        return;
+    }
+    TKassenInhalt::TZeile& z = kopf.zeilen[pos];
+    A& a = i.aenderungen_.emplace_back();
+    a.art = A::TArt::Wert;
+    a.bereich = static_cast<std::uint8_t>(k.bereich);
+    a.wo = pos;
+    a.zahl = z.zahl;
+    if (!z.text.empty()) {
+        a.text = static_cast<std::uint32_t>(i.alteTexte_.size());
+        i.alteTexte_.push_back(std::move(z.text));
+    }
+    // The line takes the name as now passed, as a store's does (it may differ in letter case).
+    if (!GleicheBytes(z.name, k.name)) {
+        a.name = static_cast<std::uint32_t>(i.alteTexte_.size());
+        i.alteTexte_.push_back(std::move(z.name));
+        z.name = k.name;
+    }
+    z.zahl = zahl;
+    z.text.assign(text);
+}
+
+void TKassenAkte::SchreibeReal(const TSchl& k, double wert) {
+    TIniInhalt::TZahl z;
+    const auto text = FloatWert(wert, region_, z);
+    Schreibe(k, text ? *text : std::string_view(), z);
+}
+
+double TKassenAkte::LiesReal(const TSchl& k) const {
+    const std::uint32_t pos = Finde(k);
+    if (pos == TKassenInhalt::Keine) return Fehlwert;
+    const TKassenInhalt::TZeile& z = Kopf(k.bereich).zeilen[pos];
+    return RealAus(z.zahl, z.text, Fehlwert, region_);
+}
+
+std::int32_t TKassenAkte::ReadInteger(const TSchl& k, std::int32_t vorgabe) const {
+    const std::uint32_t pos = Finde(k);
+    if (pos == TKassenInhalt::Keine) return vorgabe;
+    const TKassenInhalt::TZeile& z = Kopf(k.bereich).zeilen[pos];
+    return IntegerAus(z.zahl, z.text, vorgabe);
+}
+
+bool TKassenAkte::ValueExists(const TSchl& k) const {
+    return Finde(k) != TKassenInhalt::Keine;
+}
+
+void TKassenAkte::WriteInteger(const TSchl& k, std::int64_t wert) {
+    TIniInhalt::TZahl z;
+    const auto text = IntegerWert(wert, z);
+    Schreibe(k, text ? *text : std::string_view(), z);
+}
+
+void TKassenAkte::Eroeffnen(std::string_view monat, TDateTime datum, double beitrag,
+                            double honorarEin, double honorarAus, double summe) {
+    TKassenInhalt& i = *inhalt_;
+    // Only a file that is not there is opened so; an unsaved opening was taken back.
+    if (i.eroeffnet_) throw std::logic_error("a second opening of a cash file");
+    i.eroeffnet_ = true;
+    Eroeffnung(
+        [&](TBereich b, std::string_view name, auto wert) {
+            TSchl k;
+            k.bereich = b;
+            k.name = name;
+            using T = decltype(wert);
+            if constexpr (std::is_same_v<T, double>)
+                SchreibeReal(k, wert);
+            else if constexpr (std::is_same_v<T, std::int32_t>)
+                WriteInteger(k, wert);
+            else
+                Schreibe(k, DatumZeitText(wert.wert, region_), TIniInhalt::TZahl());
+        },
+        monat, datum, beitrag, honorarEin, honorarAus, summe);
+}
+
+double TKassenAkte::Wert(TWert w) const {
+    return LiesReal(werte_[Index(w)]);
+}
+
+void TKassenAkte::SetzeWert(TWert w, double wert) {
+    SchreibeReal(werte_[Index(w)], wert);
+}
+
+double TKassenAkte::Honorar(TSeite s) const {
+    return LiesReal(honorare_[Index(s)]);
+}
+
+const TKassenAkte::TSchl& TKassenAkte::Zaehler(TSchl& k, TSeite s, std::string_view text) const {
+    if (k.zuletzt == TKassenInhalt::Keine || !GleicheBytes(k.teil, text)) {
+        k.teil.assign(text);
+        k.name.assign(ZaehlerNamen[Index(s)]).append(text);
+        k.zuletzt = TKassenInhalt::Keine;
+    }
+    return k;
+}
+
+std::int32_t TKassenAkte::Buchungen(TSeite s, std::string_view monat, std::int32_t vorgabe) const {
+    return ReadInteger(Zaehler(monat_[Index(s)], s, monat), vorgabe);
+}
+
+TKassenZaehler TKassenAkte::ZaehlerPruefen(TSeite s, std::string_view monat,
+                                           std::string_view tag) const {
+    return KassenZaehlerPruefen(*this, Zaehler(monat_[Index(s)], s, monat),
+                                Zaehler(tag_[Index(s)], s, tag));
+}
+
+std::int32_t TKassenAkte::ZaehlerSchreiben(TSeite s, std::string_view monat, std::string_view tag,
+                                           const TKassenZaehler& z) {
+    return KassenZaehlerSchreiben(*this, Zaehler(monat_[Index(s)], s, monat),
+                                  Zaehler(tag_[Index(s)], s, tag), z);
+}
+
+void TKassenAkte::Buchung(TTag t, std::string_view tag, std::string_view teilhaber,
+                          double betrag) {
+    TKassenInhalt& i = *inhalt_;
+    if (!i.eroeffnet_) throw std::logic_error("a cash file's booking before its opening");
+    using A = TKassenInhalt::TAenderung;
+    // The day's section: mostly the one booked last.
+    TLetzterTag& letzter = letzterTag_[Index(t)];
+    std::uint32_t si = letzter.sektion;
+    if (si == TKassenInhalt::Keine || letzter.weg != i.weg_ || !GleicheBytes(letzter.tag, tag)) {
+        const TVerbunden name(TagNamen[Index(t)], tag);
+        const std::string_view sektionsName = name;
+        const std::uint32_t h = HashOhneFall(sektionsName);
+        si = i.tageIndex_.Finde(
+            h, [&](std::uint32_t pos) { return GleichOhneFall(i.tage_[pos].name, sektionsName); });
+        if (si == TKassenInhalt::Keine) {
+            si = static_cast<std::uint32_t>(i.tage_.size());
+            i.tage_.push_back({std::string(sektionsName), {}});
+            i.tageIndex_.Dazu(h, si);
+            A& a = i.aenderungen_.emplace_back();
+            a.art = A::TArt::Sektion;
+            a.wo = si;
+        }
+        letzter.tag.assign(tag);
+        letzter.sektion = si;
+        letzter.weg = i.weg_;
+    }
+    // The partner's keys in it. The section's bytes stay far below 4 GB: a script holds at
+    // most GroessteDatei bytes, and each of its lines adds at most two lines of its length and
+    // a few dozen bytes.
+    TKassenInhalt::TSektion& s = i.tage_[si];
+    const std::uint32_t h = TKassenInhalt::PraefixHash(si, HashOhneFall(teilhaber));
+    const std::uint32_t pi = i.praefixIndex_.Finde(h, [&](std::uint32_t pos) {
+        const TKassenInhalt::TPraefix& p = i.praefixe_[pos];
+        return p.sektion == si &&
+               GleichOhneFall(std::string_view(s.zeilen).substr(p.anfang, p.laenge), teilhaber);
+    });
+    const std::uint32_t n = pi == TKassenInhalt::Keine ? 1 : i.praefixe_[pi].anzahl + 1;
+    const auto vorher = static_cast<std::uint32_t>(s.zeilen.size());
+    TIniInhalt::TZahl z;
+    const auto text = FloatWert(betrag, region_, z);
+    char puffer[48];
+    char* p = puffer;
+    *p++ = '_';
+    p = std::to_chars(p, puffer + 16, n).ptr;
+    *p++ = '=';
+    if (!text) {
+        p = TIniInhalt::KomponiereZahl(z, p);
+        *p++ = '\r';
+        *p++ = '\n';
+    }
+    s.zeilen.reserve(std::max<std::size_t>(s.zeilen.size() + teilhaber.size() + 64, 256));
+    s.zeilen += teilhaber;
+    s.zeilen.append(puffer, p);
+    if (text) s.zeilen.append(*text).append("\r\n");
+    A& a = i.aenderungen_.emplace_back();
+    a.art = A::TArt::Buchung;
+    a.wo = si;
+    a.vorher = vorher;
+    if (pi == TKassenInhalt::Keine) {
+        a.praefix = static_cast<std::uint32_t>(i.praefixe_.size());
+        a.praefixNeu = true;
+        i.praefixe_.push_back({si, vorher, static_cast<std::uint32_t>(teilhaber.size()), 1, h});
+        i.praefixIndex_.Dazu(h, a.praefix);
+    } else {
+        a.praefix = pi;
+        ++i.praefixe_[pi].anzahl;
+    }
+}
+
+double TKassenAkte::LiesReal(TBereich b, std::string_view name, double vorgabe) const {
+    TSchl k;
+    k.bereich = b;
+    k.name = name;
+    const std::uint32_t pos = Finde(k);
+    if (pos == TKassenInhalt::Keine) return vorgabe;
+    const TKassenInhalt::TZeile& z = Kopf(b).zeilen[pos];
+    return RealAus(z.zahl, z.text, vorgabe, region_);
+}
+
+std::int32_t TKassenAkte::LiesGanz(TBereich b, std::string_view name, std::int32_t vorgabe) const {
+    TSchl k;
+    k.bereich = b;
+    k.name = name;
+    return ReadInteger(k, vorgabe);
+}
+
+void TKassenAkte::SchreibeReal(TBereich b, std::string_view name, double wert) {
+    TSchl k;
+    k.bereich = b;
+    k.name = name;
+    SchreibeReal(k, wert);
+}
+
+void TKassenAkte::SchreibeZeit(TBereich b, std::string_view name, TDateTime wert) {
+    TSchl k;
+    k.bereich = b;
+    k.name = name;
+    Schreibe(k, DatumZeitText(wert, region_), TIniInhalt::TZahl());
+}
+
+void TKassenAkte::Speichern() {
+    // Checked first, so that a save that cannot be made keeps its changes unsaved.
+    tx_.PruefeSpeichern(eintrag_, [&] { return inhalt_->Komponiere(datei_); });
+    inhalt_->aenderungen_.clear();
+    inhalt_->alteTexte_.clear();
+    tx_.Gespeichert(eintrag_);
+}
+
+void TKassenAkte::Verwerfen() {
+    TKassenInhalt& i = *inhalt_;
+    for (auto it = i.aenderungen_.rbegin(); it != i.aenderungen_.rend(); ++it)
+        i.Zuruecknehmen(*it);
+    i.aenderungen_.clear();
+    i.alteTexte_.clear();
+}
+
+} // namespace qvt

@@ -1,0 +1,317 @@
+#pragma once
+// A month's cash file as the bookings read and write it (the month's cash account), in one of
+// two forms: an INI store over the file as it is, or, for a file a replay makes, its head
+// lines as numbers and its booking days as the lines the file will hold, composed into the
+// bytes a store gives the same saves when the file is written. The closing and every reader
+// go through the store.
+#include "store/ini.h"
+#include "store/ini_inhalt.h"
+#include "store/region.h"
+#include "store/schluessel.h"
+#include "store/werte.h"
+#include "transaction/transaktion.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvt {
+
+// Counters of the files are 32-bit: one more than the largest is an error, not a wrap.
+std::int32_t Erhoeht(std::int32_t zaehler, std::string_view schluessel);
+
+// A name and what follows it, as one text; composed in place while it is short, since every
+// booking builds its cash keys and section names this way.
+class TVerbunden {
+public:
+    TVerbunden(std::string_view vorn, std::string_view hinten);
+    TVerbunden(const TVerbunden&) = delete;
+    TVerbunden& operator=(const TVerbunden&) = delete;
+    operator std::string_view() const { return text_; }
+
+private:
+    char kurz_[64];
+    std::string lang_;
+    std::string_view text_;
+};
+
+// A booking checks the cash file's month and day counters before it writes anything, so that
+// one at its largest value never leaves the open cash file half booked for its next save; it
+// writes them, counted, after its totals.
+struct TKassenZaehler {
+    std::int32_t monat = 0, tag = 0; // as counted by this booking
+    bool tagNeu = false;             // the day had no counter
+    bool getrennt = false;           // the two are other lines
+};
+
+// The rule of the two counters, for either form: kasse reads and writes as a store does, by
+// keys that name their lines (Name()).
+template <class TKasse, class TSchl>
+TKassenZaehler KassenZaehlerPruefen(const TKasse& kasse, const TSchl& monatsZaehler,
+                                    const TSchl& tagesZaehler) {
+    TKassenZaehler z;
+    z.monat = Erhoeht(kasse.ReadInteger(monatsZaehler, Fehlwert), monatsZaehler.Name());
+    // An absent day counter is written as 0 before it is counted.
+    z.tagNeu = !kasse.ValueExists(tagesZaehler);
+    z.tag = Erhoeht(z.tagNeu ? 0 : kasse.ReadInteger(tagesZaehler, Fehlwert), tagesZaehler.Name());
+    // Letter case never changes a name's length: names of other lengths are other lines.
+    z.getrennt = monatsZaehler.Name().size() != tagesZaehler.Name().size();
+    return z;
+}
+
+// Returns the month's count as written.
+template <class TKasse, class TSchl>
+std::int32_t KassenZaehlerSchreiben(TKasse& kasse, const TSchl& monatsZaehler,
+                                    const TSchl& tagesZaehler, const TKassenZaehler& z) {
+    if (z.getrennt) {
+        // What the reads below would give: nothing a booking writes between the check and
+        // here is a counter. A new day counter goes where its 0 would have gone.
+        kasse.WriteInteger(monatsZaehler, z.monat);
+        kasse.WriteInteger(tagesZaehler, z.tag);
+        return z.monat;
+    }
+    // A month text that reads as a day (a hand-edited pact) makes the two one line.
+    const std::int32_t monat =
+        Erhoeht(kasse.ReadInteger(monatsZaehler, Fehlwert), monatsZaehler.Name());
+    kasse.WriteInteger(monatsZaehler, monat);
+    if (!kasse.ValueExists(tagesZaehler)) kasse.WriteInteger(tagesZaehler, 0);
+    kasse.WriteInteger(tagesZaehler,
+                       Erhoeht(kasse.ReadInteger(tagesZaehler, Fehlwert), tagesZaehler.Name()));
+    return monat;
+}
+
+class TKassenKonto {
+public:
+    // The totals of section "Kasse".
+    enum class TWert { Summe, Einzahlungen, Eigenanteile, Auszahlungen, SummeVormonat };
+    // Deposits count as "Eingangsbuchungen", withdrawals as "Ausgangsbuchungen".
+    enum class TSeite { Eingang, Ausgang };
+    // The sections of a booking day.
+    enum class TTag { Einzahlungen, Eigenanteil, Auszahlungen };
+    // The other sections: the head, the totals and counters, the month's fees.
+    enum class TBereich { Kopfdaten, Kasse, Honorarbuchung };
+
+    virtual ~TKassenKonto() = default;
+    virtual const std::string& Dateiname() const = 0;
+    // The store, for the INI form; null for the other.
+    virtual TIniStore* Store() = 0;
+    // The head and the totals of the month: opened on datum with the pact's contribution and
+    // fee rates, the balance summe carried over, nothing booked.
+    virtual void Eroeffnen(std::string_view monat, TDateTime datum, double beitrag,
+                           double honorarEin, double honorarAus, double summe) = 0;
+    virtual double Wert(TWert w) const = 0; // Fehlwert when the file has none
+    virtual void SetzeWert(TWert w, double wert) = 0;
+    // The fee rate the month was opened with; Fehlwert when the file has none.
+    virtual double Honorar(TSeite s) const = 0;
+    // The month's count of one side; vorgabe when the file has none.
+    virtual std::int32_t Buchungen(TSeite s, std::string_view monat,
+                                   std::int32_t vorgabe) const = 0;
+    // The counters of a booking on day tag of month monat (see KassenZaehlerPruefen).
+    virtual TKassenZaehler ZaehlerPruefen(TSeite s, std::string_view monat,
+                                          std::string_view tag) const = 0;
+    virtual std::int32_t ZaehlerSchreiben(TSeite s, std::string_view monat, std::string_view tag,
+                                          const TKassenZaehler& z) = 0;
+    // A partner's booking on day tag, under the first key teilhaber + "_" + n the day's section
+    // does not hold yet.
+    virtual void Buchung(TTag t, std::string_view tag, std::string_view teilhaber,
+                         double betrag) = 0;
+    // Any line of the other sections, as a store reads and writes it (for the closing).
+    virtual double LiesReal(TBereich b, std::string_view name, double vorgabe) const = 0;
+    virtual std::int32_t LiesGanz(TBereich b, std::string_view name,
+                                  std::int32_t vorgabe) const = 0;
+    virtual void SchreibeReal(TBereich b, std::string_view name, double wert) = 0;
+    virtual void SchreibeZeit(TBereich b, std::string_view name, TDateTime wert) = 0;
+    // Saves into the transaction; throws when the file cannot be written, keeping the changes
+    // unsaved.
+    virtual void Speichern() = 0;
+    // Takes back the changes since the last save.
+    virtual void Verwerfen() = 0;
+};
+
+// The file through an INI store: whatever the file holds stays as it is.
+class TKassenIni : public TKassenKonto {
+public:
+    explicit TKassenIni(std::unique_ptr<TIniStore> store) : store_(std::move(store)) {}
+    const std::string& Dateiname() const override { return store_->Dateiname(); }
+    TIniStore* Store() override { return store_.get(); }
+    void Eroeffnen(std::string_view monat, TDateTime datum, double beitrag, double honorarEin,
+                   double honorarAus, double summe) override;
+    double Wert(TWert w) const override;
+    void SetzeWert(TWert w, double wert) override;
+    double Honorar(TSeite s) const override;
+    std::int32_t Buchungen(TSeite s, std::string_view monat, std::int32_t vorgabe) const override;
+    TKassenZaehler ZaehlerPruefen(TSeite s, std::string_view monat,
+                                  std::string_view tag) const override;
+    std::int32_t ZaehlerSchreiben(TSeite s, std::string_view monat, std::string_view tag,
+                                  const TKassenZaehler& z) override;
+    void Buchung(TTag t, std::string_view tag, std::string_view teilhaber, double betrag) override;
+    double LiesReal(TBereich b, std::string_view name, double vorgabe) const override;
+    std::int32_t LiesGanz(TBereich b, std::string_view name, std::int32_t vorgabe) const override;
+    void SchreibeReal(TBereich b, std::string_view name, double wert) override;
+    void SchreibeZeit(TBereich b, std::string_view name, TDateTime wert) override;
+    void Speichern() override { store_->UpdateFile(); }
+    void Verwerfen() override { store_->Verwerfen(); }
+
+private:
+    // Keys whose texts follow the month and the day, so that the store finds them again at once.
+    const TSchluessel& Zaehler(TSchluessel& k, TSeite s, std::string_view text) const;
+    std::unique_ptr<TIniStore> store_;
+    mutable TSchluessel monat_[2] = {{"Kasse", ""}, {"Kasse", ""}};
+    mutable TSchluessel tag_[2] = {{"Kasse", ""}, {"Kasse", ""}};
+};
+
+// What the transaction holds of a cash file that was not there, while a replay books it;
+// Bytes gives the state last saved.
+class TKassenInhalt : public TDateiInhalt {
+public:
+    std::string Bytes(const std::string& dateiname) const override;
+
+private:
+    friend class TKassenAkte;
+    // Positions by the hash of their names, at most half full; a lookup compares the names
+    // where they are held. Removal only of the position added last.
+    class TIndex {
+    public:
+        template <class TGleich> std::uint32_t Finde(std::uint32_t h, TGleich gleich) const;
+        void Dazu(std::uint32_t h, std::uint32_t pos);
+        void Weg(std::uint32_t h, std::uint32_t pos);
+
+    private:
+        struct TPlatz {
+            std::uint32_t hash = 0, pos1 = 0; // pos1 0: a free place
+        };
+        std::vector<TPlatz> plaetze_;
+        std::size_t belegt_ = 0;
+    };
+    static constexpr std::uint32_t Keine = UINT32_MAX;
+    // A line of the other sections, as a store holds it.
+    struct TZeile {
+        std::string name;
+        TIniInhalt::TZahl zahl;
+        std::string text; // the value when zahl.form is Text
+    };
+    struct TKopf {
+        std::vector<TZeile> zeilen;
+        TIndex index;
+        std::uint32_t Finde(std::string_view name, std::uint32_t h) const;
+    };
+    // A booking day's section, its lines as the file holds them ("key=value" and CR LF, UTF-8).
+    struct TSektion {
+        std::string name;
+        std::string zeilen;
+    };
+    // The keys of one partner in one section: they are teilhaber_1 to teilhaber_anzahl, since
+    // each took the first free one and only the last are ever taken back.
+    struct TPraefix {
+        std::uint32_t sektion, anfang, laenge, anzahl;
+        std::uint32_t hash; // of the partner's name and the section, as indexed
+    };
+    // What one write changed, taken back in reverse order. The texts it replaced are kept in
+    // alteTexte_, since a booking's values are mostly numbers.
+    struct TAenderung {
+        enum class TArt : std::uint8_t { Zeile, Wert, Sektion, Buchung } art = TArt::Wert;
+        std::uint8_t bereich = 0;  // of a head line
+        bool praefixNeu = false;   // made by the booking
+        std::uint32_t wo = 0;      // the head line, the section
+        std::uint32_t vorher = 0;  // the section's bytes before a booking
+        std::uint32_t praefix = 0; // a booking's partner keys
+        TIniInhalt::TZahl zahl;    // a value's before
+        std::uint32_t text = Keine, name = Keine; // the value's text, the name, before
+    };
+    std::string Komponiere(const std::string& dateiname) const;
+    void Zuruecknehmen(const TAenderung& a);
+    static std::uint32_t PraefixHash(std::uint32_t sektion, std::uint32_t h);
+
+    bool eroeffnet_ = false;
+    TKopf koepfe_[3]; // by TKassenKonto::TBereich
+    // The day sections made before the fees' section, which comes last but for any after it.
+    std::uint32_t honorarNach_ = Keine;
+    std::vector<TSektion> tage_;
+    TIndex tageIndex_;
+    std::vector<TPraefix> praefixe_;
+    TIndex praefixIndex_;
+    std::vector<TAenderung> aenderungen_; // since the last save
+    std::vector<std::string> alteTexte_;
+    // Counts the lines and sections taken back: a place remembered for a name holds it while
+    // this stays, since nothing else moves a line.
+    std::uint64_t weg_ = 0;
+};
+
+// A cash file a replay makes, opened in the transaction from its month's opening to its
+// closing, which takes it over as a store.
+class TKassenAkte : public TKassenKonto {
+public:
+    // Opens the file in tx; null when the transaction holds other bytes for it, which the INI
+    // form then keeps. region, like a store's, is the book's and outlives the file.
+    static std::unique_ptr<TKassenAkte> Oeffne(const std::string& datei, TTransaktion& tx,
+                                               const TRegion& region);
+    // Unsaved changes are taken back.
+    ~TKassenAkte() override;
+
+    const std::string& Dateiname() const override { return datei_; }
+    TIniStore* Store() override { return nullptr; }
+    void Eroeffnen(std::string_view monat, TDateTime datum, double beitrag, double honorarEin,
+                   double honorarAus, double summe) override;
+    double Wert(TWert w) const override;
+    void SetzeWert(TWert w, double wert) override;
+    double Honorar(TSeite s) const override;
+    std::int32_t Buchungen(TSeite s, std::string_view monat, std::int32_t vorgabe) const override;
+    TKassenZaehler ZaehlerPruefen(TSeite s, std::string_view monat,
+                                  std::string_view tag) const override;
+    std::int32_t ZaehlerSchreiben(TSeite s, std::string_view monat, std::string_view tag,
+                                  const TKassenZaehler& z) override;
+    void Buchung(TTag t, std::string_view tag, std::string_view teilhaber, double betrag) override;
+    double LiesReal(TBereich b, std::string_view name, double vorgabe) const override;
+    std::int32_t LiesGanz(TBereich b, std::string_view name, std::int32_t vorgabe) const override;
+    void SchreibeReal(TBereich b, std::string_view name, double wert) override;
+    void SchreibeZeit(TBereich b, std::string_view name, TDateTime wert) override;
+    void Speichern() override;
+    void Verwerfen() override;
+
+    // A line of the other sections by its name, with where it was found last: a booking asks
+    // for the same few lines again and again.
+    struct TSchl {
+        TBereich bereich = TBereich::Kasse;
+        std::string name;
+        std::string teil; // a counter's month or day
+        mutable std::uint32_t zuletzt = TKassenInhalt::Keine;
+        mutable std::uint64_t weg = 0; // TKassenInhalt::weg_ when it was found
+        std::string_view Name() const { return name; }
+    };
+    // As a store's calls of the same names (for the counters' rule).
+    std::int32_t ReadInteger(const TSchl& k, std::int32_t vorgabe) const;
+    bool ValueExists(const TSchl& k) const;
+    void WriteInteger(const TSchl& k, std::int64_t wert);
+
+private:
+    TKassenAkte(std::string datei, TTransaktion& tx, const TRegion& region,
+                std::shared_ptr<TKassenInhalt> inhalt, TTransaktion::TEintrag* eintrag);
+    TKassenInhalt::TKopf& Kopf(TBereich b) const;
+    // The line's place; Keine when the section has none of the name.
+    std::uint32_t Finde(const TSchl& k) const;
+    void Schreibe(const TSchl& k, std::string_view text, const TIniInhalt::TZahl& zahl);
+    void SchreibeReal(const TSchl& k, double wert);
+    double LiesReal(const TSchl& k) const;
+    const TSchl& Zaehler(TSchl& k, TSeite s, std::string_view text) const;
+
+    std::string datei_;
+    TTransaktion& tx_;
+    const TRegion& region_; // the book's, as a store's
+    std::shared_ptr<TKassenInhalt> inhalt_;
+    TTransaktion::TEintrag* eintrag_;
+    TSchl werte_[5];
+    TSchl honorare_[2];
+    mutable TSchl monat_[2], tag_[2];
+    // The section of each kind booked last, and its day: a replay books a day's lines one
+    // after another.
+    struct TLetzterTag {
+        std::string tag;
+        std::uint32_t sektion = TKassenInhalt::Keine;
+        std::uint64_t weg = 0;
+    };
+    TLetzterTag letzterTag_[3];
+};
+
+} // namespace qvt
