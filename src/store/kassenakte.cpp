@@ -399,7 +399,10 @@ void TKassenAkte::Schreibe(const TSchl& k, std::string_view text, const TIniInha
         z.name = k.name;
     }
     z.zahl = zahl;
-    z.text.assign(text);
+    if (text.empty())
+        z.text.clear(); // a number's line, mostly: no text to copy
+    else
+        z.text.assign(text);
 }
 
 void TKassenAkte::SchreibeReal(const TSchl& k, double wert) {
@@ -531,20 +534,27 @@ void TKassenAkte::Buchung(TTag t, std::string_view tag, std::string_view teilhab
     const auto vorher = static_cast<std::uint32_t>(s.zeilen.size());
     TIniInhalt::TZahl z;
     const auto text = FloatWert(betrag, region_, z);
-    char puffer[48];
-    char* p = puffer;
+    // Composed in place at the end, so that the text grows once per line.
+    const std::size_t laenge = teilhaber.size() + 12 + (text ? text->size() : 32) + 2;
+    if (s.zeilen.capacity() < vorher + laenge)
+        s.zeilen.reserve(
+            std::max(vorher + laenge, std::max<std::size_t>(2 * s.zeilen.capacity(), 256)));
+    s.zeilen.resize(vorher + laenge);
+    char* p = s.zeilen.data() + vorher;
+    if (!teilhaber.empty()) std::memcpy(p, teilhaber.data(), teilhaber.size());
+    p += teilhaber.size();
     *p++ = '_';
-    p = std::to_chars(p, puffer + 16, n).ptr;
+    p = std::to_chars(p, p + 10, n).ptr;
     *p++ = '=';
-    if (!text) {
+    if (text) {
+        std::memcpy(p, text->data(), text->size());
+        p += text->size();
+    } else {
         p = TIniInhalt::KomponiereZahl(z, p);
-        *p++ = '\r';
-        *p++ = '\n';
     }
-    s.zeilen.reserve(std::max<std::size_t>(s.zeilen.size() + teilhaber.size() + 64, 256));
-    s.zeilen += teilhaber;
-    s.zeilen.append(puffer, p);
-    if (text) s.zeilen.append(*text).append("\r\n");
+    *p++ = '\r';
+    *p++ = '\n';
+    s.zeilen.resize(static_cast<std::size_t>(p - s.zeilen.data()));
     A& a = i.aenderungen_.emplace_back();
     a.art = A::TArt::Buchung;
     a.wo = si;

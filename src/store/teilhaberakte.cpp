@@ -120,9 +120,14 @@ std::size_t TTeilhaberInhalt::EinzahlungBei(const TStelle& s, std::string_view s
 }
 
 std::size_t TTeilhaberInhalt::Streuwert(const TStelle& s) {
-    std::uint64_t h =
-        (s.vorn[0] ^ (s.vorn[1] * 0x9E3779B97F4A7C15ull) ^ s.laenge) * 0xBF58476D1CE4E5B9ull;
-    return static_cast<std::size_t>(h ^ (h >> 31));
+    // Every byte must reach the low bits the table uses: a day's text differs from the next
+    // in its first bytes (the high ones of vorn[0]) and its last (the high ones of vorn[1]).
+    std::uint64_t h = s.vorn[0] ^ (s.vorn[1] * 0x9E3779B97F4A7C15ull) ^ s.laenge;
+    h ^= h >> 32;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    h *= 0x94D049BB133111EBull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
 std::size_t TTeilhaberInhalt::TagBei(const TStelle& s, std::string_view tag) const {
