@@ -84,6 +84,13 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
              geschichte.substr(mitte),
          {},
          {}},
+        // A pact made anew in the open month: its cash file, which the replay holds in its
+        // own form, is taken over by a store and booked on.
+        {"neuerPaktImOffenenMonat",
+         geschichte.substr(0, mitte) + "NeuPakt,15.07.1997\r\nEinzahlg,Neuling,100\r\n" +
+             geschichte.substr(mitte),
+         {},
+         {}},
         {"fehlerImMonat",
          geschichte.substr(0, mitte) + "Einzahlg,Teilhaber03\r\n" + geschichte.substr(mitte),
          {},
