@@ -266,6 +266,18 @@ std::optional<double> TextZuReal(std::string_view text, const TRegion& r) {
 std::optional<Currency> TextZuBetrag(std::string_view text, const TRegion& r) {
     const auto z = ZerlegeZahl(text, r.DezimalTrenner);
     if (!z) return std::nullopt;
+    // The usual amount: no exponent, at most four decimals, at most 18 digits scaled. Exact, so
+    // the same as the way below, which a booking's every amount would otherwise take.
+    if (z->exponent == 0 && z->bruch.size() <= 4 && z->ganz.size() <= 14) {
+        std::int64_t roh = 0;
+        for (char c : z->ganz)
+            roh = roh * 10 + (c - '0');
+        for (char c : z->bruch)
+            roh = roh * 10 + (c - '0');
+        for (std::size_t k = z->bruch.size(); k < 4; ++k)
+            roh *= 10;
+        return Currency{z->negativ ? -roh : roh};
+    }
 
     // All digits as one integer D; the raw value is D x 10^skala.
     std::string ziffern;
