@@ -2,6 +2,7 @@
 
 #include "store/cp1252.h"
 #include "store/fehler.h"
+#include "store/ini_inhalt.h"
 
 #include <charconv>
 #include <cstring>
@@ -59,13 +60,82 @@ void Eroeffnung(F schreibe, std::string_view monat, TDateTime datum, double beit
         schreibe(B::Kasse, TVerbunden(zaehler, monat), std::int32_t{0});
 }
 
-std::shared_ptr<TDateiInhalt> NeueAkte(std::string_view bytes) {
-    // Opened only for a name the disk does not have; any bytes go the way of a store.
-    if (!bytes.empty()) return TIniDatei::Lies(bytes);
-    return std::make_shared<TKassenInhalt>();
-}
-
 } // namespace
+
+// What the transaction holds of a cash file that was not there, while a replay books it;
+// Bytes gives the state last saved.
+class TKassenInhalt : public TDateiInhalt {
+public:
+    std::string Bytes(const std::string& dateiname) const override;
+
+    // Positions by the hash of their names, at most half full; a lookup compares the names
+    // where they are held. Removal only of the position added last.
+    class TIndex {
+    public:
+        template <class TGleich> std::uint32_t Finde(std::uint32_t h, TGleich gleich) const;
+        void Dazu(std::uint32_t h, std::uint32_t pos);
+        void Weg(std::uint32_t h, std::uint32_t pos);
+
+    private:
+        struct TPlatz {
+            std::uint32_t hash = 0, pos1 = 0; // pos1 0: a free place
+        };
+        std::vector<TPlatz> plaetze_;
+        std::size_t belegt_ = 0;
+    };
+    static constexpr std::uint32_t Keine = TKassenAkte::Keine;
+    // A line of the other sections, as a store holds it.
+    struct TZeile {
+        std::string name;
+        TIniInhalt::TZahl zahl;
+        std::string text; // the value when zahl.form is Text
+    };
+    struct TKopf {
+        std::vector<TZeile> zeilen;
+        TIndex index;
+        std::uint32_t Finde(std::string_view name, std::uint32_t h) const;
+    };
+    // A booking day's section, its lines as the file holds them ("key=value" and CR LF, UTF-8).
+    struct TSektion {
+        std::string name;
+        std::string zeilen;
+    };
+    // The keys of one partner in one section: they are teilhaber_1 to teilhaber_anzahl, since
+    // each took the first free one and only the last are ever taken back.
+    struct TPraefix {
+        std::uint32_t sektion, anfang, laenge, anzahl;
+        std::uint32_t hash; // of the partner's name and the section, as indexed
+    };
+    // What one write changed, taken back in reverse order. The texts it replaced are kept in
+    // alteTexte_, since a booking's values are mostly numbers.
+    struct TAenderung {
+        enum class TArt : std::uint8_t { Zeile, Wert, Sektion, Buchung } art = TArt::Wert;
+        std::uint8_t bereich = 0;  // of a head line
+        bool praefixNeu = false;   // made by the booking
+        std::uint32_t wo = 0;      // the head line, the section
+        std::uint32_t vorher = 0;  // the section's bytes before a booking
+        std::uint32_t praefix = 0; // a booking's partner keys
+        TIniInhalt::TZahl zahl;    // a value's before
+        std::uint32_t text = Keine, name = Keine; // the value's text, the name, before
+    };
+    std::string Komponiere(const std::string& dateiname) const;
+    void Zuruecknehmen(const TAenderung& a);
+    static std::uint32_t PraefixHash(std::uint32_t sektion, std::uint32_t h);
+
+    bool eroeffnet_ = false;
+    TKopf koepfe_[3]; // by TKassenKonto::TBereich
+    // The day sections made before the fees' section, which comes last but for any after it.
+    std::uint32_t honorarNach_ = Keine;
+    std::vector<TSektion> tage_;
+    TIndex tageIndex_;
+    std::vector<TPraefix> praefixe_;
+    TIndex praefixIndex_;
+    std::vector<TAenderung> aenderungen_; // since the last save
+    std::vector<std::string> alteTexte_;
+    // Counts the lines and sections taken back: a place remembered for a name holds it while
+    // this stays, since nothing else moves a line.
+    std::uint64_t weg_ = 0;
+};
 
 std::int32_t Erhoeht(std::int32_t zaehler, std::string_view schluessel) {
     if (zaehler == std::numeric_limits<std::int32_t>::max())
@@ -145,10 +215,6 @@ void TKassenIni::Buchung(TTag t, std::string_view tag, std::string_view teilhabe
 
 double TKassenIni::LiesReal(TBereich b, std::string_view name, double vorgabe) const {
     return store_->ReadFloat(Bereiche[Index(b)], name, vorgabe);
-}
-
-std::int32_t TKassenIni::LiesGanz(TBereich b, std::string_view name, std::int32_t vorgabe) const {
-    return store_->ReadInteger(Bereiche[Index(b)], name, vorgabe);
 }
 
 void TKassenIni::SchreibeReal(TBereich b, std::string_view name, double wert) {
@@ -330,6 +396,16 @@ TKassenAkte::TKassenAkte(std::string datei, TTransaktion& tx, const TRegion& reg
     }
 }
 
+namespace {
+
+std::shared_ptr<TDateiInhalt> NeueAkte(std::string_view bytes) {
+    // Opened only for a name the disk does not have; any bytes go the way of a store.
+    if (!bytes.empty()) return TIniDatei::Lies(bytes);
+    return std::make_shared<TKassenInhalt>();
+}
+
+} // namespace
+
 std::unique_ptr<TKassenAkte> TKassenAkte::Oeffne(const std::string& datei, TTransaktion& tx,
                                                  const TRegion& region) {
     TTransaktion::TEintrag* griff = nullptr;
@@ -347,14 +423,10 @@ TKassenAkte::~TKassenAkte() {
     tx_.Geschlossen(eintrag_);
 }
 
-TKassenInhalt::TKopf& TKassenAkte::Kopf(TBereich b) const {
-    return inhalt_->koepfe_[Index(b)];
-}
-
 std::uint32_t TKassenAkte::Finde(const TSchl& k) const {
     const std::uint64_t weg = inhalt_->weg_;
     if (k.zuletzt != TKassenInhalt::Keine && k.weg == weg) return k.zuletzt;
-    const std::uint32_t pos = Kopf(k.bereich).Finde(k.name, HashOhneFall(k.name));
+    const std::uint32_t pos = inhalt_->koepfe_[Index(k.bereich)].Finde(k.name, HashOhneFall(k.name));
     if (pos != TKassenInhalt::Keine) {
         k.zuletzt = pos;
         k.weg = weg;
@@ -362,10 +434,17 @@ std::uint32_t TKassenAkte::Finde(const TSchl& k) const {
     return pos;
 }
 
-void TKassenAkte::Schreibe(const TSchl& k, std::string_view text, const TIniInhalt::TZahl& zahl) {
+struct TKassenAkte::TNeuerWert {
+    std::string_view text;
+    TIniInhalt::TZahl zahl;
+};
+
+void TKassenAkte::Schreibe(const TSchl& k, const TNeuerWert& wert) {
+    const std::string_view text = wert.text;
+    const TIniInhalt::TZahl& zahl = wert.zahl;
     TKassenInhalt& i = *inhalt_;
     if (!i.eroeffnet_) throw std::logic_error("a cash file's line before its opening");
-    TKassenInhalt::TKopf& kopf = Kopf(k.bereich);
+    TKassenInhalt::TKopf& kopf = i.koepfe_[Index(k.bereich)];
     using A = TKassenInhalt::TAenderung;
     const std::uint32_t pos = Finde(k);
     if (pos == TKassenInhalt::Keine) {
@@ -408,20 +487,20 @@ void TKassenAkte::Schreibe(const TSchl& k, std::string_view text, const TIniInha
 void TKassenAkte::SchreibeReal(const TSchl& k, double wert) {
     TIniInhalt::TZahl z;
     const auto text = FloatWert(wert, region_, z);
-    Schreibe(k, text ? *text : std::string_view(), z);
+    Schreibe(k, {text ? *text : std::string_view(), z});
 }
 
 double TKassenAkte::LiesReal(const TSchl& k) const {
     const std::uint32_t pos = Finde(k);
     if (pos == TKassenInhalt::Keine) return Fehlwert;
-    const TKassenInhalt::TZeile& z = Kopf(k.bereich).zeilen[pos];
+    const TKassenInhalt::TZeile& z = inhalt_->koepfe_[Index(k.bereich)].zeilen[pos];
     return RealAus(z.zahl, z.text, Fehlwert, region_);
 }
 
 std::int32_t TKassenAkte::ReadInteger(const TSchl& k, std::int32_t vorgabe) const {
     const std::uint32_t pos = Finde(k);
     if (pos == TKassenInhalt::Keine) return vorgabe;
-    const TKassenInhalt::TZeile& z = Kopf(k.bereich).zeilen[pos];
+    const TKassenInhalt::TZeile& z = inhalt_->koepfe_[Index(k.bereich)].zeilen[pos];
     return IntegerAus(z.zahl, z.text, vorgabe);
 }
 
@@ -432,7 +511,7 @@ bool TKassenAkte::ValueExists(const TSchl& k) const {
 void TKassenAkte::WriteInteger(const TSchl& k, std::int64_t wert) {
     TIniInhalt::TZahl z;
     const auto text = IntegerWert(wert, z);
-    Schreibe(k, text ? *text : std::string_view(), z);
+    Schreibe(k, {text ? *text : std::string_view(), z});
 }
 
 void TKassenAkte::Eroeffnen(std::string_view monat, TDateTime datum, double beitrag,
@@ -452,7 +531,7 @@ void TKassenAkte::Eroeffnen(std::string_view monat, TDateTime datum, double beit
             else if constexpr (std::is_same_v<T, std::int32_t>)
                 WriteInteger(k, wert);
             else
-                Schreibe(k, DatumZeitText(wert.wert, region_), TIniInhalt::TZahl());
+                Schreibe(k, {DatumZeitText(wert.wert, region_), TIniInhalt::TZahl()});
         },
         monat, datum, beitrag, honorarEin, honorarAus, summe);
 }
@@ -576,15 +655,8 @@ double TKassenAkte::LiesReal(TBereich b, std::string_view name, double vorgabe) 
     k.name = name;
     const std::uint32_t pos = Finde(k);
     if (pos == TKassenInhalt::Keine) return vorgabe;
-    const TKassenInhalt::TZeile& z = Kopf(b).zeilen[pos];
+    const TKassenInhalt::TZeile& z = inhalt_->koepfe_[Index(b)].zeilen[pos];
     return RealAus(z.zahl, z.text, vorgabe, region_);
-}
-
-std::int32_t TKassenAkte::LiesGanz(TBereich b, std::string_view name, std::int32_t vorgabe) const {
-    TSchl k;
-    k.bereich = b;
-    k.name = name;
-    return ReadInteger(k, vorgabe);
 }
 
 void TKassenAkte::SchreibeReal(TBereich b, std::string_view name, double wert) {
@@ -598,7 +670,7 @@ void TKassenAkte::SchreibeZeit(TBereich b, std::string_view name, TDateTime wert
     TSchl k;
     k.bereich = b;
     k.name = name;
-    Schreibe(k, DatumZeitText(wert, region_), TIniInhalt::TZahl());
+    Schreibe(k, {DatumZeitText(wert, region_), TIniInhalt::TZahl()});
 }
 
 void TKassenAkte::Speichern() {

@@ -5,7 +5,6 @@
 // bytes a store gives the same saves when the file is written. The closing and every reader
 // go through the store.
 #include "store/ini.h"
-#include "store/ini_inhalt.h"
 #include "store/region.h"
 #include "store/schluessel.h"
 #include "store/werte.h"
@@ -119,8 +118,6 @@ public:
                          double betrag) = 0;
     // Any line of the other sections, as a store reads and writes it (for the closing).
     virtual double LiesReal(TBereich b, std::string_view name, double vorgabe) const = 0;
-    virtual std::int32_t LiesGanz(TBereich b, std::string_view name,
-                                  std::int32_t vorgabe) const = 0;
     virtual void SchreibeReal(TBereich b, std::string_view name, double wert) = 0;
     virtual void SchreibeZeit(TBereich b, std::string_view name, TDateTime wert) = 0;
     // Saves into the transaction; throws when the file cannot be written, keeping the changes
@@ -148,7 +145,6 @@ public:
                                   const TKassenZaehler& z) override;
     void Buchung(TTag t, std::string_view tag, std::string_view teilhaber, double betrag) override;
     double LiesReal(TBereich b, std::string_view name, double vorgabe) const override;
-    std::int32_t LiesGanz(TBereich b, std::string_view name, std::int32_t vorgabe) const override;
     void SchreibeReal(TBereich b, std::string_view name, double wert) override;
     void SchreibeZeit(TBereich b, std::string_view name, TDateTime wert) override;
     void Speichern() override { store_->UpdateFile(); }
@@ -162,82 +158,8 @@ private:
     mutable TSchluessel tag_[2] = {{"Kasse", ""}, {"Kasse", ""}};
 };
 
-// What the transaction holds of a cash file that was not there, while a replay books it;
-// Bytes gives the state last saved.
-class TKassenInhalt : public TDateiInhalt {
-public:
-    std::string Bytes(const std::string& dateiname) const override;
-
-private:
-    friend class TKassenAkte;
-    // Positions by the hash of their names, at most half full; a lookup compares the names
-    // where they are held. Removal only of the position added last.
-    class TIndex {
-    public:
-        template <class TGleich> std::uint32_t Finde(std::uint32_t h, TGleich gleich) const;
-        void Dazu(std::uint32_t h, std::uint32_t pos);
-        void Weg(std::uint32_t h, std::uint32_t pos);
-
-    private:
-        struct TPlatz {
-            std::uint32_t hash = 0, pos1 = 0; // pos1 0: a free place
-        };
-        std::vector<TPlatz> plaetze_;
-        std::size_t belegt_ = 0;
-    };
-    static constexpr std::uint32_t Keine = UINT32_MAX;
-    // A line of the other sections, as a store holds it.
-    struct TZeile {
-        std::string name;
-        TIniInhalt::TZahl zahl;
-        std::string text; // the value when zahl.form is Text
-    };
-    struct TKopf {
-        std::vector<TZeile> zeilen;
-        TIndex index;
-        std::uint32_t Finde(std::string_view name, std::uint32_t h) const;
-    };
-    // A booking day's section, its lines as the file holds them ("key=value" and CR LF, UTF-8).
-    struct TSektion {
-        std::string name;
-        std::string zeilen;
-    };
-    // The keys of one partner in one section: they are teilhaber_1 to teilhaber_anzahl, since
-    // each took the first free one and only the last are ever taken back.
-    struct TPraefix {
-        std::uint32_t sektion, anfang, laenge, anzahl;
-        std::uint32_t hash; // of the partner's name and the section, as indexed
-    };
-    // What one write changed, taken back in reverse order. The texts it replaced are kept in
-    // alteTexte_, since a booking's values are mostly numbers.
-    struct TAenderung {
-        enum class TArt : std::uint8_t { Zeile, Wert, Sektion, Buchung } art = TArt::Wert;
-        std::uint8_t bereich = 0;  // of a head line
-        bool praefixNeu = false;   // made by the booking
-        std::uint32_t wo = 0;      // the head line, the section
-        std::uint32_t vorher = 0;  // the section's bytes before a booking
-        std::uint32_t praefix = 0; // a booking's partner keys
-        TIniInhalt::TZahl zahl;    // a value's before
-        std::uint32_t text = Keine, name = Keine; // the value's text, the name, before
-    };
-    std::string Komponiere(const std::string& dateiname) const;
-    void Zuruecknehmen(const TAenderung& a);
-    static std::uint32_t PraefixHash(std::uint32_t sektion, std::uint32_t h);
-
-    bool eroeffnet_ = false;
-    TKopf koepfe_[3]; // by TKassenKonto::TBereich
-    // The day sections made before the fees' section, which comes last but for any after it.
-    std::uint32_t honorarNach_ = Keine;
-    std::vector<TSektion> tage_;
-    TIndex tageIndex_;
-    std::vector<TPraefix> praefixe_;
-    TIndex praefixIndex_;
-    std::vector<TAenderung> aenderungen_; // since the last save
-    std::vector<std::string> alteTexte_;
-    // Counts the lines and sections taken back: a place remembered for a name holds it while
-    // this stays, since nothing else moves a line.
-    std::uint64_t weg_ = 0;
-};
+// What the transaction holds of a cash file a replay makes (defined with the form).
+class TKassenInhalt;
 
 // A cash file a replay makes, opened in the transaction from its month's opening to its
 // closing, which takes it over as a store.
@@ -264,19 +186,19 @@ public:
                                   const TKassenZaehler& z) override;
     void Buchung(TTag t, std::string_view tag, std::string_view teilhaber, double betrag) override;
     double LiesReal(TBereich b, std::string_view name, double vorgabe) const override;
-    std::int32_t LiesGanz(TBereich b, std::string_view name, std::int32_t vorgabe) const override;
     void SchreibeReal(TBereich b, std::string_view name, double wert) override;
     void SchreibeZeit(TBereich b, std::string_view name, TDateTime wert) override;
     void Speichern() override;
     void Verwerfen() override;
 
+    static constexpr std::uint32_t Keine = UINT32_MAX; // no place
     // A line of the other sections by its name, with where it was found last: a booking asks
     // for the same few lines again and again.
     struct TSchl {
         TBereich bereich = TBereich::Kasse;
         std::string name;
         std::string teil; // a counter's month or day
-        mutable std::uint32_t zuletzt = TKassenInhalt::Keine;
+        mutable std::uint32_t zuletzt = Keine;
         mutable std::uint64_t weg = 0; // TKassenInhalt::weg_ when it was found
         std::string_view Name() const { return name; }
     };
@@ -288,10 +210,10 @@ public:
 private:
     TKassenAkte(std::string datei, TTransaktion& tx, const TRegion& region,
                 std::shared_ptr<TKassenInhalt> inhalt, TTransaktion::TEintrag* eintrag);
-    TKassenInhalt::TKopf& Kopf(TBereich b) const;
     // The line's place; Keine when the section has none of the name.
     std::uint32_t Finde(const TSchl& k) const;
-    void Schreibe(const TSchl& k, std::string_view text, const TIniInhalt::TZahl& zahl);
+    struct TNeuerWert; // a value's text, or the number it is kept as
+    void Schreibe(const TSchl& k, const TNeuerWert& wert);
     void SchreibeReal(const TSchl& k, double wert);
     double LiesReal(const TSchl& k) const;
     const TSchl& Zaehler(TSchl& k, TSeite s, std::string_view text) const;
@@ -308,7 +230,7 @@ private:
     // after another.
     struct TLetzterTag {
         std::string tag;
-        std::uint32_t sektion = TKassenInhalt::Keine;
+        std::uint32_t sektion = Keine;
         std::uint64_t weg = 0;
     };
     TLetzterTag letzterTag_[3];

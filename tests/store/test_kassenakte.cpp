@@ -41,9 +41,8 @@ void Vergleiche(const TKassenKonto& ini, const TKassenKonto& akte, const char* w
     for (const char* name : {"Eingangsbuchungen199601", "Kassengewinn", "fehlt"})
         GleichBitweise(ini.LiesReal(B::Kasse, name, -3), akte.LiesReal(B::Kasse, name, -3),
                        std::string(was) + " " + name);
-    EXPECT_EQ(ini.LiesGanz(B::Honorarbuchung, "Honorare gesamt", -3),
-              akte.LiesGanz(B::Honorarbuchung, "Honorare gesamt", -3))
-        << was;
+    GleichBitweise(ini.LiesReal(B::Honorarbuchung, "Honorare gesamt", -3),
+                   akte.LiesReal(B::Honorarbuchung, "Honorare gesamt", -3), was);
 }
 
 // A booking's steps on the cash side, as the bookings take them.
