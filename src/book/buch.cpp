@@ -5,9 +5,6 @@
 #include "book/korrektur.h"
 #include "store/fehler.h"
 
-#include <cstring>
-#include <limits>
-
 namespace qvt {
 
 namespace {
@@ -72,16 +69,12 @@ TKassenKonto& TBuch::KassenKonto() {
     return *kasse_;
 }
 
-TIniStore& TBuch::Kasse() {
-    TKassenKonto& k = KassenKonto();
-    if (TIniStore* store = k.Store()) return *store;
-    // Saved after every booking: the store reads what the file's own form last saved.
-    KasseOeffnen(k.Dateiname());
-    return *kasse_->Store();
-}
-
 TIniStore* TBuch::KassenIni() {
-    return kasse_ ? &Kasse() : nullptr;
+    if (!kasse_) return nullptr;
+    // A replay's month in the file's own form, saved after every booking: the store reads what
+    // that form last saved.
+    if (!kasse_->Store()) KasseOeffnen(kasse_->Dateiname());
+    return kasse_->Store();
 }
 
 TIniStore& TBuch::Pakt() const {

@@ -128,7 +128,9 @@ public:
     const std::string& BuchMonat() const { return buchMonat_; }
     bool PaktExistiert() const { return tx_.Existiert(PaktDateiName); }
     TIniStore& PaktIni() { return Pakt(); }
-    TIniStore* KassenIni(); // the open cash store; null when none is open
+    // The open cash store, null when none is open; a month a replay holds in the cash file's
+    // own form is handed over to a store first.
+    TIniStore* KassenIni();
     // The form the book is read and written in: the settings', or the book's own (Start).
     const TRegion& Region() const { return region_; }
     TRegion& Region() { return region_; }
@@ -201,9 +203,6 @@ private:
     // The script's lines [0, bis) of its anzahl lines; zeile: the index of the line being run.
     TAutobuchenBilanz AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anzahl, std::size_t bis,
                                        std::size_t& zeile);
-    // The open cash store; an error when none is open. A cash file a replay holds in its own
-    // form is handed over to a store first.
-    TIniStore& Kasse();
     // The open cash file as the bookings use it, in either form.
     TKassenKonto& KassenKonto();
     void KasseOeffnen(std::string name); // by value: it may be the closed one's

@@ -118,30 +118,7 @@ bool GleichOhneFall(std::string_view a, std::string_view b) {
 }
 
 
-template <class TNameVon>
-std::size_t TIniInhalt::TNamensIndex::Slot(std::string_view name, std::uint32_t h,
-                                           TNameVon nameVon) const {
-    const std::size_t maske = plaetze_.size() - 1;
-    for (std::size_t i = h & maske;; i = (i + 1) & maske) {
-        const TPlatz& p = plaetze_[i];
-        if (p.pos1 == 0 || (p.hash == h && GleichOhneFall(nameVon(p.pos1 - 1), name))) return i;
-    }
-}
-
-template <class TNameVon>
-std::size_t TIniInhalt::TNamensIndex::Finde(std::string_view name, TNameVon nameVon) const {
-    return Finde(name, HashOhneFall(name), nameVon);
-}
-
-template <class TNameVon>
-std::size_t TIniInhalt::TNamensIndex::Finde(std::string_view name, std::uint32_t h,
-                                            TNameVon nameVon) const {
-    if (plaetze_.empty()) return Keine;
-    const TPlatz& p = plaetze_[Slot(name, h, nameVon)];
-    return p.pos1 == 0 ? Keine : p.pos1 - 1;
-}
-
-void TIniInhalt::TNamensIndex::Wachse() {
+void TPositionsIndex::Wachse() {
     std::vector<TPlatz> alt = std::move(plaetze_);
     plaetze_.assign(alt.empty() ? 8 : alt.size() * 2, TPlatz{});
     const std::size_t maske = plaetze_.size() - 1;
@@ -152,38 +129,6 @@ void TIniInhalt::TNamensIndex::Wachse() {
             i = (i + 1) & maske;
         plaetze_[i] = p;
     }
-}
-
-template <class TNameVon>
-void TIniInhalt::TNamensIndex::Setze(std::string_view name, std::size_t pos, TNameVon nameVon) {
-    Setze(name, HashOhneFall(name), pos, nameVon);
-}
-
-template <class TNameVon>
-void TIniInhalt::TNamensIndex::Setze(std::string_view name, std::uint32_t h, std::size_t pos,
-                                     TNameVon nameVon) {
-    if ((anzahl_ + 1) * 2 > plaetze_.size()) Wachse();
-    TPlatz& p = plaetze_[Slot(name, h, nameVon)];
-    if (p.pos1 == 0) ++anzahl_;
-    p = {h, static_cast<std::uint32_t>(pos + 1)};
-}
-
-template <class TNameVon>
-void TIniInhalt::TNamensIndex::Entferne(std::string_view name, TNameVon nameVon) {
-    if (plaetze_.empty()) return;
-    const std::size_t maske = plaetze_.size() - 1;
-    std::size_t i = Slot(name, HashOhneFall(name), nameVon);
-    if (plaetze_[i].pos1 == 0) return;
-    // Backward shift: later entries of the same run move up, so no slot stays marked dead.
-    for (std::size_t j = (i + 1) & maske; plaetze_[j].pos1 != 0; j = (j + 1) & maske) {
-        const std::size_t heim = plaetze_[j].hash & maske;
-        if (((j - heim) & maske) >= ((j - i) & maske)) {
-            plaetze_[i] = plaetze_[j];
-            i = j;
-        }
-    }
-    plaetze_[i] = TPlatz{};
-    --anzahl_;
 }
 
 namespace {

@@ -116,6 +116,59 @@ private:
     alignas(8) char b_[16];
 };
 
+// Positions by the hashes of their keys, by open addressing over the positions alone, at most
+// half full: a lookup compares against the keys where they are stored, so the index holds no
+// copies of them. gleich(pos) tells whether the key at pos is the one looked for.
+class TPositionsIndex {
+public:
+    static constexpr std::size_t Keine = static_cast<std::size_t>(-1);
+    template <class TGleich> std::size_t Finde(std::uint32_t h, TGleich gleich) const {
+        if (plaetze_.empty()) return Keine;
+        const TPlatz& p = plaetze_[Slot(h, gleich)];
+        return p.pos1 == 0 ? Keine : p.pos1 - 1;
+    }
+    // Points the key at position pos, which must already hold it; adds the key when new.
+    template <class TGleich> void Setze(std::uint32_t h, std::size_t pos, TGleich gleich) {
+        if ((anzahl_ + 1) * 2 > plaetze_.size()) Wachse();
+        TPlatz& p = plaetze_[Slot(h, gleich)];
+        if (p.pos1 == 0) ++anzahl_;
+        p = {h, static_cast<std::uint32_t>(pos + 1)};
+    }
+    template <class TGleich> void Entferne(std::uint32_t h, TGleich gleich) {
+        if (plaetze_.empty()) return;
+        const std::size_t maske = plaetze_.size() - 1;
+        std::size_t i = Slot(h, gleich);
+        if (plaetze_[i].pos1 == 0) return;
+        // Backward shift: later entries of the same run move up, so no slot stays marked dead.
+        for (std::size_t j = (i + 1) & maske; plaetze_[j].pos1 != 0; j = (j + 1) & maske) {
+            const std::size_t heim = plaetze_[j].hash & maske;
+            if (((j - heim) & maske) >= ((j - i) & maske)) {
+                plaetze_[i] = plaetze_[j];
+                i = j;
+            }
+        }
+        plaetze_[i] = TPlatz{};
+        --anzahl_;
+    }
+
+private:
+    struct TPlatz {
+        std::uint32_t hash = 0;
+        std::uint32_t pos1 = 0; // position + 1; 0 marks a free slot
+    };
+    // The key's slot, or the free one where it goes.
+    template <class TGleich> std::size_t Slot(std::uint32_t h, TGleich gleich) const {
+        const std::size_t maske = plaetze_.size() - 1;
+        for (std::size_t i = h & maske;; i = (i + 1) & maske) {
+            const TPlatz& p = plaetze_[i];
+            if (p.pos1 == 0 || (p.hash == h && gleich(p.pos1 - 1))) return i;
+        }
+    }
+    void Wachse();
+    std::vector<TPlatz> plaetze_;
+    std::size_t anzahl_ = 0;
+};
+
 // The parsed text of one data file: ordered sections of ordered lines, with lookup indexes.
 class TIniInhalt {
 public:
@@ -170,8 +223,7 @@ public:
     };
     // A number's text (form Real or Ganz) into puffer, 32 bytes; returns its end.
     static char* KomponiereZahl(const TZahl& zahl, char* puffer);
-    // Names to positions, by open addressing over the positions alone: a lookup compares
-    // against the names where they are stored, so the index holds no copies of them.
+    // Names to positions, without letter case: nameVon(pos) is the name stored at pos.
     class TNamensIndex {
     public:
         template <class TNameVon> std::size_t Finde(std::string_view name, TNameVon nameVon) const;
@@ -186,17 +238,9 @@ public:
         template <class TNameVon> void Entferne(std::string_view name, TNameVon nameVon);
 
     private:
-        struct TPlatz {
-            std::uint32_t hash = 0;
-            std::uint32_t pos1 = 0; // position + 1; 0 marks a free slot
-        };
-        template <class TNameVon>
-        std::size_t Slot(std::string_view name, std::uint32_t h, TNameVon nameVon) const;
-        void Wachse();
-        std::vector<TPlatz> plaetze_;
-        std::size_t anzahl_ = 0;
+        TPositionsIndex index_;
     };
-    static constexpr std::size_t Keine = static_cast<std::size_t>(-1);
+    static constexpr std::size_t Keine = TPositionsIndex::Keine; // what the indexes give then
     // A line held as text: where it starts in its section's text, and its name's length.
     struct TTextZeile {
         std::uint32_t anfang, nameLaenge;
@@ -391,5 +435,33 @@ public:
     std::string Bytes(const std::string& dateiname) const override;
     void Zuruecknehmen();
 };
+
+template <class TNameVon>
+std::size_t TIniInhalt::TNamensIndex::Finde(std::string_view name, TNameVon nameVon) const {
+    return Finde(name, HashOhneFall(name), nameVon);
+}
+
+template <class TNameVon>
+std::size_t TIniInhalt::TNamensIndex::Finde(std::string_view name, std::uint32_t h,
+                                            TNameVon nameVon) const {
+    return index_.Finde(h, [&](std::size_t i) { return GleichOhneFall(nameVon(i), name); });
+}
+
+template <class TNameVon>
+void TIniInhalt::TNamensIndex::Setze(std::string_view name, std::size_t pos, TNameVon nameVon) {
+    Setze(name, HashOhneFall(name), pos, nameVon);
+}
+
+template <class TNameVon>
+void TIniInhalt::TNamensIndex::Setze(std::string_view name, std::uint32_t h, std::size_t pos,
+                                     TNameVon nameVon) {
+    index_.Setze(h, pos, [&](std::size_t i) { return GleichOhneFall(nameVon(i), name); });
+}
+
+template <class TNameVon>
+void TIniInhalt::TNamensIndex::Entferne(std::string_view name, TNameVon nameVon) {
+    index_.Entferne(HashOhneFall(name),
+                    [&](std::size_t i) { return GleichOhneFall(nameVon(i), name); });
+}
 
 } // namespace qvt

@@ -68,22 +68,11 @@ class TKassenInhalt : public TDateiInhalt {
 public:
     std::string Bytes(const std::string& dateiname) const override;
 
-    // Positions by the hash of their names, at most half full; a lookup compares the names
-    // where they are held. Removal only of the position added last.
-    class TIndex {
-    public:
-        template <class TGleich> std::uint32_t Finde(std::uint32_t h, TGleich gleich) const;
-        void Dazu(std::uint32_t h, std::uint32_t pos);
-        void Weg(std::uint32_t h, std::uint32_t pos);
-
-    private:
-        struct TPlatz {
-            std::uint32_t hash = 0, pos1 = 0; // pos1 0: a free place
-        };
-        std::vector<TPlatz> plaetze_;
-        std::size_t belegt_ = 0;
-    };
+    using TIndex = TIniInhalt::TNamensIndex; // names compare as the store compares them
     static constexpr std::uint32_t Keine = TKassenAkte::Keine;
+    static std::uint32_t Stelle(std::size_t pos) {
+        return pos == TIniInhalt::Keine ? Keine : static_cast<std::uint32_t>(pos);
+    }
     // A line of the other sections, as a store holds it.
     struct TZeile {
         std::string name;
@@ -93,7 +82,9 @@ public:
     struct TKopf {
         std::vector<TZeile> zeilen;
         TIndex index;
-        std::uint32_t Finde(std::string_view name, std::uint32_t h) const;
+        auto Namen() const {
+            return [this](std::size_t i) -> std::string_view { return zeilen[i].name; };
+        }
     };
     // A booking day's section, its lines as the file holds them ("key=value" and CR LF, UTF-8).
     struct TSektion {
@@ -121,6 +112,18 @@ public:
     std::string Komponiere(const std::string& dateiname) const;
     void Zuruecknehmen(const TAenderung& a);
     static std::uint32_t PraefixHash(std::uint32_t sektion, std::uint32_t h);
+    // Whether praefixe_[pos] is the partner teilhaber of section sektion.
+    auto IstPraefix(std::uint32_t sektion, std::string_view teilhaber) const {
+        return [this, sektion, teilhaber](std::size_t pos) {
+            const TPraefix& p = praefixe_[pos];
+            return p.sektion == sektion &&
+                   GleichOhneFall(std::string_view(tage_[sektion].zeilen).substr(p.anfang, p.laenge),
+                                  teilhaber);
+        };
+    }
+    auto TagNamen() const {
+        return [this](std::size_t i) -> std::string_view { return tage_[i].name; };
+    }
 
     bool eroeffnet_ = false;
     TKopf koepfe_[3]; // by TKassenKonto::TBereich
@@ -128,8 +131,8 @@ public:
     std::uint32_t honorarNach_ = Keine;
     std::vector<TSektion> tage_;
     TIndex tageIndex_;
-    std::vector<TPraefix> praefixe_;
-    TIndex praefixIndex_;
+    std::vector<TPraefix> praefixe_; // of all sections, by section and name in praefixIndex_
+    TPositionsIndex praefixIndex_;
     std::vector<TAenderung> aenderungen_; // since the last save
     std::vector<std::string> alteTexte_;
     // Counts the lines and sections taken back: a place remembered for a name holds it while
@@ -227,59 +230,6 @@ void TKassenIni::SchreibeZeit(TBereich b, std::string_view name, TDateTime wert)
 
 // --- the content of a file a replay makes
 
-template <class TGleich>
-std::uint32_t TKassenInhalt::TIndex::Finde(std::uint32_t h, TGleich gleich) const {
-    if (plaetze_.empty()) return Keine;
-    const std::size_t maske = plaetze_.size() - 1;
-    for (std::size_t i = h & maske;; i = (i + 1) & maske) {
-        const TPlatz& p = plaetze_[i];
-        if (p.pos1 == 0) return Keine;
-        if (p.hash == h && gleich(p.pos1 - 1)) return p.pos1 - 1;
-    }
-}
-
-void TKassenInhalt::TIndex::Dazu(std::uint32_t h, std::uint32_t pos) {
-    if ((belegt_ + 1) * 2 > plaetze_.size()) {
-        std::vector<TPlatz> alt(plaetze_.empty() ? 16 : plaetze_.size() * 2);
-        alt.swap(plaetze_);
-        const std::size_t maske = plaetze_.size() - 1;
-        for (const TPlatz& p : alt) {
-            if (p.pos1 == 0) continue;
-            std::size_t i = p.hash & maske;
-            while (plaetze_[i].pos1 != 0)
-                i = (i + 1) & maske;
-            plaetze_[i] = p;
-        }
-    }
-    const std::size_t maske = plaetze_.size() - 1;
-    std::size_t i = h & maske;
-    while (plaetze_[i].pos1 != 0)
-        i = (i + 1) & maske;
-    plaetze_[i] = {h, pos + 1};
-    ++belegt_;
-}
-
-void TKassenInhalt::TIndex::Weg(std::uint32_t h, std::uint32_t pos) {
-    const std::size_t maske = plaetze_.size() - 1;
-    std::size_t platz = h & maske;
-    while (plaetze_[platz].pos1 != pos + 1)
-        platz = (platz + 1) & maske;
-    // Later entries of the same run move up, so that no search stops at the gap.
-    for (std::size_t j = (platz + 1) & maske; plaetze_[j].pos1 != 0; j = (j + 1) & maske) {
-        const std::size_t heim = plaetze_[j].hash & maske;
-        if (((j - heim) & maske) >= ((j - platz) & maske)) {
-            plaetze_[platz] = plaetze_[j];
-            platz = j;
-        }
-    }
-    plaetze_[platz] = TPlatz{};
-    --belegt_;
-}
-
-std::uint32_t TKassenInhalt::TKopf::Finde(std::string_view name, std::uint32_t h) const {
-    return index.Finde(h, [&](std::uint32_t pos) { return GleichOhneFall(zeilen[pos].name, name); });
-}
-
 std::uint32_t TKassenInhalt::PraefixHash(std::uint32_t sektion, std::uint32_t h) {
     std::uint32_t x = h ^ (sektion * 0x9E3779B1u);
     x ^= x >> 15;
@@ -351,7 +301,7 @@ void TKassenInhalt::Zuruecknehmen(const TAenderung& a) {
     TKopf& kopf = koepfe_[a.bereich];
     switch (a.art) {
     case TAenderung::TArt::Zeile:
-        kopf.index.Weg(HashOhneFall(kopf.zeilen.back().name), a.wo);
+        kopf.index.Entferne(kopf.zeilen.back().name, kopf.Namen());
         kopf.zeilen.pop_back();
         ++weg_;
         if (a.bereich == Index(TKassenKonto::TBereich::Honorarbuchung) && kopf.zeilen.empty())
@@ -366,14 +316,15 @@ void TKassenInhalt::Zuruecknehmen(const TAenderung& a) {
         break;
     }
     case TAenderung::TArt::Sektion:
-        tageIndex_.Weg(HashOhneFall(tage_.back().name), a.wo);
+        tageIndex_.Entferne(tage_.back().name, TagNamen());
         tage_.pop_back();
         ++weg_;
         break;
     case TAenderung::TArt::Buchung:
         tage_[a.wo].zeilen.resize(a.vorher);
         if (a.praefixNeu) {
-            praefixIndex_.Weg(praefixe_.back().hash, a.praefix);
+            praefixIndex_.Entferne(praefixe_.back().hash,
+                                   [&](std::size_t pos) { return pos == a.praefix; });
             praefixe_.pop_back();
         } else {
             --praefixe_[a.praefix].anzahl;
@@ -426,7 +377,8 @@ TKassenAkte::~TKassenAkte() {
 std::uint32_t TKassenAkte::Finde(const TSchl& k) const {
     const std::uint64_t weg = inhalt_->weg_;
     if (k.zuletzt != TKassenInhalt::Keine && k.weg == weg) return k.zuletzt;
-    const std::uint32_t pos = inhalt_->koepfe_[Index(k.bereich)].Finde(k.name, HashOhneFall(k.name));
+    const TKassenInhalt::TKopf& kopf = inhalt_->koepfe_[Index(k.bereich)];
+    const std::uint32_t pos = TKassenInhalt::Stelle(kopf.index.Finde(k.name, kopf.Namen()));
     if (pos != TKassenInhalt::Keine) {
         k.zuletzt = pos;
         k.weg = weg;
@@ -450,7 +402,7 @@ void TKassenAkte::Schreibe(const TSchl& k, const TNeuerWert& wert) {
     if (pos == TKassenInhalt::Keine) {
         const auto neu = static_cast<std::uint32_t>(kopf.zeilen.size());
         kopf.zeilen.push_back({k.name, zahl, std::string(text)});
-        kopf.index.Dazu(HashOhneFall(k.name), neu);
+        kopf.index.Setze(k.name, neu, kopf.Namen());
         if (k.bereich == TBereich::Honorarbuchung && neu == 0)
             i.honorarNach_ = static_cast<std::uint32_t>(i.tage_.size());
         k.zuletzt = neu;
@@ -585,12 +537,11 @@ void TKassenAkte::Buchung(TTag t, std::string_view tag, std::string_view teilhab
         const TVerbunden name(TagNamen[Index(t)], tag);
         const std::string_view sektionsName = name;
         const std::uint32_t h = HashOhneFall(sektionsName);
-        si = i.tageIndex_.Finde(
-            h, [&](std::uint32_t pos) { return GleichOhneFall(i.tage_[pos].name, sektionsName); });
+        si = TKassenInhalt::Stelle(i.tageIndex_.Finde(sektionsName, h, i.TagNamen()));
         if (si == TKassenInhalt::Keine) {
             si = static_cast<std::uint32_t>(i.tage_.size());
             i.tage_.push_back({std::string(sektionsName), {}});
-            i.tageIndex_.Dazu(h, si);
+            i.tageIndex_.Setze(sektionsName, h, si, i.TagNamen());
             A& a = i.aenderungen_.emplace_back();
             a.art = A::TArt::Sektion;
             a.wo = si;
@@ -604,11 +555,8 @@ void TKassenAkte::Buchung(TTag t, std::string_view tag, std::string_view teilhab
     // a few dozen bytes.
     TKassenInhalt::TSektion& s = i.tage_[si];
     const std::uint32_t h = TKassenInhalt::PraefixHash(si, HashOhneFall(teilhaber));
-    const std::uint32_t pi = i.praefixIndex_.Finde(h, [&](std::uint32_t pos) {
-        const TKassenInhalt::TPraefix& p = i.praefixe_[pos];
-        return p.sektion == si &&
-               GleichOhneFall(std::string_view(s.zeilen).substr(p.anfang, p.laenge), teilhaber);
-    });
+    const std::uint32_t pi =
+        TKassenInhalt::Stelle(i.praefixIndex_.Finde(h, i.IstPraefix(si, teilhaber)));
     const std::uint32_t n = pi == TKassenInhalt::Keine ? 1 : i.praefixe_[pi].anzahl + 1;
     const auto vorher = static_cast<std::uint32_t>(s.zeilen.size());
     TIniInhalt::TZahl z;
@@ -642,7 +590,7 @@ void TKassenAkte::Buchung(TTag t, std::string_view tag, std::string_view teilhab
         a.praefix = static_cast<std::uint32_t>(i.praefixe_.size());
         a.praefixNeu = true;
         i.praefixe_.push_back({si, vorher, static_cast<std::uint32_t>(teilhaber.size()), 1, h});
-        i.praefixIndex_.Dazu(h, a.praefix);
+        i.praefixIndex_.Setze(h, a.praefix, i.IstPraefix(si, teilhaber));
     } else {
         a.praefix = pi;
         ++i.praefixe_[pi].anzahl;

@@ -36,11 +36,6 @@ std::size_t Index(TTeilhaberKonto::TAnzahl a) {
     return static_cast<std::size_t>(a);
 }
 
-// A number is kept as such where the store keeps it so (see FloatWert in the store).
-bool AlsZahl(double wert, const TRegion& r) {
-    return static_cast<unsigned char>(r.DezimalTrenner) < 0x80 && RealTextIstKurz(wert);
-}
-
 std::shared_ptr<TDateiInhalt> NeueAkte(std::string_view bytes) {
     // Opened only for a name the disk does not have; any bytes go the way of a store.
     if (!bytes.empty()) return TIniDatei::Lies(bytes);
@@ -89,6 +84,27 @@ void TTeilhaberIni::SetzeAnzahl(TAnzahl a, std::int32_t wert) {
 }
 
 // --- the content of a file a replay makes
+
+void TTeilhaberInhalt::TWert::Setze(double wert, const TRegion& r) {
+    TIniInhalt::TZahl z;
+    if (auto t = FloatWert(wert, r, z)) {
+        text = std::move(*t);
+        return;
+    }
+    zahl = z.real;
+    trenner = z.trenner;
+    text.clear();
+}
+
+double TTeilhaberInhalt::TWert::Lies(const TRegion& r) const {
+    TIniInhalt::TZahl z;
+    if (text.empty()) {
+        z.form = TIniInhalt::TForm::Real;
+        z.real = zahl;
+        z.trenner = trenner;
+    }
+    return RealAus(z, text, Fehlwert, r);
+}
 
 TTeilhaberInhalt::TStelle TTeilhaberInhalt::Stelle(std::string_view text, std::uint32_t anfang) {
     TStelle s{{0, 0}, anfang, static_cast<std::uint32_t>(text.size())};
@@ -263,12 +279,14 @@ TTeilhaberInhalt::TStand TTeilhaberAkte::Jetzt() const {
 }
 
 void TTeilhaberAkte::Zeile(std::string& text, std::string_view schluessel, double wert) const {
+    TIniInhalt::TZahl z;
+    const auto wertText = FloatWert(wert, region_, z);
     char puffer[64];
-    if (schluessel.size() <= 16 && AlsZahl(wert, region_)) {
+    if (schluessel.size() <= 16 && !wertText) {
         // The usual line in one piece.
         char* p = std::copy(schluessel.begin(), schluessel.end(), puffer);
         *p++ = '=';
-        p = KurzerRealText(wert, region_.DezimalTrenner, p);
+        p = TIniInhalt::KomponiereZahl(z, p);
         *p++ = '\r';
         *p++ = '\n';
         text.append(puffer, p);
@@ -276,10 +294,10 @@ void TTeilhaberAkte::Zeile(std::string& text, std::string_view schluessel, doubl
     }
     text += schluessel;
     text += '=';
-    if (AlsZahl(wert, region_))
-        text.append(puffer, KurzerRealText(wert, region_.DezimalTrenner, puffer));
+    if (wertText)
+        text += *wertText;
     else
-        text += RealText(wert, region_);
+        text.append(puffer, TIniInhalt::KomponiereZahl(z, puffer));
     text += "\r\n";
 }
 
@@ -292,11 +310,8 @@ void TTeilhaberAkte::Anlegen(std::string_view teilhaber) {
     i.teilhaber_.assign(teilhaber);
     i.jetzt_ = {};
     i.jetzt_.angelegt = true;
-    for (auto& w : i.jetzt_.summen) {
-        w.zahl = 0;
-        w.trenner = region_.DezimalTrenner;
-        if (!AlsZahl(0, region_)) w.text = RealText(0, region_);
-    }
+    for (auto& w : i.jetzt_.summen)
+        w.Setze(0, region_);
 }
 
 bool TTeilhaberAkte::HatEinzahlung(std::string_view schluessel) const {
@@ -343,32 +358,16 @@ void TTeilhaberAkte::Auszahlung(std::string_view tag, double eigen, double betra
 }
 
 double TTeilhaberAkte::Summe(TSumme s) const {
-    // Read back as a store reads it: a number kept with this separator as it is, else its
-    // text read anew.
     const TTeilhaberInhalt::TWert& w = inhalt_->jetzt_.summen[Index(s)];
     if (!inhalt_->jetzt_.angelegt) return Fehlwert;
-    if (w.text.empty()) {
-        if (w.trenner == region_.DezimalTrenner) return w.zahl;
-        char puffer[40];
-        const char* ende = KurzerRealText(w.zahl, w.trenner, puffer);
-        return TextZuReal(std::string_view(puffer, static_cast<std::size_t>(ende - puffer)),
-                          region_)
-            .value_or(Fehlwert);
-    }
-    return TextZuReal(w.text, region_).value_or(Fehlwert);
+    return w.Lies(region_);
 }
 
 void TTeilhaberAkte::SetzeSumme(TSumme s, double wert) {
     TTeilhaberInhalt::TWert& w = inhalt_->jetzt_.summen[Index(s)];
     if (!inhalt_->jetzt_.angelegt) throw std::logic_error("a total before the head");
     inhalt_->geaendert_ = true;
-    if (AlsZahl(wert, region_)) {
-        w.zahl = wert;
-        w.trenner = region_.DezimalTrenner;
-        w.text.clear();
-    } else {
-        w.text = RealText(wert, region_);
-    }
+    w.Setze(wert, region_);
 }
 
 std::int32_t TTeilhaberAkte::Anzahl(TAnzahl a) const {

@@ -74,6 +74,8 @@ private:
         double zahl = 0;
         char trenner = ','; // of a number
         std::string text;   // when kept as text
+        void Setze(double wert, const TRegion& r); // as a store writes it
+        double Lies(const TRegion& r) const;       // as a store reads it back
     };
     struct TStand {
         bool angelegt = false;
