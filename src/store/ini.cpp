@@ -777,26 +777,6 @@ double RealAus(const TIniInhalt::TZahl& zahl, std::string_view text, double vorg
         .value_or(vorgabe);
 }
 
-std::optional<std::string> IntegerWert(std::int64_t wert, TIniInhalt::TZahl& z) {
-    if (wert >= std::numeric_limits<std::int32_t>::min() &&
-        wert <= std::numeric_limits<std::int32_t>::max()) {
-        z.form = TIniInhalt::TForm::Ganz;
-        z.ganz = static_cast<std::int32_t>(wert);
-        return std::nullopt;
-    }
-    return IntegerText(wert);
-}
-
-std::optional<std::string> FloatWert(double wert, const TRegion& r, TIniInhalt::TZahl& z) {
-    if (static_cast<unsigned char>(r.DezimalTrenner) < 0x80 && RealTextIstKurz(wert)) {
-        z.form = TIniInhalt::TForm::Real;
-        z.real = wert;
-        z.trenner = r.DezimalTrenner;
-        return std::nullopt;
-    }
-    return RealText(wert, r);
-}
-
 std::int32_t TIniStore::ReadInteger(std::string_view sektion, std::string_view name,
                                     std::int32_t vorgabe) const {
     return IntegerVon(datei_->inhalt.FindeWert(sektion, name), vorgabe);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -412,8 +413,26 @@ bool GleichOhneFall(std::string_view a, std::string_view b);
 // then goes into z), else the text to write. A real is composed later byte for byte as
 // RealText would; a separator outside ASCII takes the way through the text, which converts it
 // for the file.
-std::optional<std::string> IntegerWert(std::int64_t wert, TIniInhalt::TZahl& z);
-std::optional<std::string> FloatWert(double wert, const TRegion& r, TIniInhalt::TZahl& z);
+inline std::optional<std::string> IntegerWert(std::int64_t wert, TIniInhalt::TZahl& z) {
+    if (wert >= std::numeric_limits<std::int32_t>::min() &&
+        wert <= std::numeric_limits<std::int32_t>::max()) {
+        z.form = TIniInhalt::TForm::Ganz;
+        z.ganz = static_cast<std::int32_t>(wert);
+        return std::nullopt;
+    }
+    return IntegerText(wert);
+}
+
+inline std::optional<std::string> FloatWert(double wert, const TRegion& r, TIniInhalt::TZahl& z) {
+    if (static_cast<unsigned char>(r.DezimalTrenner) < 0x80 && RealTextIstKurz(wert)) {
+        z.form = TIniInhalt::TForm::Real;
+        z.real = wert;
+        z.trenner = r.DezimalTrenner;
+        return std::nullopt;
+    }
+    return RealText(wert, r);
+}
+
 // A value read back as a store reads it: a number in its form, else its text (vorgabe when
 // that does not read as one).
 std::int32_t IntegerAus(const TIniInhalt::TZahl& zahl, std::string_view text, std::int32_t vorgabe);
