@@ -89,6 +89,30 @@ std::vector<std::string> KommaText(std::string_view zeile) {
 void KommaText(std::string_view zeile, std::vector<std::string>& teile) {
     // A NUL ends the text; going on past it would never leave the loop below.
     zeile = zeile.substr(0, zeile.find('\0'));
+    const std::size_t n = zeile.size();
+    // The usual line, items between commas without quotes or blanks, in one pass.
+    {
+        std::size_t i = 0;
+        std::size_t anzahl = 0;
+        std::size_t anfang = 0;
+        for (; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(zeile[i]);
+            if (c <= 32 || c == '"') break;
+            if (c != ',') continue;
+            if (anzahl == teile.size()) teile.emplace_back();
+            teile[anzahl++].assign(zeile.data() + anfang, i - anfang);
+            anfang = i + 1;
+        }
+        if (i == n) {
+            if (n > 0) {
+                // The last item, empty after a final comma.
+                if (anzahl == teile.size()) teile.emplace_back();
+                teile[anzahl++].assign(zeile.data() + anfang, n - anfang);
+            }
+            teile.resize(anzahl);
+            return;
+        }
+    }
     std::size_t anzahl = 0;
     auto neuesTeil = [&]() -> std::string& {
         if (anzahl == teile.size()) teile.emplace_back();
@@ -96,7 +120,6 @@ void KommaText(std::string_view zeile, std::vector<std::string>& teile) {
         t.clear();
         return t;
     };
-    const std::size_t n = zeile.size();
     std::size_t i = 0;
     auto ueberspringe = [&] {
         while (i < n && IstLeerzeichen(zeile[i]))
