@@ -365,6 +365,25 @@ std::string DatumZeitText(TDateTime d, const TRegion& r) {
 }
 
 std::optional<TDateTime> TextZuDatumZeit(std::string_view text, const TRegion& r, TDateTime heute) {
+    const auto ziffer = [&text](std::size_t i) {
+        return static_cast<unsigned>(text[i] - '0') <= 9u ? text[i] - '0' : -1;
+    };
+    if (text.size() == 10 && text[2] == r.DatumTrenner && text[5] == r.DatumTrenner &&
+        static_cast<unsigned>(r.DatumTrenner - '0') > 9u) {
+        // A script's every date, day, month and four-digit year: what the reading below gives
+        // for it, without the year of today.
+        const int z[8] = {ziffer(0), ziffer(1), ziffer(3), ziffer(4),
+                          ziffer(6), ziffer(7), ziffer(8), ziffer(9)};
+        int folge[3];
+        Reihenfolge(r.KurzesDatum, folge);
+        if (*std::min_element(z, z + 8) >= 0 && folge[0] == 0 && folge[1] == 1 && folge[2] == 2) {
+            const int tag = z[0] * 10 + z[1], monat = z[2] * 10 + z[3];
+            const int jahr = ((z[4] * 10 + z[5]) * 10 + z[6]) * 10 + z[7];
+            if (!IstGueltigerTag(jahr, monat, tag)) return std::nullopt;
+            const std::int64_t tagNr = TageSeitJahrEins(jahr, monat, tag) - Nulltag;
+            return static_cast<double>(tagNr * MsProTag) / static_cast<double>(MsProTag);
+        }
+    }
     TLeser l{text};
     l.Blanks();
 
