@@ -158,34 +158,22 @@ std::string RealText(double v, const TRegion& r) {
         return std::string(text, SchreibeZehntausendstel(negativ, roh, r.DezimalTrenner, text));
     }
 
+    // 21 correctly rounded digits decide the 15th unless they show an apparent exact half.
     char puffer[900];
     std::string ziffern;
     int exp10 = 0;
-    // A normal double lies within half its ulp, less than half a unit in the 15th digit, of the
-    // shortest text that reads back as it: when that text has at most 15 digits, it is the
-    // 15-digit rounding. Not so below the normal range, where the ulp is coarser.
-    bool gerundet = false;
-    if (std::isnormal(betrag)) {
-        const auto kurz =
-            std::to_chars(puffer, puffer + sizeof puffer, betrag, std::chars_format::scientific);
-        LiesWissenschaftlich(puffer, kurz.ptr, ziffern, exp10);
-        gerundet = ziffern.size() <= 15;
-    }
-    if (!gerundet) {
-        // 21 correctly rounded digits decide the 15th unless they show an apparent exact half.
-        auto ergebnis = std::to_chars(puffer, puffer + sizeof puffer, betrag,
-                                      std::chars_format::scientific, 20);
+    auto ergebnis =
+        std::to_chars(puffer, puffer + sizeof puffer, betrag, std::chars_format::scientific, 20);
+    LiesWissenschaftlich(puffer, ergebnis.ptr, ziffern, exp10);
+    if (ziffern.compare(15, 6, "500000") == 0) {
+        // Every double has at most 767 significant digits, so this rendering is exact.
+        ergebnis = std::to_chars(puffer, puffer + sizeof puffer, betrag,
+                                 std::chars_format::scientific, 800);
         LiesWissenschaftlich(puffer, ergebnis.ptr, ziffern, exp10);
-        if (ziffern.compare(15, 6, "500000") == 0) {
-            // Every double has at most 767 significant digits, so this rendering is exact.
-            ergebnis = std::to_chars(puffer, puffer + sizeof puffer, betrag,
-                                     std::chars_format::scientific, 800);
-            LiesWissenschaftlich(puffer, ergebnis.ptr, ziffern, exp10);
-        }
-        const bool aufrunden = ziffern[15] >= '5';
-        ziffern.resize(15);
-        if (aufrunden && ErhoeheZiffern(ziffern)) ++exp10;
     }
+    const bool aufrunden = ziffern[15] >= '5';
+    ziffern.resize(15);
+    if (aufrunden && ErhoeheZiffern(ziffern)) ++exp10;
     while (ziffern.size() > 1 && ziffern.back() == '0')
         ziffern.pop_back();
 
