@@ -111,6 +111,33 @@ bool Zehntausendstel(double betrag, std::uint64_t& roh) {
     return true;
 }
 
+// Most other values of the book are sums of such decimals, a few ulps off them: their 15-digit
+// rounding is the decimal roh when their distance to it is well below half a unit of their
+// 15th digit. The distance comes from one fused multiply-add, exact but for its last rounding;
+// what comes near half a unit goes the way of all digits.
+bool NaheZehntausendstel(double betrag, std::uint64_t& roh) {
+    if (!(betrag >= 0.0001 && betrag < 1e11)) return false;
+    constexpr double Zwei52 = 4503599627370496.0;
+    const double skaliert = (betrag * 10000.0 + Zwei52) - Zwei52;
+    const double abstand = std::fabs(std::fma(betrag, 10000.0, -skaliert));
+    // Half a unit of the 15th digit, in ten-thousandths, a little less, by the decade of the
+    // smaller of the two (whose unit is the smaller).
+    static constexpr double Halbe[] = {0.4999995e-14, 0.4999995e-13, 0.4999995e-12, 0.4999995e-11,
+                                       0.4999995e-10, 0.4999995e-9,  0.4999995e-8,  0.4999995e-7,
+                                       0.4999995e-6,  0.4999995e-5,  0.4999995e-4,  0.4999995e-3,
+                                       0.4999995e-2,  0.4999995e-1,  0.4999995};
+    const double kleiner = std::min(skaliert, betrag * 10000.0) * (1 - 1e-12);
+    double zehner = 10.0;
+    std::size_t k = 0;
+    while (k + 1 < std::size(Halbe) && kleiner >= zehner) {
+        zehner *= 10.0;
+        ++k;
+    }
+    if (kleiner >= zehner || !(abstand < Halbe[k])) return false;
+    roh = static_cast<std::uint64_t>(skaliert);
+    return roh > 0;
+}
+
 char* SchreibeZehntausendstel(bool negativ, std::uint64_t roh, char trenner, char* p) {
     if (negativ) *p++ = '-';
     p = std::to_chars(p, p + 24, roh / 10000).ptr;
@@ -152,7 +179,7 @@ std::string RealText(double v, const TRegion& r) {
     const bool negativ = v < 0;
     const double betrag = std::fabs(v);
 
-    if (std::uint64_t roh; Zehntausendstel(betrag, roh)) {
+    if (std::uint64_t roh; Zehntausendstel(betrag, roh) || NaheZehntausendstel(betrag, roh)) {
         // Composed in place: the string is made once, from the finished characters.
         char text[32];
         return std::string(text, SchreibeZehntausendstel(negativ, roh, r.DezimalTrenner, text));

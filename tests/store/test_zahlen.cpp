@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -72,6 +73,97 @@ TEST(ZahlVektoren, RealText) {
     TAbweichungen a;
     for (const auto& z : LiesTabelle("vektoren/real_text.tsv"))
         a.Pruefe(z.at(1), RealText(AusBits(z.at(0)), r), z.at(0));
+}
+
+// The 15 significant digits of v's exact value rounded half up, without trailing zeros, and
+// their decimal exponent: the rule RealText writes, by way of all the digits.
+std::pair<std::string, int> Genau15(double v) {
+    static char puffer[900];
+    const auto e =
+        std::to_chars(puffer, puffer + sizeof puffer, std::fabs(v), std::chars_format::scientific, 800);
+    std::string z;
+    const char* p = puffer;
+    for (; *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') z += *p;
+    int exp10 = std::stoi(std::string(p + 1, static_cast<const char*>(e.ptr)));
+    const bool auf = z[15] >= '5';
+    z.resize(15);
+    for (std::size_t k = 15; auf && k-- > 0;) {
+        if (z[k] != '9') {
+            ++z[k];
+            break;
+        }
+        z[k] = '0';
+        if (k == 0) {
+            z.insert(z.begin(), '1');
+            z.pop_back();
+            ++exp10;
+        }
+    }
+    while (z.size() > 1 && z.back() == '0')
+        z.pop_back();
+    return {z, exp10};
+}
+
+// The same of a text RealText wrote, fixed or with an exponent.
+std::pair<std::string, int> Ziffern(std::string text) {
+    if (!text.empty() && text[0] == '-') text.erase(0, 1);
+    int exp10 = 0;
+    const auto e = text.find('E');
+    const auto komma = text.find(',');
+    std::string z;
+    if (e != std::string::npos) {
+        exp10 = std::stoi(text.substr(e + 1));
+        text.resize(e);
+        for (char c : text)
+            if (c != ',') z += c;
+    } else {
+        const std::string ganz = text.substr(0, komma);
+        const std::string bruch = komma == std::string::npos ? "" : text.substr(komma + 1);
+        if (ganz != "0") {
+            exp10 = static_cast<int>(ganz.size()) - 1;
+            z = ganz + bruch;
+        } else {
+            const auto erste = bruch.find_first_not_of('0');
+            exp10 = -static_cast<int>(erste) - 1;
+            z = bruch.substr(erste);
+        }
+    }
+    while (z.size() > 1 && z.back() == '0')
+        z.pop_back();
+    return {z, exp10};
+}
+
+// Values the tables cannot all hold: sums of amounts, results of divisions, and any bits,
+// normal and below the normal range.
+TEST(ZahlText, RealTextIstDieGerundeteGenaueZahl) {
+    const TRegion r = Komma();
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    auto zufall = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    int geprueft = 0;
+    auto pruefe = [&](double v) {
+        if (!std::isfinite(v) || v == 0.0) return;
+        ++geprueft;
+        ASSERT_EQ(Ziffern(RealText(v, r)), Genau15(v)) << Bits(v) << " " << RealText(v, r);
+    };
+    for (int i = 0; i < 20000; ++i) {
+        pruefe(std::bit_cast<double>(zufall()));
+        pruefe(std::bit_cast<double>(zufall() >> 12)); // below the normal range
+        const double cent = static_cast<double>(zufall() % 10'000'000) / 100;
+        pruefe(cent + 0.1);
+        pruefe(cent * 0.37 / 3);
+        pruefe(cent * std::ldexp(1.0, static_cast<int>(zufall() % 200) - 100));
+    }
+    for (double v : {1e15 - 1, 999999999999999.9, 9.999999999999995e20, 0.1 + 0.2,
+                     std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
+                     std::numeric_limits<double>::denorm_min()})
+        pruefe(v);
+    EXPECT_GT(geprueft, 90000);
 }
 
 // A store keeps a short real as the number: its text must be RealText's, and read back as it.
