@@ -1,6 +1,9 @@
 #include "kommatext.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace qvt {
 
@@ -11,6 +14,30 @@ constexpr char Dateiende = '\x1A';
 bool IstLeerzeichen(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     return u >= 1 && u <= 32;
+}
+
+// What a character is to the usual line: part of an item, the comma between items, or what
+// only the general reading takes (blanks, control characters, NUL, quotes).
+constexpr std::uint8_t Teil = 0, Komma = 1, Anders = 2;
+constexpr std::array<std::uint8_t, 256> Klassen = [] {
+    std::array<std::uint8_t, 256> k{};
+    for (int c = 0; c <= 32; ++c)
+        k[static_cast<std::size_t>(c)] = Anders;
+    k['"'] = Anders;
+    k[','] = Komma;
+    return k;
+}();
+
+// The next item: the strings of the line before are reused.
+void Setze(std::vector<std::string>& teile, std::size_t& anzahl, std::string_view text) {
+    if (anzahl == teile.size()) {
+        teile.emplace_back(text);
+    } else {
+        std::string& t = teile[anzahl];
+        t.clear();
+        t.append(text.data(), text.size());
+    }
+    ++anzahl;
 }
 
 } // namespace
@@ -87,32 +114,49 @@ std::vector<std::string> KommaText(std::string_view zeile) {
 }
 
 void KommaText(std::string_view zeile, std::vector<std::string>& teile) {
-    // A NUL ends the text; going on past it would never leave the loop below.
-    zeile = zeile.substr(0, zeile.find('\0'));
-    const std::size_t n = zeile.size();
-    // The usual line, items between commas without quotes or blanks, in one pass.
+    // The usual line in one pass: items between commas, without blanks, each plain or all in
+    // quotes that hold no quote or NUL. Anything else goes the general way below.
     {
+        const char* const text = zeile.data();
+        const std::size_t n = zeile.size();
         std::size_t i = 0;
         std::size_t anzahl = 0;
-        std::size_t anfang = 0;
-        for (; i < n; ++i) {
-            const auto c = static_cast<unsigned char>(zeile[i]);
-            if (c <= 32 || c == '"') break;
-            if (c != ',') continue;
-            if (anzahl == teile.size()) teile.emplace_back();
-            teile[anzahl++].assign(zeile.data() + anfang, i - anfang);
-            anfang = i + 1;
-        }
-        if (i == n) {
-            if (n > 0) {
-                // The last item, empty after a final comma.
-                if (anzahl == teile.size()) teile.emplace_back();
-                teile[anzahl++].assign(zeile.data() + anfang, n - anfang);
+        bool fertig = false;
+        while (true) {
+            if (i < n && text[i] == '"') {
+                const auto* zu = static_cast<const char*>(std::memchr(text + i + 1, '"', n - i - 1));
+                if (!zu) break;
+                const auto ende = static_cast<std::size_t>(zu - text);
+                if ((ende + 1 < n && text[ende + 1] != ',') ||
+                    std::memchr(text + i + 1, '\0', ende - i - 1))
+                    break;
+                Setze(teile, anzahl, zeile.substr(i + 1, ende - i - 1));
+                i = ende + 1;
+            } else {
+                const std::size_t anfang = i;
+                while (i < n && Klassen[static_cast<unsigned char>(text[i])] == Teil)
+                    ++i;
+                if (i < n && Klassen[static_cast<unsigned char>(text[i])] != Komma) break;
+                if (n == 0) {
+                    fertig = true;
+                    break;
+                }
+                Setze(teile, anzahl, zeile.substr(anfang, i - anfang));
             }
+            if (i == n) {
+                fertig = true;
+                break;
+            }
+            ++i; // the comma; a final one is followed by an empty item
+        }
+        if (fertig) {
             teile.resize(anzahl);
             return;
         }
     }
+    // A NUL ends the text; going on past it would never leave the loop below.
+    zeile = zeile.substr(0, zeile.find('\0'));
+    const std::size_t n = zeile.size();
     std::size_t anzahl = 0;
     auto neuesTeil = [&]() -> std::string& {
         if (anzahl == teile.size()) teile.emplace_back();

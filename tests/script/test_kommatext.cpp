@@ -134,6 +134,29 @@ TEST(KommaText, Vektortabelle) {
 TEST(KommaText, NulBeendetDenText) {
     EXPECT_EQ(KommaText(std::string_view("a,b\0c,d", 7)), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(KommaText(std::string_view("\0,x", 3)), std::vector<std::string>{});
+    // Also within quotes: the text ends before the quote closes.
+    EXPECT_EQ(KommaText(std::string_view("a,\"b\0c\",d", 9)), (std::vector<std::string>{"a", ""}));
+}
+
+// A replay splits every line into the same list: what the line before left in it never shows.
+TEST(KommaText, EineListeFuerAlleZeilen) {
+    const std::string_view zeilen[] = {"Auszahlg,Teilhaber07,\"93,60\"",
+                                       "a",
+                                       "\"x y\" , z,",
+                                       "",
+                                       "Einzahlg,Teilhaber01,100,",
+                                       "\"a\"\"b\",c",
+                                       ",",
+                                       "\"offen"};
+    std::vector<std::string> liste;
+    for (const std::string_view zeile : zeilen) {
+        KommaText(zeile, liste);
+        std::vector<std::string> neu;
+        KommaText(zeile, neu);
+        EXPECT_EQ(liste, neu) << zeile;
+    }
+    KommaText("Auszahlg,Teilhaber07,\"93,60\",", liste);
+    EXPECT_EQ(liste, (std::vector<std::string>{"Auszahlg", "Teilhaber07", "93,60", ""}));
 }
 
 TEST(SkriptZeilen, Vektortabelle) {
