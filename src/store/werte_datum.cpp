@@ -203,6 +203,13 @@ TFelder FelderAus(std::int64_t tagNr, std::int64_t ms) {
 
 // Order of day, month and year in a short date format, as field indexes 0 = d, 1 = m, 2 = y.
 void Reihenfolge(std::string_view format, int (&folge)[3]) {
+    // Every date a replay reads asks for the same format's order.
+    thread_local std::string letztesFormat;
+    thread_local int letzteFolge[3] = {-1, -1, -1};
+    if (letzteFolge[0] >= 0 && format == letztesFormat) {
+        std::copy(letzteFolge, letzteFolge + 3, folge);
+        return;
+    }
     std::size_t pos[3] = {std::string_view::npos, std::string_view::npos, std::string_view::npos};
     for (std::size_t i = 0; i < format.size(); ++i) {
         char c = format[i];
@@ -232,6 +239,8 @@ void Reihenfolge(std::string_view format, int (&folge)[3]) {
     for (int a = 0; a < 3; ++a)
         for (int b = a + 1; b < 3; ++b)
             if (pos[folge[b]] < pos[folge[a]]) std::swap(folge[a], folge[b]);
+    letztesFormat.assign(format);
+    std::copy(folge, folge + 3, letzteFolge);
 }
 
 struct TLeser {
