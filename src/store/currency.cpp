@@ -3,6 +3,7 @@
 #include "fehler.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace qvt {
@@ -18,6 +19,16 @@ constexpr long double Cent = static_cast<long double>(0.01);
 } // namespace
 
 long double RundeHalbGerade(long double v) {
+    constexpr long double Zwei62 = 4611686018427387904.0L;
+    if (v != 0 && v > -Zwei62 && v < Zwei62) {
+        // Every split of an amount rounds here: below 2^62 the whole part fits an integer, so
+        // no library call is needed. The same results as below, zero's sign included.
+        auto ganz = static_cast<std::int64_t>(v); // toward zero
+        if (static_cast<long double>(ganz) > v) --ganz;
+        const long double rest = v - static_cast<long double>(ganz); // exact
+        if (rest > 0.5L || (rest == 0.5L && (ganz & 1) != 0)) ++ganz;
+        return static_cast<long double>(ganz);
+    }
     if (!std::isfinite(v)) return v;
     const long double unten = std::floor(v);
     const long double rest = v - unten; // exact: v and floor(v) share their leading bits

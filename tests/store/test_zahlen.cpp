@@ -405,6 +405,39 @@ TEST(ZahlCurrency, RealZuCurrency) {
     EXPECT_EQ(RundeHalbGerade(-0.4L), 0.0L);
 }
 
+// Half to even as floor and the remainder give it: for any magnitude, every tie, both zeros.
+TEST(ZahlCurrency, RundeHalbGeradeWieBodenUndRest) {
+    auto erwartet = [](long double v) {
+        if (!std::isfinite(v)) return v;
+        const long double unten = std::floor(v), rest = v - unten;
+        if (rest > 0.5L) return unten + 1.0L;
+        if (rest < 0.5L) return unten;
+        return std::fmod(unten, 2.0L) == 0.0L ? unten : unten + 1.0L;
+    };
+    auto pruefe = [&](long double v) {
+        const long double r = RundeHalbGerade(v), e = erwartet(v);
+        ASSERT_TRUE(r == e || (std::isnan(r) && std::isnan(e))) << static_cast<double>(v);
+        ASSERT_EQ(std::signbit(r), std::signbit(e)) << static_cast<double>(v);
+    };
+    std::uint64_t x = 0x243F6A8885A308D3ull;
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const long double ganz = static_cast<long double>(static_cast<std::int64_t>(x) >> (x % 64));
+        pruefe(ganz);
+        pruefe(ganz + 0.5L);
+        pruefe(ganz - 0.5L);
+        pruefe(ganz + static_cast<long double>(x % 1000) / 1000);
+        pruefe(std::ldexp(static_cast<long double>(x % 1000003), static_cast<int>(x % 90) - 30));
+    }
+    for (long double v : {0.0L, -0.0L, 0.5L, -0.5L, 1.5L, -1.5L, 4611686018427387904.0L,
+                          -4611686018427387904.0L, 4611686018427387903.5L, 1e30L, -1e30L,
+                          std::numeric_limits<long double>::infinity(),
+                          std::numeric_limits<long double>::quiet_NaN()})
+        pruefe(v);
+}
+
 TEST(ZahlFehlerbox, Punkt) {
     EXPECT_EQ(FehlerboxText("Datei nicht gefunden"), "Datei nicht gefunden.");
     EXPECT_EQ(FehlerboxText("Fehler (Code 5)"), "Fehler (Code 5)");
