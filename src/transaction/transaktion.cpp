@@ -5,6 +5,7 @@
 #include "transaction/protokoll.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <dirent.h>
 #include <limits>
@@ -21,14 +22,15 @@ constexpr std::size_t OhneGrenze = std::numeric_limits<std::size_t>::max();
 } // namespace
 
 // A file handed to the writer thread. The writer reads inhalt and sets temp (empty when it
-// failed: the commit then writes the file as usual); fertig is guarded by the writer's mutex.
+// failed: the commit then writes the file as usual), then fertig, under the writer's mutex;
+// read alone, fertig tells that temp and summe are set.
 struct TTransaktion::TVoraus {
     std::string name;
     std::shared_ptr<const TDateiInhalt> inhalt;
     bool fehlt = false;
     std::string temp;
     TDateiSumme summe; // of what temp holds
-    bool fertig = false;
+    std::atomic<bool> fertig{false};
 };
 
 struct TTransaktion::TEintrag {
@@ -65,6 +67,9 @@ private:
     std::string bytes_;
 };
 
+// Files written ahead are handed to the writer this many at a time.
+constexpr std::size_t VorausStapel = 16;
+
 // One file of a commit.
 struct TTransaktion::TDatei {
     TEintrag* e;
@@ -93,13 +98,13 @@ public:
         arbeit_.notify_one();
     }
     void Warte(const TVoraus& v) {
+        if (v.fertig.load(std::memory_order_acquire)) return;
         std::unique_lock<std::mutex> sperre(m_);
-        fertig_.wait(sperre, [&] { return v.fertig; });
+        fertig_.wait(sperre, [&] { return v.fertig.load(std::memory_order_acquire); });
     }
-    bool Fertig(const TVoraus& v) {
-        std::lock_guard<std::mutex> sperre(m_);
-        return v.fertig;
-    }
+    // Without the mutex, which the writer takes for every file: a replay asks after each of
+    // them at every point.
+    static bool Fertig(const TVoraus& v) { return v.fertig.load(std::memory_order_acquire); }
     void WarteAlle() {
         std::unique_lock<std::mutex> sperre(m_);
         fertig_.wait(sperre, [&] { return naechster_ == schlange_.size() && !beschaeftigt_; });
@@ -128,7 +133,7 @@ private:
             }
             v->inhalt.reset();
             sperre.lock();
-            v->fertig = true;
+            v->fertig.store(true, std::memory_order_release);
             beschaeftigt_ = false;
             fertig_.notify_all();
             if (naechster_ == schlange_.size() && ungesichert_ >= FlushAb) {
@@ -503,7 +508,7 @@ void TTransaktion::Ruhepunkt() {
                 e->inhalt.reset();
         }
         vorausGehalten_.swap(nochGehalten);
-        std::vector<TEintrag*> bleiben, eintraege;
+        std::vector<TEintrag*> bleiben, bereit, eintraege;
         std::vector<std::shared_ptr<TVoraus>> neu;
         for (TEintrag* e : kandidaten_) {
             if (e->offen || e->gesichertBei + 1 >= ruhepunkte_) {
@@ -512,6 +517,15 @@ void TTransaktion::Ruhepunkt() {
             }
             // A file behind a link needs a flush of its own: left to the commit.
             if (!e->geaendert || e->voraus || !e->inhalt || e->ziel != e->name) continue;
+            bereit.push_back(e);
+        }
+        // Handed over some at a time: every hand-over wakes the writer, which costs the
+        // replay more than holding a few months' files a little longer.
+        if (bereit.size() < VorausStapel) {
+            bleiben.insert(bleiben.end(), bereit.begin(), bereit.end());
+            bereit.clear();
+        }
+        for (TEintrag* e : bereit) {
             auto v = std::make_shared<TVoraus>();
             v->name = e->name;
             v->fehlt = e->fehlt;

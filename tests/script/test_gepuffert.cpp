@@ -164,7 +164,7 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
 TEST(GepufferteWiedergabe, FailedFlushAtTheEndLeavesNothingWrittenAhead) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
-    SchreibeDatei(dir / "skript.txt", bench::ErzeugeGeschichte(2, 8).skript);
+    SchreibeDatei(dir / "skript.txt", bench::ErzeugeGeschichte(3, 8).skript);
     TDateisystem fs(true);
     int amEnde = 0; // temporary files the end itself writes
     fs.Stoerung = [&](TAufruf a, const std::string&) {
@@ -181,7 +181,8 @@ TEST(GepufferteWiedergabe, FailedFlushAtTheEndLeavesNothingWrittenAhead) {
     EXPECT_EQ(uebrig, std::vector<std::string>{"skript.txt"});
 
     // The same replay without the fault saves 8 partner files, the pact, and a cash and a fee
-    // file for each of the 24 months and the month after; most of them were written ahead.
+    // file for each of the 36 months and the month after; most of them were written ahead,
+    // though handed to the writer some at a time.
     fs.Stoerung = nullptr;
     buch.Start();
     buch.Autobuchen("skript.txt");
@@ -190,8 +191,8 @@ TEST(GepufferteWiedergabe, FailedFlushAtTheEndLeavesNothingWrittenAhead) {
         EXPECT_FALSE(IstTempDatei(d.path().filename().string())) << d.path();
         dateien += !d.is_directory();
     }
-    EXPECT_EQ(dateien, 1u + 8 + 1 + 25 + 24);
-    EXPECT_LT(amEnde, 20) << amEnde;
+    EXPECT_EQ(dateien, 1u + 8 + 1 + 37 + 36);
+    EXPECT_LT(amEnde, 40) << amEnde;
 }
 
 } // namespace
