@@ -3,6 +3,7 @@
 #include "book/korrektur.h"
 #include "fs/dateisystem.h"
 #include "script/kommatext.h"
+#include "script/vorleser.h"
 #include "store/cp1252.h"
 #include "store/fehler.h"
 #include "store/teilhabername.h"
@@ -80,15 +81,10 @@ std::string LiesSkript(const std::string& name) {
     return inhalt;
 }
 
-// The items of a script line as UTF-8: converted in place once, as few lines have a byte from
-// 80 on.
+// The items of a script line as UTF-8.
 class TZeilenItems {
 public:
-    TZeilenItems(std::vector<std::string>& items, bool utf8) : items_(items) {
-        if (!utf8)
-            for (std::string& item : items)
-                if (!NurAscii(item)) item = Cp1252ZuUtf8(item);
-    }
+    explicit TZeilenItems(const std::vector<std::string>& items) : items_(items) {}
     std::size_t Anzahl() const { return items_.size(); }
     const std::string& operator[](std::size_t i) const {
         if (i >= items_.size())
@@ -108,6 +104,10 @@ TSkriptZeilen SkriptZeilenAus(std::string_view bytes) {
     if (utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     return TSkriptZeilen(bytes, utf8);
 }
+
+// A script of this many lines is read ahead on a thread of its own; a shorter one would not
+// pay for it.
+constexpr std::size_t VorlesenAb = 2048;
 
 } // namespace
 
@@ -230,7 +230,10 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         ~TSchliessen() { buch.TeilhaberStoresSchliessen(); }
     } schliessen{*this};
 
-    std::vector<std::string> roh;
+    // What the reader read holds while the book reads as the reader did; else the line's
+    // texts are read here.
+    TVorleser leser(zeilen, ende, region_, Heute(), ende >= VorlesenAb);
+    auto gilt = [&] { return leser.Heute() == Heute() && leser.Region() == region_; };
     for (std::size_t i = 0; i < ende; ++i) {
         zeile = i;
         if (zeilenweise_ && i > 0) {
@@ -239,30 +242,41 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         }
         if (!stumm_) ui_.Fortschritt(i, anzahl);
         const std::size_t nr = i + 1;
-        std::string_view text;
-        zeilen.Naechste(text);
-        KommaText(text, roh);
-        if (roh.empty()) continue;
-        const TZeilenItems item(roh, zeilen.Utf8());
+        const TGeleseneZeile& gelesen = leser.Naechste();
+        if (gelesen.items.empty()) continue;
+        const TZeilenItems item(gelesen.items);
         const std::string& wort = item[0];
+        auto datumDerZeile = [&] {
+            // A date that does not read is read again here, for its error.
+            if (!gelesen.datumGelesen || !gelesen.datum || !gilt()) return zuDatum(item[1]);
+            return *gelesen.datum;
+        };
+        auto betragDerZeile = [&] {
+            const std::string& betragText = item[2];
+            return gelesen.betragGelesen && gilt() ? gelesen.betrag
+                                                   : TextZuBetrag(betragText, region_);
+        };
+        auto namensFehler = [&](const std::string& teilhaber) {
+            return gelesen.nameGeprueft ? gelesen.namensFehler : TeilhaberNameFehler(teilhaber);
+        };
         if (wort == "NeuPakt") {
-            datum = zuDatum(item[1]);
+            datum = datumDerZeile();
             PaktNeu(datum);
         } else if (wort == "Datum") {
-            datum = zuDatum(item[1]);
+            datum = datumDerZeile();
         } else if (wort == "Einzahlg") {
             const std::string& teilhaber = item[1];
-            if (ZeichenAnzahl(teilhaber) <= 3) {
+            if ((gelesen.nameGeprueft ? gelesen.nameZeichen : ZeichenAnzahl(teilhaber)) <= 3) {
                 ueberspringen(nr, "Teilhabername \"" + teilhaber + "\" hat höchstens drei Zeichen");
                 continue;
             }
             const std::string& betragText = item[2];
-            auto betrag = TextZuBetrag(betragText, region_);
+            auto betrag = betragDerZeile();
             if (!betrag) {
                 ueberspringen(nr, "Betrag \"" + betragText + "\" ist keine gültige Zahl");
                 continue;
             }
-            if (auto fehler = TeilhaberNameFehler(teilhaber)) {
+            if (auto fehler = namensFehler(teilhaber)) {
                 ueberspringen(nr, *fehler);
                 continue;
             }
@@ -270,7 +284,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
             if (name && TeilhaberEinzahlung(*name, buchMonat_, *betrag, datum)) ++bilanz.buchungen;
         } else if (wort == "Auszahlg") {
             std::string teilhaber = item[1];
-            if (auto fehler = TeilhaberNameFehler(teilhaber)) {
+            if (auto fehler = namensFehler(teilhaber)) {
                 ueberspringen(nr, *fehler);
                 continue;
             }
@@ -282,7 +296,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
                 continue;
             }
             const std::string& betragText = item[2];
-            auto betrag = TextZuBetrag(betragText, region_);
+            auto betrag = betragDerZeile();
             if (!betrag) {
                 ueberspringen(nr, "Betrag \"" + betragText + "\" ist keine gültige Zahl");
                 continue;

@@ -21,6 +21,8 @@ struct TRegion {
     // Read from the C library locale (LC_NUMERIC, LC_TIME), with the fallbacks above.
     // The caller has run setlocale(LC_ALL, "") before.
     static TRegion AusLocale();
+
+    bool operator==(const TRegion&) const = default;
 };
 
 } // namespace qvt

@@ -159,6 +159,38 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
     }
 }
 
+// A script long enough to be read ahead on a thread: the same book, the same notices and the
+// same error as line by line, also for an error after several batches of lines.
+TEST(GepufferteWiedergabe, LangesSkriptWieZeilenweise) {
+    const std::string geschichte = bench::ErzeugeGeschichte(9, 8).skript;
+    const std::size_t spaet = geschichte.find("Datum,01.01.2004");
+    ASSERT_NE(spaet, std::string::npos);
+    const struct {
+        const char* name;
+        std::string skript;
+    } faelle[] = {
+        {"normalesEnde", geschichte},
+        {"fehlerSpaet", geschichte.substr(0, spaet) + "Datum,31.02.2004\r\n" + geschichte.substr(spaet)},
+        {"uebersprungenSpaet",
+         geschichte.substr(0, spaet) + "Einzahlg,Abc,100\r\nEinzahlg,Neuling,\"1,2,3\"\r\n"
+                                       "Auszahlg,Nie/mand,5\r\nEinzahlg,\xc4rger,100\r\n" +
+             geschichte.substr(spaet)},
+    };
+    for (const auto& [name, skript] : faelle) {
+        SCOPED_TRACE(name);
+        TDateisystem gepuffert(true), zeilenweise(false);
+        const TErgebnis a = Spiele(skript, gepuffert, {}, false);
+        const TErgebnis b = Spiele(skript, zeilenweise, {}, true);
+        EXPECT_EQ(a.fehler, b.fehler);
+        EXPECT_EQ(a.hinweise, b.hinweise);
+        EXPECT_TRUE(a.dateien == b.dateien);
+        EXPECT_GT(a.dateien.size(), 200u);
+        if (std::string(name) == "fehlerSpaet") {
+            EXPECT_NE(a.fehler.find("31.02.2004"), std::string::npos) << a.fehler;
+        }
+    }
+}
+
 // Files of months long closed are written ahead during the replay; when the flush at the end
 // fails, none of them, and no temporary file, is left behind.
 TEST(GepufferteWiedergabe, FailedFlushAtTheEndLeavesNothingWrittenAhead) {
