@@ -320,10 +320,22 @@ std::optional<std::string> TTransaktion::Umschalten(const TBefehlsDatei& datei) 
     return std::nullopt;
 }
 
+void TTransaktion::OrdnerGelesen(std::vector<std::string> namen) {
+    std::sort(namen.begin(), namen.end());
+    gelesen_ = std::move(namen);
+}
+
+bool TTransaktion::NichtImOrdner(const std::string& name) const {
+    // A name the folder's entries, just read under the book's lock, lack is not there: a
+    // replay asks for each month's new files.
+    return tiefe_ > 0 && gelesen_ && name.find('/') == std::string::npos &&
+           !std::binary_search(gelesen_->begin(), gelesen_->end(), name);
+}
+
 bool TTransaktion::Existiert(const std::string& name) {
     // Outside a unit the disk answers: another program may have made the file meanwhile.
     if (TEintrag* e = Eintrag(name); e && tiefe_ > 0) return e->existiert;
-    const TDateiArt art = fs_.Art(name);
+    const TDateiArt art = NichtImOrdner(name) ? TDateiArt::Fehlt : fs_.Art(name);
     if (art == TDateiArt::Datei) return true;
     if (tiefe_ > 0 && art == TDateiArt::Fehlt) {
         // Asked again and again (a month's files before they are made): remembered.
@@ -392,8 +404,9 @@ std::shared_ptr<TDateiInhalt> TTransaktion::Oeffne(const std::string& name, TLes
                                                    TEintrag** griff) {
     TEintrag* e = Eintrag(name);
     if (!e) {
-        bool fehlt = false;
-        auto bytes = fs_.Lies(name, &fehlt);
+        bool fehlt = NichtImOrdner(name);
+        std::optional<std::string> bytes;
+        if (!fehlt) bytes = fs_.Lies(name, &fehlt);
         TEintrag& neu = Neu(name);
         neu.fehlt = fehlt;
         neu.existiert = bytes.has_value();

@@ -89,8 +89,9 @@ public:
     std::uint64_t OhneFallStand() const { return ohneFallStand_; }
     // The book folder's entries as a start just read them, for a program that runs its one
     // command right after, under the same lock: GleichOhneFall then takes them in place of
-    // reading the folder again. Forgotten once a unit writes or a put-back changes the book.
-    void OrdnerGelesen(std::vector<std::string> namen) { gelesen_ = std::move(namen); }
+    // reading the folder again, and a file they lack is taken as absent without asking the
+    // disk. Forgotten once a unit writes or a put-back changes the book.
+    void OrdnerGelesen(std::vector<std::string> namen);
 
     // A store's file: the content the unit holds for it, or lesen's content of the bytes on
     // disk (empty when there is no file). One store at a time; throws when another has it.
@@ -124,6 +125,8 @@ private:
     class TRohInhalt;
 
     TEintrag* Eintrag(const std::string& name);
+    // Within a unit, by the folder's entries a start just read (OrdnerGelesen).
+    bool NichtImOrdner(const std::string& name) const;
     TEintrag& Neu(const std::string& name);
     void Abwarten(TEintrag& e);
     void VerwerfeVoraus(TEintrag& e);

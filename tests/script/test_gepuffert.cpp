@@ -19,8 +19,10 @@ struct TErgebnis {
     std::vector<std::string> hinweise;
 };
 
+// befehlFolgt: started as the qvt command starts, which reads the folder once for the replay.
 TErgebnis Spiele(const std::string& skript, TDateisystem& fs, const std::string& ordner,
-                 bool zeilenweise, const std::map<std::string, std::string>& vorher = {}) {
+                 bool zeilenweise, const std::map<std::string, std::string>& vorher = {},
+                 bool befehlFolgt = false) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "skript.txt", skript);
@@ -30,7 +32,7 @@ TErgebnis Spiele(const std::string& skript, TDateisystem& fs, const std::string&
     TAufzeichnendeOberflaeche ui;
     TBuch buch(ui, fs, TRegion::Deutsch());
     buch.SkriptZeilenweise(zeilenweise);
-    buch.Start();
+    buch.Start(befehlFolgt);
     TErgebnis e;
     try {
         buch.Autobuchen("skript.txt");
@@ -112,6 +114,11 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
          {},
          {}},
         {"vorhandeneDatei", geschichte, {}, alteDatei},
+        // A file of a month the replay makes is there already: it is read, not taken as absent.
+        {"vorhandeneMonatsdatei",
+         geschichte,
+         {},
+         {{"A_Anwaltshonorare199603.qvt", AlsDatei("[Honorare]\nHonorare aus Ausbuchungen=1\n\n")}}},
         // Two withdrawals a day by one partner, and one the cash file's balance refuses after
         // the partner's side took it: it is taken back there too.
         {"auszahlungenAmSelbenTag",
@@ -131,6 +138,13 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
         const TErgebnis b = Spiele(skript, zeilenweise, ordner, true, vorher);
         EXPECT_EQ(a.fehler, b.fehler);
         EXPECT_EQ(a.hinweise, b.hinweise);
+        {
+            TDateisystem alsBefehl(true);
+            const TErgebnis c = Spiele(skript, alsBefehl, ordner, false, vorher, true);
+            EXPECT_EQ(c.fehler, b.fehler);
+            EXPECT_EQ(c.hinweise, b.hinweise);
+            EXPECT_TRUE(c.dateien == b.dateien);
+        }
         ASSERT_EQ(a.dateien.size(), b.dateien.size());
         for (const auto& [datei, text] : b.dateien) {
             auto it = a.dateien.find(datei);
