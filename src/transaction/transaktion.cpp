@@ -67,6 +67,9 @@ private:
     std::string bytes_;
 };
 
+// Questions after which a unit looks up the folder's entries rather than the disk.
+constexpr std::size_t OrdnerSortierenAb = 16;
+
 // Files written ahead are handed to the writer this many at a time.
 constexpr std::size_t VorausStapel = 16;
 
@@ -321,15 +324,22 @@ std::optional<std::string> TTransaktion::Umschalten(const TBefehlsDatei& datei) 
 }
 
 void TTransaktion::OrdnerGelesen(std::vector<std::string> namen) {
-    std::sort(namen.begin(), namen.end());
     gelesen_ = std::move(namen);
+    gelesenSortiert_ = false;
+    ordnerFragen_ = 0;
 }
 
-bool TTransaktion::NichtImOrdner(const std::string& name) const {
+bool TTransaktion::NichtImOrdner(const std::string& name) {
     // A name the folder's entries, just read under the book's lock, lack is not there: a
-    // replay asks for each month's new files.
-    return tiefe_ > 0 && gelesen_ && name.find('/') == std::string::npos &&
-           !std::binary_search(gelesen_->begin(), gelesen_->end(), name);
+    // replay asks for each month's new files. Sorted for that once a unit has asked a few
+    // times; a single command asks once or twice, which the disk answers sooner.
+    if (tiefe_ == 0 || !gelesen_ || name.find('/') != std::string::npos) return false;
+    if (!gelesenSortiert_) {
+        if (++ordnerFragen_ < OrdnerSortierenAb) return false;
+        std::sort(gelesen_->begin(), gelesen_->end());
+        gelesenSortiert_ = true;
+    }
+    return !std::binary_search(gelesen_->begin(), gelesen_->end(), name);
 }
 
 bool TTransaktion::Existiert(const std::string& name) {

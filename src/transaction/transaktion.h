@@ -126,7 +126,7 @@ private:
 
     TEintrag* Eintrag(const std::string& name);
     // Within a unit, by the folder's entries a start just read (OrdnerGelesen).
-    bool NichtImOrdner(const std::string& name) const;
+    bool NichtImOrdner(const std::string& name);
     TEintrag& Neu(const std::string& name);
     void Abwarten(TEintrag& e);
     void VerwerfeVoraus(TEintrag& e);
@@ -173,6 +173,8 @@ private:
     bool ohneFallGefragt_ = false;     // the unit asked once, for one name (einzeln_)
     std::vector<std::string> einzeln_; // that one name's files
     std::optional<std::vector<std::string>> gelesen_; // see OrdnerGelesen
+    bool gelesenSortiert_ = false;
+    std::size_t ordnerFragen_ = 0; // of NichtImOrdner, while gelesen_ is unsorted
     std::uint64_t ohneFallStand_ = 0;
     void OhneFallDazu(const std::string& name);
     // f(name) for every entry of the book folder and every file the unit made there.

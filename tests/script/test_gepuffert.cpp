@@ -118,7 +118,7 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
         {"vorhandeneMonatsdatei",
          geschichte,
          {},
-         {{"A_Anwaltshonorare199603.qvt", AlsDatei("[Honorare]\nHonorare aus Ausbuchungen=1\n\n")}}},
+         {{"A_Anwaltshonorare199705.qvt", AlsDatei("[Honorare]\nHonorare aus Ausbuchungen=1\n\n")}}},
         // Two withdrawals a day by one partner, and one the cash file's balance refuses after
         // the partner's side took it: it is taken back there too.
         {"auszahlungenAmSelbenTag",
