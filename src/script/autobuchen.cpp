@@ -231,9 +231,11 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
     } schliessen{*this};
 
     // What the reader read holds while the book reads as the reader did; else the line's
-    // texts are read here.
+    // texts are read here. Only a new pact or a closing opens the book's files anew: asked
+    // again after those.
     TVorleser leser(zeilen, ende, region_, Heute(), ende >= VorlesenAb);
-    auto gilt = [&] { return leser.Heute() == Heute() && leser.Region() == region_; };
+    auto stimmt = [&] { return leser.Heute() == Heute() && leser.Region() == region_; };
+    bool vorgelesenGilt = stimmt();
     for (std::size_t i = 0; i < ende; ++i) {
         zeile = i;
         if (zeilenweise_ && i > 0) {
@@ -248,13 +250,13 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         const std::string& wort = item[0];
         auto datumDerZeile = [&] {
             // A date that does not read is read again here, for its error.
-            if (!gelesen.datumGelesen || !gelesen.datum || !gilt()) return zuDatum(item[1]);
+            if (!gelesen.datumGelesen || !gelesen.datum || !vorgelesenGilt) return zuDatum(item[1]);
             return *gelesen.datum;
         };
         auto betragDerZeile = [&] {
             const std::string& betragText = item[2];
-            return gelesen.betragGelesen && gilt() ? gelesen.betrag
-                                                   : TextZuBetrag(betragText, region_);
+            return gelesen.betragGelesen && vorgelesenGilt ? gelesen.betrag
+                                                           : TextZuBetrag(betragText, region_);
         };
         auto namensFehler = [&](const std::string& teilhaber) {
             return gelesen.nameGeprueft ? gelesen.namensFehler : TeilhaberNameFehler(teilhaber);
@@ -262,6 +264,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         if (wort == "NeuPakt") {
             datum = datumDerZeile();
             PaktNeu(datum);
+            vorgelesenGilt = stimmt();
         } else if (wort == "Datum") {
             datum = datumDerZeile();
         } else if (wort == "Einzahlg") {
@@ -308,6 +311,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
                                   "Grenzen");
         } else if (wort == "Monatsab") {
             Monatsabschluss(item[1], datum);
+            vorgelesenGilt = stimmt();
             ++bilanz.abschluesse;
             tx_.Ruhepunkt(); // the months before the one just closed are mostly done with
         } else {

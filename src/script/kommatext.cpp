@@ -124,7 +124,8 @@ void KommaText(std::string_view zeile, std::vector<std::string>& teile) {
         bool fertig = false;
         while (true) {
             if (i < n && text[i] == '"') {
-                const auto* zu = static_cast<const char*>(std::memchr(text + i + 1, '"', n - i - 1));
+                const auto* zu =
+                    static_cast<const char*>(std::memchr(text + i + 1, '"', n - i - 1));
                 if (!zu) break;
                 const auto ende = static_cast<std::size_t>(zu - text);
                 if ((ende + 1 < n && text[ende + 1] != ',') ||

@@ -73,7 +73,7 @@ private:
 
     std::mutex m_;
     std::condition_variable cv_;
-    std::deque<std::unique_ptr<TStapel>> voll_; // read, in order
+    std::deque<std::unique_ptr<TStapel>> voll_;  // read, in order
     std::vector<std::unique_ptr<TStapel>> leer_; // taken, for the thread to fill again
     std::size_t stapel_ = 0;                     // made so far
     bool halt_ = false, fertig_ = false;

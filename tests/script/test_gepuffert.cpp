@@ -118,7 +118,8 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
         {"vorhandeneMonatsdatei",
          geschichte,
          {},
-         {{"A_Anwaltshonorare199705.qvt", AlsDatei("[Honorare]\nHonorare aus Ausbuchungen=1\n\n")}}},
+         {{"A_Anwaltshonorare199705.qvt",
+           AlsDatei("[Honorare]\nHonorare aus Ausbuchungen=1\n\n")}}},
         // Two withdrawals a day by one partner, and one the cash file's balance refuses after
         // the partner's side took it: it is taken back there too.
         {"auszahlungenAmSelbenTag",
@@ -184,11 +185,12 @@ TEST(GepufferteWiedergabe, LangesSkriptWieZeilenweise) {
         std::string skript;
     } faelle[] = {
         {"normalesEnde", geschichte},
-        {"fehlerSpaet", geschichte.substr(0, spaet) + "Datum,31.02.2004\r\n" + geschichte.substr(spaet)},
-        {"uebersprungenSpaet",
-         geschichte.substr(0, spaet) + "Einzahlg,Abc,100\r\nEinzahlg,Neuling,\"1,2,3\"\r\n"
-                                       "Auszahlg,Nie/mand,5\r\nEinzahlg,\xc4rger,100\r\n" +
-             geschichte.substr(spaet)},
+        {"fehlerSpaet",
+         geschichte.substr(0, spaet) + "Datum,31.02.2004\r\n" + geschichte.substr(spaet)},
+        {"uebersprungenSpaet", geschichte.substr(0, spaet) +
+                                   "Einzahlg,Abc,100\r\nEinzahlg,Neuling,\"1,2,3\"\r\n"
+                                   "Auszahlg,Nie/mand,5\r\nEinzahlg,\xc4rger,100\r\n" +
+                                   geschichte.substr(spaet)},
     };
     for (const auto& [name, skript] : faelle) {
         SCOPED_TRACE(name);

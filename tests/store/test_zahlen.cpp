@@ -79,8 +79,8 @@ TEST(ZahlVektoren, RealText) {
 // their decimal exponent: the rule RealText writes, by way of all the digits.
 std::pair<std::string, int> Genau15(double v) {
     static char puffer[900];
-    const auto e =
-        std::to_chars(puffer, puffer + sizeof puffer, std::fabs(v), std::chars_format::scientific, 800);
+    const auto e = std::to_chars(puffer, puffer + sizeof puffer, std::fabs(v),
+                                 std::chars_format::scientific, 800);
     std::string z;
     const char* p = puffer;
     for (; *p != 'e'; ++p)
@@ -431,10 +431,10 @@ TEST(ZahlCurrency, RundeHalbGeradeWieBodenUndRest) {
         pruefe(ganz + static_cast<long double>(x % 1000) / 1000);
         pruefe(std::ldexp(static_cast<long double>(x % 1000003), static_cast<int>(x % 90) - 30));
     }
-    for (long double v : {0.0L, -0.0L, 0.5L, -0.5L, 1.5L, -1.5L, 4611686018427387904.0L,
-                          -4611686018427387904.0L, 4611686018427387903.5L, 1e30L, -1e30L,
-                          std::numeric_limits<long double>::infinity(),
-                          std::numeric_limits<long double>::quiet_NaN()})
+    for (long double v :
+         {0.0L, -0.0L, 0.5L, -0.5L, 1.5L, -1.5L, 4611686018427387904.0L, -4611686018427387904.0L,
+          4611686018427387903.5L, 1e30L, -1e30L, std::numeric_limits<long double>::infinity(),
+          std::numeric_limits<long double>::quiet_NaN()})
         pruefe(v);
 }
 
