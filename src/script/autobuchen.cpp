@@ -3,7 +3,6 @@
 #include "book/korrektur.h"
 #include "fs/dateisystem.h"
 #include "script/kommatext.h"
-#include "script/vorleser.h"
 #include "store/cp1252.h"
 #include "store/fehler.h"
 #include "store/teilhabername.h"
@@ -81,10 +80,15 @@ std::string LiesSkript(const std::string& name) {
     return inhalt;
 }
 
-// The items of a script line as UTF-8.
+// The items of a script line as UTF-8: converted in place once, as few lines have a byte from
+// 80 on.
 class TZeilenItems {
 public:
-    explicit TZeilenItems(const std::vector<std::string>& items) : items_(items) {}
+    TZeilenItems(std::vector<std::string>& items, bool utf8) : items_(items) {
+        if (!utf8)
+            for (std::string& item : items)
+                if (!NurAscii(item)) item = Cp1252ZuUtf8(item);
+    }
     std::size_t Anzahl() const { return items_.size(); }
     const std::string& operator[](std::size_t i) const {
         if (i >= items_.size())
@@ -104,10 +108,6 @@ TSkriptZeilen SkriptZeilenAus(std::string_view bytes) {
     if (utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     return TSkriptZeilen(bytes, utf8);
 }
-
-// A script of this many lines is read ahead on a thread of its own; a shorter one would not
-// pay for it.
-constexpr std::size_t VorlesenAb = 2048;
 
 } // namespace
 
@@ -230,12 +230,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         ~TSchliessen() { buch.TeilhaberStoresSchliessen(); }
     } schliessen{*this};
 
-    // What the reader read holds while the book reads as the reader did; else the line's
-    // texts are read here. Only a new pact or a closing opens the book's files anew: asked
-    // again after those.
-    TVorleser leser(zeilen, ende, region_, Heute(), ende >= VorlesenAb);
-    auto stimmt = [&] { return leser.Heute() == Heute() && leser.Region() == region_; };
-    bool vorgelesenGilt = stimmt();
+    std::vector<std::string> roh;
     for (std::size_t i = 0; i < ende; ++i) {
         zeile = i;
         if (zeilenweise_ && i > 0) {
@@ -244,42 +239,30 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         }
         if (!stumm_) ui_.Fortschritt(i, anzahl);
         const std::size_t nr = i + 1;
-        const TGeleseneZeile& gelesen = leser.Naechste();
-        if (gelesen.items.empty()) continue;
-        const TZeilenItems item(gelesen.items);
+        std::string_view text;
+        zeilen.Naechste(text);
+        KommaText(text, roh);
+        if (roh.empty()) continue;
+        const TZeilenItems item(roh, zeilen.Utf8());
         const std::string& wort = item[0];
-        auto datumDerZeile = [&] {
-            // A date that does not read is read again here, for its error.
-            if (!gelesen.datumGelesen || !gelesen.datum || !vorgelesenGilt) return zuDatum(item[1]);
-            return *gelesen.datum;
-        };
-        auto betragDerZeile = [&] {
-            const std::string& betragText = item[2];
-            return gelesen.betragGelesen && vorgelesenGilt ? gelesen.betrag
-                                                           : TextZuBetrag(betragText, region_);
-        };
-        auto namensFehler = [&](const std::string& teilhaber) {
-            return gelesen.nameGeprueft ? gelesen.namensFehler : TeilhaberNameFehler(teilhaber);
-        };
         if (wort == "NeuPakt") {
-            datum = datumDerZeile();
+            datum = zuDatum(item[1]);
             PaktNeu(datum);
-            vorgelesenGilt = stimmt();
         } else if (wort == "Datum") {
-            datum = datumDerZeile();
+            datum = zuDatum(item[1]);
         } else if (wort == "Einzahlg") {
             const std::string& teilhaber = item[1];
-            if ((gelesen.nameGeprueft ? gelesen.nameZeichen : ZeichenAnzahl(teilhaber)) <= 3) {
+            if (ZeichenAnzahl(teilhaber) <= 3) {
                 ueberspringen(nr, "Teilhabername \"" + teilhaber + "\" hat höchstens drei Zeichen");
                 continue;
             }
             const std::string& betragText = item[2];
-            auto betrag = betragDerZeile();
+            auto betrag = TextZuBetrag(betragText, region_);
             if (!betrag) {
                 ueberspringen(nr, "Betrag \"" + betragText + "\" ist keine gültige Zahl");
                 continue;
             }
-            if (auto fehler = namensFehler(teilhaber)) {
+            if (auto fehler = TeilhaberNameFehler(teilhaber)) {
                 ueberspringen(nr, *fehler);
                 continue;
             }
@@ -287,7 +270,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
             if (name && TeilhaberEinzahlung(*name, buchMonat_, *betrag, datum)) ++bilanz.buchungen;
         } else if (wort == "Auszahlg") {
             std::string teilhaber = item[1];
-            if (auto fehler = namensFehler(teilhaber)) {
+            if (auto fehler = TeilhaberNameFehler(teilhaber)) {
                 ueberspringen(nr, *fehler);
                 continue;
             }
@@ -299,7 +282,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
                 continue;
             }
             const std::string& betragText = item[2];
-            auto betrag = betragDerZeile();
+            auto betrag = TextZuBetrag(betragText, region_);
             if (!betrag) {
                 ueberspringen(nr, "Betrag \"" + betragText + "\" ist keine gültige Zahl");
                 continue;
@@ -311,7 +294,6 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
                                   "Grenzen");
         } else if (wort == "Monatsab") {
             Monatsabschluss(item[1], datum);
-            vorgelesenGilt = stimmt();
             ++bilanz.abschluesse;
             tx_.Ruhepunkt(); // the months before the one just closed are mostly done with
         } else {

@@ -21,8 +21,6 @@ struct TRegion {
     // Read from the C library locale (LC_NUMERIC, LC_TIME), with the fallbacks above.
     // The caller has run setlocale(LC_ALL, "") before.
     static TRegion AusLocale();
-
-    bool operator==(const TRegion&) const = default;
 };
 
 } // namespace qvt

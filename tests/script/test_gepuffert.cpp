@@ -174,8 +174,8 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
     }
 }
 
-// A script long enough to be read ahead on a thread: the same book, the same notices and the
-// same error as line by line, also for an error after several batches of lines.
+// A longer script: the same book, the same notices and the same error as line by line, also
+// for an error and skipped lines late in it.
 TEST(GepufferteWiedergabe, LangesSkriptWieZeilenweise) {
     const std::string geschichte = bench::ErzeugeGeschichte(9, 8).skript;
     const std::size_t spaet = geschichte.find("Datum,01.01.2004");
