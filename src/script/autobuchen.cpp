@@ -104,7 +104,9 @@ private:
 // script that is valid UTF-8 and has a byte from 80 on is read as UTF-8 (without its mark),
 // any other as Windows-1252, which every byte is.
 TSkriptZeilen SkriptZeilenAus(std::string_view bytes) {
-    const bool utf8 = !NurAscii(bytes) && IstUtf8(bytes);
+    // A script of ASCII alone reads the same either way: as UTF-8 its lines need no conversion.
+    if (NurAscii(bytes)) return TSkriptZeilen(bytes, true);
+    const bool utf8 = IstUtf8(bytes);
     if (utf8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     return TSkriptZeilen(bytes, utf8);
 }
