@@ -382,10 +382,10 @@ void TTeilhaberAkte::SetzeAnzahl(TAnzahl a, std::int32_t wert) {
 }
 
 void TTeilhaberAkte::Speichern() {
-    const TTeilhaberInhalt::TStand jetzt = Jetzt();
+    TTeilhaberInhalt::TStand jetzt = Jetzt();
     // Checked first, so that a save that cannot be made keeps its changes unsaved.
     tx_.PruefeSpeichern(eintrag_, [&] { return inhalt_->Komponiere(jetzt, datei_); });
-    inhalt_->gespeichert_ = jetzt;
+    inhalt_->gespeichert_ = std::move(jetzt);
     inhalt_->geaendert_ = false;
     tx_.Gespeichert(eintrag_);
 }
