@@ -47,8 +47,7 @@ template <class F>
 void Eroeffnung(F schreibe, std::string_view monat, TDateTime datum, double beitrag,
                 double honorarEin, double honorarAus, double summe) {
     using B = TKassenKonto::TBereich;
-    schreibe(B::Kopfdaten,
-             TVerbunden(TVerbunden("Kassendatei vom Monat ", monat), " eröffnet am"),
+    schreibe(B::Kopfdaten, TVerbunden(TVerbunden("Kassendatei vom Monat ", monat), " eröffnet am"),
              TZeitpunkt{datum});
     schreibe(B::Kopfdaten, std::string_view("Beitrag"), beitrag);
     schreibe(B::Kopfdaten, HonorarNamen[0], honorarEin);
@@ -86,10 +85,17 @@ public:
             return [this](std::size_t i) -> std::string_view { return zeilen[i].name; };
         }
     };
-    // A booking day's section, its lines as the file holds them ("key=value" and CR LF, UTF-8).
+    // A booking day's section: its name in namen_, its lines as pieces of zeilen_ linked in
+    // the order booked. One text each for all sections of the file: a month has a section for
+    // every day with a withdrawal, most of them with a line or two.
     struct TSektion {
-        std::string name;
-        std::string zeilen;
+        std::uint32_t name = 0, nameLaenge = 0;
+        std::uint32_t erstes = Keine, letztes = Keine; // in stuecke_
+    };
+    // A line of a day's section as the file holds it ("key=value" and CR LF, UTF-8).
+    struct TStueck {
+        std::uint32_t anfang, laenge;
+        std::uint32_t naechstes = Keine; // of its section
     };
     // The keys of one partner in one section: they are teilhaber_1 to teilhaber_anzahl, since
     // each took the first free one and only the last are ever taken back.
@@ -101,12 +107,13 @@ public:
     // alteTexte_, since a booking's values are mostly numbers.
     struct TAenderung {
         enum class TArt : std::uint8_t { Zeile, Wert, Sektion, Buchung } art = TArt::Wert;
-        std::uint8_t bereich = 0;  // of a head line
-        bool praefixNeu = false;   // made by the booking
-        std::uint32_t wo = 0;      // the head line, the section
-        std::uint32_t vorher = 0;  // the section's bytes before a booking
-        std::uint32_t praefix = 0; // a booking's partner keys
-        TIniInhalt::TZahl zahl;    // a value's before
+        std::uint8_t bereich = 0;                 // of a head line
+        bool praefixNeu = false;                  // made by the booking
+        std::uint32_t wo = 0;                     // the head line, the section
+        std::uint32_t vorher = 0;                 // the lines' bytes before a booking
+        std::uint32_t zuvorLetztes = Keine;       // the section's last line before it
+        std::uint32_t praefix = 0;                // a booking's partner keys
+        TIniInhalt::TZahl zahl;                   // a value's before
         std::uint32_t text = Keine, name = Keine; // the value's text, the name, before
     };
     std::string Komponiere(const std::string& dateiname) const;
@@ -117,19 +124,23 @@ public:
         return [this, sektion, teilhaber](std::size_t pos) {
             const TPraefix& p = praefixe_[pos];
             return p.sektion == sektion &&
-                   GleichOhneFall(std::string_view(tage_[sektion].zeilen).substr(p.anfang, p.laenge),
-                                  teilhaber);
+                   GleichOhneFall(std::string_view(zeilen_).substr(p.anfang, p.laenge), teilhaber);
         };
     }
     auto TagNamen() const {
-        return [this](std::size_t i) -> std::string_view { return tage_[i].name; };
+        return [this](std::size_t i) { return TagName(i); };
     }
 
     bool eroeffnet_ = false;
     TKopf koepfe_[3]; // by TKassenKonto::TBereich
     // The day sections made before the fees' section, which comes last but for any after it.
     std::uint32_t honorarNach_ = Keine;
+    std::string_view TagName(std::size_t i) const {
+        return std::string_view(namen_).substr(tage_[i].name, tage_[i].nameLaenge);
+    }
     std::vector<TSektion> tage_;
+    std::string namen_, zeilen_;
+    std::vector<TStueck> stuecke_;
     TIndex tageIndex_;
     std::vector<TPraefix> praefixe_; // of all sections, by section and name in praefixIndex_
     TPositionsIndex praefixIndex_;
@@ -211,8 +222,7 @@ std::int32_t TKassenIni::ZaehlerSchreiben(TSeite s, std::string_view monat, std:
                                   Zaehler(tag_[Index(s)], s, tag), z);
 }
 
-void TKassenIni::Buchung(TTag t, std::string_view tag, std::string_view teilhaber,
-                         double betrag) {
+void TKassenIni::Buchung(TTag t, std::string_view tag, std::string_view teilhaber, double betrag) {
     store_->WriteFloatUnterFreiem(TVerbunden(TagNamen[Index(t)], tag), teilhaber, betrag);
 }
 
@@ -247,8 +257,7 @@ std::string TKassenInhalt::Komponiere(const std::string& dateiname) const {
     for (const TKopf& k : koepfe_)
         for (const TZeile& z : k.zeilen)
             laenge += z.name.size() + z.text.size() + 36;
-    for (const TSektion& s : tage_)
-        laenge += s.name.size() + s.zeilen.size() + 6;
+    laenge += namen_.size() + zeilen_.size() + 6 * tage_.size();
     std::string text;
     text.reserve(laenge);
     auto sektion = [&](std::string_view name) {
@@ -278,8 +287,9 @@ std::string TKassenInhalt::Komponiere(const std::string& dateiname) const {
     for (std::size_t i = 0; i <= tage_.size(); ++i) {
         if (i == honorarNach_) kopf(2);
         if (i == tage_.size()) break;
-        sektion(tage_[i].name);
-        text += tage_[i].zeilen;
+        sektion(TagName(i));
+        for (std::uint32_t z = tage_[i].erstes; z != Keine; z = stuecke_[z].naechstes)
+            text.append(zeilen_, stuecke_[z].anfang, stuecke_[z].laenge);
         text += "\r\n";
     }
     if (NurAscii(text)) return text;
@@ -316,12 +326,21 @@ void TKassenInhalt::Zuruecknehmen(const TAenderung& a) {
         break;
     }
     case TAenderung::TArt::Sektion:
-        tageIndex_.Entferne(tage_.back().name, TagNamen());
+        tageIndex_.Entferne(TagName(tage_.size() - 1), TagNamen());
+        namen_.resize(tage_.back().name);
         tage_.pop_back();
         ++weg_;
         break;
-    case TAenderung::TArt::Buchung:
-        tage_[a.wo].zeilen.resize(a.vorher);
+    case TAenderung::TArt::Buchung: {
+        zeilen_.resize(a.vorher);
+        stuecke_.pop_back();
+        TSektion& s = tage_[a.wo];
+        s.letztes = a.zuvorLetztes;
+        if (a.zuvorLetztes == Keine)
+            s.erstes = Keine;
+        else
+            stuecke_[a.zuvorLetztes].naechstes = Keine;
+    }
         if (a.praefixNeu) {
             praefixIndex_.Entferne(praefixe_.back().hash,
                                    [&](std::size_t pos) { return pos == a.praefix; });
@@ -525,8 +544,7 @@ std::int32_t TKassenAkte::ZaehlerSchreiben(TSeite s, std::string_view monat, std
                                   Zaehler(tag_[Index(s)], s, tag), z);
 }
 
-void TKassenAkte::Buchung(TTag t, std::string_view tag, std::string_view teilhaber,
-                          double betrag) {
+void TKassenAkte::Buchung(TTag t, std::string_view tag, std::string_view teilhaber, double betrag) {
     TKassenInhalt& i = *inhalt_;
     if (!i.eroeffnet_) throw std::logic_error("a cash file's booking before its opening");
     using A = TKassenInhalt::TAenderung;
@@ -540,7 +558,10 @@ void TKassenAkte::Buchung(TTag t, std::string_view tag, std::string_view teilhab
         si = TKassenInhalt::Stelle(i.tageIndex_.Finde(sektionsName, h, i.TagNamen()));
         if (si == TKassenInhalt::Keine) {
             si = static_cast<std::uint32_t>(i.tage_.size());
-            i.tage_.push_back({std::string(sektionsName), {}});
+            TKassenInhalt::TSektion& neu = i.tage_.emplace_back();
+            neu.name = static_cast<std::uint32_t>(i.namen_.size());
+            neu.nameLaenge = static_cast<std::uint32_t>(sektionsName.size());
+            i.namen_.append(sektionsName);
             i.tageIndex_.Setze(sektionsName, h, si, i.TagNamen());
             A& a = i.aenderungen_.emplace_back();
             a.art = A::TArt::Sektion;
@@ -550,24 +571,24 @@ void TKassenAkte::Buchung(TTag t, std::string_view tag, std::string_view teilhab
         letzter.sektion = si;
         letzter.weg = i.weg_;
     }
-    // The partner's keys in it. The section's bytes stay far below 4 GB: a script holds at
-    // most GroessteDatei bytes, and each of its lines adds at most two lines of its length and
-    // a few dozen bytes.
-    TKassenInhalt::TSektion& s = i.tage_[si];
+    // The partner's keys in it. The file's bytes stay far below 4 GB: a script holds at most
+    // GroessteDatei bytes, and each of its lines adds at most two lines of its length and a few
+    // dozen bytes.
     const std::uint32_t h = TKassenInhalt::PraefixHash(si, HashOhneFall(teilhaber));
     const std::uint32_t pi =
         TKassenInhalt::Stelle(i.praefixIndex_.Finde(h, i.IstPraefix(si, teilhaber)));
     const std::uint32_t n = pi == TKassenInhalt::Keine ? 1 : i.praefixe_[pi].anzahl + 1;
-    const auto vorher = static_cast<std::uint32_t>(s.zeilen.size());
+    std::string& zeilen = i.zeilen_;
+    const auto vorher = static_cast<std::uint32_t>(zeilen.size());
     TIniInhalt::TZahl z;
     const auto text = FloatWert(betrag, region_, z);
     // Composed in place at the end, so that the text grows once per line.
     const std::size_t laenge = teilhaber.size() + 12 + (text ? text->size() : 32) + 2;
-    if (s.zeilen.capacity() < vorher + laenge)
-        s.zeilen.reserve(
-            std::max(vorher + laenge, std::max<std::size_t>(2 * s.zeilen.capacity(), 256)));
-    s.zeilen.resize(vorher + laenge);
-    char* p = s.zeilen.data() + vorher;
+    if (zeilen.capacity() < vorher + laenge)
+        zeilen.reserve(
+            std::max(vorher + laenge, std::max<std::size_t>(2 * zeilen.capacity(), 4096)));
+    zeilen.resize(vorher + laenge);
+    char* p = zeilen.data() + vorher;
     if (!teilhaber.empty()) std::memcpy(p, teilhaber.data(), teilhaber.size());
     p += teilhaber.size();
     *p++ = '_';
@@ -581,11 +602,20 @@ void TKassenAkte::Buchung(TTag t, std::string_view tag, std::string_view teilhab
     }
     *p++ = '\r';
     *p++ = '\n';
-    s.zeilen.resize(static_cast<std::size_t>(p - s.zeilen.data()));
+    zeilen.resize(static_cast<std::size_t>(p - zeilen.data()));
+    const auto stueck = static_cast<std::uint32_t>(i.stuecke_.size());
+    i.stuecke_.push_back({vorher, static_cast<std::uint32_t>(zeilen.size() - vorher)});
+    TKassenInhalt::TSektion& s = i.tage_[si];
     A& a = i.aenderungen_.emplace_back();
     a.art = A::TArt::Buchung;
     a.wo = si;
     a.vorher = vorher;
+    a.zuvorLetztes = s.letztes;
+    if (s.letztes == TKassenInhalt::Keine)
+        s.erstes = stueck;
+    else
+        i.stuecke_[s.letztes].naechstes = stueck;
+    s.letztes = stueck;
     if (pi == TKassenInhalt::Keine) {
         a.praefix = static_cast<std::uint32_t>(i.praefixe_.size());
         a.praefixNeu = true;

@@ -90,10 +90,12 @@ TEST(KassenAkte, GibtDieBytesUndWerteDesIniStores) {
              Buche(k, S::Ausgang, "199601", "01.01.1996", "Anna_1", 3, 0);
              k.Speichern();
          }},
-        {"zurückgenommen: ein neuer Tag, seine Zähler und Werte",
+        {"zurückgenommen: ein neuer Tag, seine Zähler und Werte, eine Zeile eines Tags",
          [](TKassenKonto& k) {
              Buche(k, S::Ausgang, "199601", "03.01.1996", "Anna", 7, 1);
              Buche(k, S::Eingang, "199601", "02.01.1996", "Bert", 100, 0);
+             // Also in a day that has lines: what follows goes to another day.
+             Buche(k, S::Eingang, "199601", "01.01.1996", "Carl", 9, 0);
              k.Verwerfen();
              Buche(k, S::Ausgang, "199601", "02.01.1996", "Anna", 8, 2);
              k.Speichern();
