@@ -340,7 +340,6 @@ void TKassenInhalt::Zuruecknehmen(const TAenderung& a) {
             s.erstes = Keine;
         else
             stuecke_[a.zuvorLetztes].naechstes = Keine;
-    }
         if (a.praefixNeu) {
             praefixIndex_.Entferne(praefixe_.back().hash,
                                    [&](std::size_t pos) { return pos == a.praefix; });
@@ -349,6 +348,7 @@ void TKassenInhalt::Zuruecknehmen(const TAenderung& a) {
             --praefixe_[a.praefix].anzahl;
         }
         break;
+    }
     }
 }
 
