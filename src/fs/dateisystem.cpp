@@ -160,7 +160,16 @@ bool RaeumeTempDateienAuf(const std::string& verzeichnis, std::vector<std::strin
     DIR* d = ::opendir(verzeichnis.c_str());
     if (!d) return false;
     const std::string vorn = verzeichnis == "." ? std::string() : verzeichnis + "/";
-    while (dirent* e = ::readdir(d)) {
+    // A listing cut short by an error is not the folder: a unit would take the files it lacks
+    // as absent.
+    bool ganz = true;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            ganz = errno == 0;
+            break;
+        }
         const std::string_view n = e->d_name;
         if (IstTempDatei(n)) {
             struct stat st;
@@ -172,7 +181,7 @@ bool RaeumeTempDateienAuf(const std::string& verzeichnis, std::vector<std::strin
         if (uebrig && n != "." && n != "..") uebrig->emplace_back(n);
     }
     ::closedir(d);
-    return true;
+    return ganz;
 }
 
 std::vector<std::string> Verzeichnisinhalt(const std::string& verzeichnis) {

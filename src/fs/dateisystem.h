@@ -113,7 +113,7 @@ inline constexpr std::size_t TempZusatz = 12;
 bool IstTempDatei(std::string_view name);
 // Removes temporary files left in the directory by an interrupted save.
 // uebrig, when given, gets the names of the entries that stay (without "." and ".."). False
-// when the directory could not be read.
+// when the directory could not be read, or not to its end.
 bool RaeumeTempDateienAuf(const std::string& verzeichnis = ".",
                           std::vector<std::string>* uebrig = nullptr);
 // The names in a directory, without "." and ".."; none when it cannot be read.

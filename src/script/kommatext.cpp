@@ -119,6 +119,10 @@ void KommaText(std::string_view zeile, std::vector<std::string>& teile) {
     {
         const char* const text = zeile.data();
         const std::size_t n = zeile.size();
+        if (n == 0) {
+            teile.clear();
+            return;
+        }
         std::size_t i = 0;
         std::size_t anzahl = 0;
         bool fertig = false;
@@ -138,10 +142,6 @@ void KommaText(std::string_view zeile, std::vector<std::string>& teile) {
                 while (i < n && Klassen[static_cast<unsigned char>(text[i])] == Teil)
                     ++i;
                 if (i < n && Klassen[static_cast<unsigned char>(text[i])] != Komma) break;
-                if (n == 0) {
-                    fertig = true;
-                    break;
-                }
                 Setze(teile, anzahl, zeile.substr(anfang, i - anfang));
             }
             if (i == n) {

@@ -100,13 +100,19 @@ void LiesWissenschaftlich(const char* anfang, const char* ende, std::string& zif
 // Most values of the book are the double nearest to a decimal with at most four places and 15
 // digits; their 15-digit rounding is that decimal, so no digit search is needed. roh: that
 // decimal in ten-thousandths.
-bool Zehntausendstel(double betrag, std::uint64_t& roh) {
+// A betrag of that range in ten-thousandths, rounded to the nearest integer, ties to even, as
+// nearbyint would: below 2^52, adding and taking away 2^52 leaves exactly that, without a call
+// into the library.
+bool InZehntausendsteln(double betrag, double& skaliert) {
     if (!(betrag >= 0.0001 && betrag < 1e11)) return false;
-    // Rounded to the nearest integer, ties to even, as nearbyint would: below 2^52, adding and
-    // taking away 2^52 leaves exactly that, without a call into the library.
     constexpr double Zwei52 = 4503599627370496.0;
-    const double skaliert = (betrag * 10000.0 + Zwei52) - Zwei52;
-    if (skaliert / 10000.0 != betrag) return false;
+    skaliert = (betrag * 10000.0 + Zwei52) - Zwei52;
+    return true;
+}
+
+bool Zehntausendstel(double betrag, std::uint64_t& roh) {
+    double skaliert;
+    if (!InZehntausendsteln(betrag, skaliert) || skaliert / 10000.0 != betrag) return false;
     roh = static_cast<std::uint64_t>(skaliert);
     return true;
 }
@@ -116,9 +122,8 @@ bool Zehntausendstel(double betrag, std::uint64_t& roh) {
 // 15th digit. The distance comes from one fused multiply-add, exact but for its last rounding;
 // what comes near half a unit goes the way of all digits.
 bool NaheZehntausendstel(double betrag, std::uint64_t& roh) {
-    if (!(betrag >= 0.0001 && betrag < 1e11)) return false;
-    constexpr double Zwei52 = 4503599627370496.0;
-    const double skaliert = (betrag * 10000.0 + Zwei52) - Zwei52;
+    double skaliert;
+    if (!InZehntausendsteln(betrag, skaliert)) return false;
     const double abstand = std::fabs(std::fma(betrag, 10000.0, -skaliert));
     // Half a unit of the 15th digit, in ten-thousandths, a little less, by the decade of the
     // smaller of the two (whose unit is the smaller).
