@@ -50,10 +50,18 @@ TBuch::TTeilhaberStore TBuch::TeilhaberStore(const std::string& datei) {
     return {nullptr, it->second.get()};
 }
 
+TBuch::TTeilhaberStore TBuch::TeilhaberStore(TTeilhaberZiel& ziel) {
+    if (ziel.konto) return {nullptr, ziel.konto};
+    TTeilhaberStore store = TeilhaberStore(ziel.datei);
+    if (wiedergabe_) ziel.konto = &*store; // open until the replay's stores close
+    return store;
+}
+
 void TBuch::TeilhaberStoresSchliessen() {
     wiedergabe_ = false;
-    offeneTeilhaber_.clear();
     aufgeloest_.clear();
+    ziel_ = {};
+    offeneTeilhaber_.clear();
     // Only after an error, which puts back the book's state anyway: a replay that ends well
     // hands its cash file over to a store first.
     if (kasse_ && !kasse_->Store()) kasse_.reset();

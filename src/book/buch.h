@@ -161,7 +161,28 @@ private:
     // match names without letter case, so a partner file of that name in any case is that
     // partner's, and its name is the one booked; the name as typed when there is none. Empty,
     // with a notice, when two files match (or one whose ending is not written ".qvt").
-    std::optional<std::string> TeilhaberAufloesen(const std::string& teilhaber);
+    // dateien, when given, gets the folder's files that matched (valid as GleichOhneFall's).
+    std::optional<std::string>
+    TeilhaberAufloesen(const std::string& teilhaber,
+                       const std::vector<std::string>** dateien = nullptr);
+    // A partner as a booking reaches it: the name booked, its file and, in a replay, the
+    // file's account once a booking has opened it.
+    struct TTeilhaberZiel {
+        std::string name, datei;
+        TTeilhaberKonto* konto = nullptr;
+        bool nameGeprueft = false; // name passed TeilhaberNameFehler
+    };
+    // A replay's partner by the name as typed, as it resolved before, while that still holds
+    // (see aufgeloest_): null when it must be resolved (ZielAufloesen).
+    TTeilhaberZiel* BekanntesZiel(const std::string& teilhaber);
+    // Resolves a typed name whose check has passed (TeilhaberAufloesen); null, with its
+    // notice, when it denotes no partner. Valid until the next call, or in a replay while
+    // BekanntesZiel would give it.
+    TTeilhaberZiel* ZielAufloesen(const std::string& teilhaber);
+    bool TeilhaberExistiert(const TTeilhaberZiel& ziel);
+    bool TeilhaberEinzahlung(TTeilhaberZiel& ziel, const std::string& Monat, Currency Betrag,
+                             TDateTime Datum);
+    bool TeilhaberAuszahlung(TTeilhaberZiel& ziel, Currency Betrag, TDateTime Datum);
     // True, with the notice shown and the reason kept, when there is a refusal; the changes
     // of store since its last save are then taken back.
     bool Abgelehnt(const std::optional<std::string>& grund, TKassenKonto* kasse = nullptr);
@@ -194,6 +215,8 @@ private:
         TTeilhaberKonto* datei_;
     };
     TTeilhaberStore TeilhaberStore(const std::string& datei);
+    // The same for a partner a replay has reached before: no lookup once its account is open.
+    TTeilhaberStore TeilhaberStore(TTeilhaberZiel& ziel);
     // Closes the partner stores a replay kept open, and a cash file it held in its own form:
     // before its unit is written or dropped.
     void TeilhaberStoresSchliessen();
@@ -231,15 +254,17 @@ private:
     // A replay runs its lines in one unit: the files it books stay open from line to line, and
     // those it makes are held in their own forms.
     bool wiedergabe_ = false;
-    // The names a replay's partners resolved to through a file (TeilhaberAufloesen), with the
-    // list of files that matched: valid while the list is the same (aufgeloestStand_, its size).
+    // The partners a replay's typed names resolved to through a file (TeilhaberAufloesen), with
+    // the list of files that matched: valid while the list is the same (aufgeloestStand_, its
+    // size). A booking then needs one lookup for the partner, its file and its account.
     struct TAufgeloest {
-        std::string name;
+        TTeilhaberZiel ziel;
         const std::vector<std::string>* dateien;
         std::size_t anzahl;
     };
     std::unordered_map<std::string, TAufgeloest> aufgeloest_;
     std::uint64_t aufgeloestStand_ = 0;
+    TTeilhaberZiel ziel_; // of a name resolved without a file, or outside a replay
 };
 
 // A value a booking would give a file, or that the next closing would compute from the files.

@@ -27,25 +27,26 @@ TBefehlsErgebnis TBuch::Auszahlen(const std::string& teilhaber, const std::strin
         Hinweis(*fehler);
         return {A::Abgelehnt, *fehler};
     }
-    const auto name = TeilhaberAufloesen(teilhaber);
-    if (!name) return {A::Abgelehnt, ablehnung_};
-    if (!TeilhaberExistiert(*name)) {
+    TTeilhaberZiel* ziel = ZielAufloesen(teilhaber);
+    if (!ziel) return {A::Abgelehnt, ablehnung_};
+    const std::string name = ziel->name;
+    if (!TeilhaberExistiert(*ziel)) {
         Hinweis("Dieser Teilhaber existiert nicht.");
-        return {A::Abgelehnt, "Dieser Teilhaber existiert nicht.", *name};
+        return {A::Abgelehnt, "Dieser Teilhaber existiert nicht.", name};
     }
     auto betrag = TextZuBetrag(betragText, region_);
     if (!betrag)
-        return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl.", *name};
+        return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl.", name};
     if (!ui_.Frage("Ist der Eigenanteil auf dem Bankkonto?", "Leistungsbuchung"))
-        return {A::Abgebrochen, {}, *name};
-    if (!TeilhaberAuszahlung(*name, *betrag, Heute())) {
-        if (!ablehnung_.empty()) return {A::Abgelehnt, ablehnung_, *name};
+        return {A::Abgebrochen, {}, name};
+    if (!TeilhaberAuszahlung(*ziel, *betrag, Heute())) {
+        if (!ablehnung_.empty()) return {A::Abgelehnt, ablehnung_, name};
         return {A::Still,
                 "Die Auszahlung wurde nicht gebucht: Betrag oder Sozialanteil liegen "
                 "außerhalb der Grenzen der Aufteilung.",
-                *name};
+                name};
     }
-    return {A::Ausgefuehrt, {}, *name};
+    return {A::Ausgefuehrt, {}, name};
 }
 
 std::pair<std::string, std::string> TBuch::Vorschau(const std::string& betragText) const {
@@ -63,14 +64,22 @@ std::pair<std::string, std::string> TBuch::Vorschau(const std::string& betragTex
 }
 
 bool TBuch::TeilhaberAuszahlung(const std::string& Teilhaber, Currency Betrag, TDateTime Datum) {
+    TTeilhaberZiel ziel{Teilhaber, TeilhaberDateiName(Teilhaber)};
+    return TeilhaberAuszahlung(ziel, Betrag, Datum);
+}
+
+bool TBuch::TeilhaberAuszahlung(TTeilhaberZiel& ziel, Currency Betrag, TDateTime Datum) {
     ablehnung_.clear();
-    if (auto fehler = TeilhaberNameFehler(Teilhaber)) throw TQvtFehler(*fehler);
-    const std::string datei = TeilhaberDateiName(Teilhaber);
-    if (!tx_.Existiert(datei)) {
+    const std::string& Teilhaber = ziel.name;
+    if (!ziel.nameGeprueft) {
+        if (auto fehler = TeilhaberNameFehler(Teilhaber)) throw TQvtFehler(*fehler);
+        ziel.nameGeprueft = true;
+    }
+    if (!TeilhaberExistiert(ziel)) {
         Hinweis("Teilhaberdatei existiert nicht");
         return false;
     }
-    const auto ini = TeilhaberStore(datei); // done with on every path
+    const auto ini = TeilhaberStore(ziel); // done with on every path
     TTeilhaberKonto& t = *ini;
     using S = TTeilhaberKonto::TSumme;
     const Currency anteil = RealZuCurrency(Pakt().ReadFloat(Sozialanteil, Fehlwert));

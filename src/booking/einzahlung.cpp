@@ -31,21 +31,30 @@ TBefehlsErgebnis TBuch::Einzahlen(const std::string& teilhaber, const std::strin
     }
     auto betrag = TextZuBetrag(betragText, region_);
     if (!betrag) return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl."};
-    const auto name = TeilhaberAufloesen(teilhaber);
-    if (!name) return {A::Abgelehnt, ablehnung_};
-    if (!TeilhaberEinzahlung(*name, buchMonat_, *betrag, Heute()))
-        return {A::Abgelehnt, ablehnung_, *name};
-    return {A::Ausgefuehrt, {}, *name};
+    TTeilhaberZiel* ziel = ZielAufloesen(teilhaber);
+    if (!ziel) return {A::Abgelehnt, ablehnung_};
+    if (!TeilhaberEinzahlung(*ziel, buchMonat_, *betrag, Heute()))
+        return {A::Abgelehnt, ablehnung_, ziel->name};
+    return {A::Ausgefuehrt, {}, ziel->name};
 }
 
 bool TBuch::TeilhaberEinzahlung(const std::string& Teilhaber, const std::string& Monat,
                                 Currency Betrag, TDateTime Datum) {
-    if (auto fehler = TeilhaberNameFehler(Teilhaber)) throw TQvtFehler(*fehler);
+    TTeilhaberZiel ziel{Teilhaber, TeilhaberDateiName(Teilhaber)};
+    return TeilhaberEinzahlung(ziel, Monat, Betrag, Datum);
+}
+
+bool TBuch::TeilhaberEinzahlung(TTeilhaberZiel& ziel, const std::string& Monat, Currency Betrag,
+                                TDateTime Datum) {
+    const std::string& Teilhaber = ziel.name;
+    if (!ziel.nameGeprueft) {
+        if (auto fehler = TeilhaberNameFehler(Teilhaber)) throw TQvtFehler(*fehler);
+        ziel.nameGeprueft = true;
+    }
     KassenKonto(); // no deposit without an open cash file
 
-    const std::string datei = TeilhaberDateiName(Teilhaber);
-    const bool existierte = tx_.Existiert(datei);
-    const auto ini = TeilhaberStore(datei); // done with on every path
+    const bool existierte = TeilhaberExistiert(ziel);
+    const auto ini = TeilhaberStore(ziel); // done with on every path
     TTeilhaberKonto& t = *ini;
     using S = TTeilhaberKonto::TSumme;
     using A = TTeilhaberKonto::TAnzahl;

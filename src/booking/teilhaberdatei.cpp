@@ -4,34 +4,17 @@
 
 namespace qvt {
 
-std::optional<std::string> TBuch::TeilhaberAufloesen(const std::string& teilhaber) {
-    // A replay asks for the same partners again and again: what they resolved to stays while
-    // the folder's names do.
-    if (wiedergabe_) {
-        if (aufgeloestStand_ != tx_.OhneFallStand()) {
-            aufgeloest_.clear();
-            aufgeloestStand_ = tx_.OhneFallStand();
-        }
-        if (const auto it = aufgeloest_.find(teilhaber);
-            it != aufgeloest_.end() && it->second.dateien->size() == it->second.anzahl)
-            return it->second.name;
-    }
+std::optional<std::string> TBuch::TeilhaberAufloesen(const std::string& teilhaber,
+                                                     const std::vector<std::string>** gefunden) {
     const std::string name = TeilhaberDateiName(teilhaber);
     const std::vector<std::string>& dateien = tx_.GleichOhneFall(name);
-    // Not so without a file: the one a booking makes may be another's in letter case.
-    const auto gefunden = [&](std::string aufgeloest) {
-        if (wiedergabe_ && !dateien.empty() && aufgeloestStand_ == tx_.OhneFallStand())
-            aufgeloest_.insert_or_assign(teilhaber,
-                                         TAufgeloest{aufgeloest, &dateien, dateien.size()});
-        return aufgeloest;
-    };
-    if (dateien.empty() || (dateien.size() == 1 && dateien.front() == name))
-        return gefunden(teilhaber);
+    if (gefunden) *gefunden = &dateien;
+    if (dateien.empty() || (dateien.size() == 1 && dateien.front() == name)) return teilhaber;
     constexpr std::string_view Endung = ".qvt";
     const std::string& datei = dateien.front();
     if (dateien.size() == 1 && datei.size() > Endung.size() &&
         datei.compare(datei.size() - Endung.size(), Endung.size(), Endung) == 0)
-        return gefunden(datei.substr(0, datei.size() - Endung.size()));
+        return datei.substr(0, datei.size() - Endung.size());
     // On the desktops these would be one file; here the book cannot tell which it means.
     std::string namen;
     for (std::size_t i = 0; i < dateien.size(); ++i)
@@ -47,6 +30,49 @@ std::optional<std::string> TBuch::TeilhaberAufloesen(const std::string& teilhabe
                            namen + ". Bitte nur eine davon behalten.";
     Hinweis(ablehnung_);
     return std::nullopt;
+}
+
+TBuch::TTeilhaberZiel* TBuch::BekanntesZiel(const std::string& teilhaber) {
+    // A replay asks for the same partners again and again: what they resolved to stays while
+    // the folder's names do.
+    if (!wiedergabe_) return nullptr;
+    if (aufgeloestStand_ != tx_.OhneFallStand()) {
+        aufgeloest_.clear();
+        aufgeloestStand_ = tx_.OhneFallStand();
+        return nullptr;
+    }
+    const auto it = aufgeloest_.find(teilhaber);
+    if (it == aufgeloest_.end() || it->second.dateien->size() != it->second.anzahl) return nullptr;
+    return &it->second.ziel;
+}
+
+TBuch::TTeilhaberZiel* TBuch::ZielAufloesen(const std::string& teilhaber) {
+    if (wiedergabe_ && aufgeloestStand_ != tx_.OhneFallStand()) {
+        aufgeloest_.clear();
+        aufgeloestStand_ = tx_.OhneFallStand();
+    }
+    const std::vector<std::string>* dateien = nullptr;
+    auto name = TeilhaberAufloesen(teilhaber, &dateien);
+    if (!name) return nullptr;
+    TTeilhaberZiel* ziel = &ziel_;
+    // Not so without a file: the one a booking makes may be another's in letter case.
+    if (wiedergabe_ && !dateien->empty() && aufgeloestStand_ == tx_.OhneFallStand()) {
+        TAufgeloest& a = aufgeloest_[teilhaber];
+        a.dateien = dateien;
+        a.anzahl = dateien->size();
+        ziel = &a.ziel;
+    }
+    if (ziel->name != *name || ziel->datei.empty()) {
+        ziel->datei = TeilhaberDateiName(*name);
+        ziel->name = std::move(*name);
+        ziel->konto = nullptr;
+        ziel->nameGeprueft = false;
+    }
+    return ziel;
+}
+
+bool TBuch::TeilhaberExistiert(const TTeilhaberZiel& ziel) {
+    return ziel.konto ? tx_.Existiert(ziel.konto->Griff()) : tx_.Existiert(ziel.datei);
 }
 
 } // namespace qvt

@@ -224,6 +224,17 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         if (!stumm_) ui_.Uebersprungen(nr, grund);
     };
 
+    // The partner a line names; null when it names none, the line skipped or its notice shown.
+    // A name a replay has resolved before passed its check then.
+    auto zielFuer = [&](std::size_t nr, const std::string& teilhaber) -> TTeilhaberZiel* {
+        if (TTeilhaberZiel* bekannt = BekanntesZiel(teilhaber)) return bekannt;
+        if (auto fehler = TeilhaberNameFehler(teilhaber)) {
+            ueberspringen(nr, *fehler);
+            return nullptr;
+        }
+        return ZielAufloesen(teilhaber); // a notice says why not
+    };
+
     // The partner stores stay open through the lines: closed before the unit is written or
     // dropped, whichever way the lines end. Not so line by line, where every line commits.
     wiedergabe_ = !zeilenweise_;
@@ -264,23 +275,13 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
                 ueberspringen(nr, "Betrag \"" + betragText + "\" ist keine gültige Zahl");
                 continue;
             }
-            if (auto fehler = TeilhaberNameFehler(teilhaber)) {
-                ueberspringen(nr, *fehler);
-                continue;
-            }
-            const auto name = TeilhaberAufloesen(teilhaber); // a notice says why not
-            if (name && TeilhaberEinzahlung(*name, buchMonat_, *betrag, datum)) ++bilanz.buchungen;
+            TTeilhaberZiel* ziel = zielFuer(nr, teilhaber);
+            if (ziel && TeilhaberEinzahlung(*ziel, buchMonat_, *betrag, datum)) ++bilanz.buchungen;
         } else if (wort == "Auszahlg") {
-            std::string teilhaber = item[1];
-            if (auto fehler = TeilhaberNameFehler(teilhaber)) {
-                ueberspringen(nr, *fehler);
-                continue;
-            }
-            const auto name = TeilhaberAufloesen(teilhaber);
-            if (!name) continue; // its notice says why
-            teilhaber = *name;
-            if (!TeilhaberExistiert(teilhaber)) {
-                ueberspringen(nr, "Teilhaber \"" + teilhaber + "\" hat keine Datei");
+            TTeilhaberZiel* ziel = zielFuer(nr, item[1]);
+            if (!ziel) continue;
+            if (!TeilhaberExistiert(*ziel)) {
+                ueberspringen(nr, "Teilhaber \"" + ziel->name + "\" hat keine Datei");
                 continue;
             }
             const std::string& betragText = item[2];
@@ -289,7 +290,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
                 ueberspringen(nr, "Betrag \"" + betragText + "\" ist keine gültige Zahl");
                 continue;
             }
-            if (TeilhaberAuszahlung(teilhaber, *betrag, datum))
+            if (TeilhaberAuszahlung(*ziel, *betrag, datum))
                 ++bilanz.buchungen;
             else if (ablehnung_.empty()) // else the refusal's notice has said why
                 ueberspringen(nr, "Aufteilung abgelehnt: Betrag oder Sozialanteil außerhalb der "

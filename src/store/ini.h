@@ -66,6 +66,9 @@ public:
     // file and the line; empty when the file as loaded can be saved.
     std::optional<std::string> Verlustfehler() const;
 
+    // What the store passes to the transaction for its file.
+    TTransaktion::TEintrag* Griff() const { return eintrag_; }
+
 private:
     std::string dateiname_;
     TTransaktion& tx_;

@@ -23,6 +23,8 @@ public:
 
     virtual ~TTeilhaberKonto() = default;
     virtual const std::string& Dateiname() const = 0;
+    // What the account passes to the transaction for its file, while it is open.
+    virtual TTransaktion::TEintrag* Griff() const = 0;
     // The head of a new file: the partner's name, the totals and counts at zero.
     virtual void Anlegen(std::string_view teilhaber) = 0;
     // The month's deposit, under its key ("JJJJMM_1").
@@ -46,6 +48,7 @@ class TTeilhaberIni : public TTeilhaberKonto {
 public:
     explicit TTeilhaberIni(std::unique_ptr<TIniStore> store) : store_(std::move(store)) {}
     const std::string& Dateiname() const override { return store_->Dateiname(); }
+    TTransaktion::TEintrag* Griff() const override { return store_->Griff(); }
     void Anlegen(std::string_view teilhaber) override;
     bool HatEinzahlung(std::string_view schluessel) const override;
     void Einzahlung(std::string_view schluessel, double betrag) override;
@@ -72,8 +75,8 @@ private:
     // A total as a store keeps it: a number that composes as RealText would, or that text.
     struct TWert {
         double zahl = 0;
-        char trenner = ','; // of a number
-        std::string text;   // when kept as text
+        char trenner = ',';                        // of a number
+        std::string text;                          // when kept as text
         void Setze(double wert, const TRegion& r); // as a store writes it
         double Lies(const TRegion& r) const;       // as a store reads it back
     };
@@ -138,6 +141,7 @@ public:
     ~TTeilhaberAkte() override;
 
     const std::string& Dateiname() const override { return datei_; }
+    TTransaktion::TEintrag* Griff() const override { return eintrag_; }
     void Anlegen(std::string_view teilhaber) override;
     bool HatEinzahlung(std::string_view schluessel) const override;
     void Einzahlung(std::string_view schluessel, double betrag) override;

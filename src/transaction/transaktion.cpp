@@ -355,6 +355,11 @@ bool TTransaktion::Existiert(const std::string& name) {
     return false;
 }
 
+bool TTransaktion::Existiert(const TEintrag* griff) {
+    if (!griff) throw std::logic_error("a question for a file that is not open");
+    return tiefe_ > 0 ? griff->existiert : Existiert(griff->name);
+}
+
 bool TTransaktion::FehltGanz(const std::string& name) {
     const TEintrag* e = Eintrag(name);
     return tiefe_ > 0 && e && e->fehlt && !e->existiert;

@@ -76,6 +76,9 @@ public:
 
     // True for a regular file, as the unit saved it or as it is on disk.
     bool Existiert(const std::string& name);
+    struct TEintrag;
+    // The same for a file a store has open, by what it passes for it (see Oeffne).
+    bool Existiert(const TEintrag* griff);
     // True when Existiert found nothing of the name on disk and the unit has not made it: a
     // save creates the file.
     bool FehltGanz(const std::string& name);
@@ -97,7 +100,6 @@ public:
     // disk (empty when there is no file). One store at a time; throws when another has it.
     // griff, when given, is what the store passes to the calls below in place of the name:
     // valid until it closes the file, since an open file's entry stays where it is.
-    struct TEintrag;
     using TLeser = std::shared_ptr<TDateiInhalt> (*)(std::string_view bytes);
     std::shared_ptr<TDateiInhalt> Oeffne(const std::string& name, TLeser lesen,
                                          TEintrag** griff = nullptr);

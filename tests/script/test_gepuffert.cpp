@@ -131,6 +131,18 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
              geschichte.substr(mitte),
          {},
          {}},
+        // One partner under several letter cases, the first of them making the file; a new
+        // partner whose first deposit is refused has no file for a withdrawal after it.
+        {"schreibweisenUndAbgelehnte",
+         geschichte.substr(0, mitte) +
+             "Einzahlg,Neuling,100\r\nAuszahlg,NEULING,5\r\nEinzahlg,neuling,100\r\n"
+             "Auszahlg,neuling,6\r\nEinzahlg,Riese,900000000000000\r\n"
+             "Einzahlg,Titan,900000000000000\r\nAuszahlg,Titan,5\r\n"
+             "Auszahlg,Spaeter,5\r\nEinzahlg,spaeter,100\r\nAuszahlg,SPAETER,\"1,5\"\r\n"
+             "Auszahlg,titan,5\r\n" +
+             geschichte.substr(mitte),
+         {},
+         {}},
     };
     for (const auto& [name, skript, ordner, vorher] : faelle) {
         SCOPED_TRACE(name);
@@ -161,6 +173,13 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
                       0u)
                 << a.hinweise[0];
             EXPECT_NE(a.dateien.at("Neuling.qvt").find("_2="), std::string::npos);
+        }
+        if (std::string(name) == "schreibweisenUndAbgelehnte") {
+            EXPECT_EQ(a.dateien.count("NEULING.qvt") + a.dateien.count("Titan.qvt") +
+                          a.dateien.count("titan.qvt") + a.dateien.count("SPAETER.qvt"),
+                      0u);
+            EXPECT_NE(a.dateien.at("Neuling.qvt").find("AnzahlAusz=2"), std::string::npos);
+            EXPECT_NE(a.dateien.at("spaeter.qvt").find("AnzahlAusz=1"), std::string::npos);
         }
         if (std::string(name) == "vorhandeneDatei") {
             EXPECT_EQ(a.dateien.count("Teilhaber02.qvt"), 0u);
