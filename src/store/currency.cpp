@@ -19,22 +19,13 @@ constexpr long double Cent = static_cast<long double>(0.01);
 } // namespace
 
 long double RundeHalbGerade(long double v) {
-    constexpr long double Zwei62 = 4611686018427387904.0L;
-    if (v != 0 && v > -Zwei62 && v < Zwei62) {
-        // Every split of an amount rounds here: below 2^62 the whole part fits an integer, so
-        // no library call is needed. The same results as below, zero's sign included.
-        auto ganz = static_cast<std::int64_t>(v); // toward zero
-        if (static_cast<long double>(ganz) > v) --ganz;
-        const long double rest = v - static_cast<long double>(ganz); // exact
-        if (rest > 0.5L || (rest == 0.5L && (ganz & 1) != 0)) ++ganz;
-        return static_cast<long double>(ganz);
-    }
-    if (!std::isfinite(v)) return v;
-    const long double unten = std::floor(v);
-    const long double rest = v - unten; // exact: v and floor(v) share their leading bits
-    if (rest > 0.5L) return unten + 1.0L;
-    if (rest < 0.5L) return unten;
-    return std::fmod(unten, 2.0L) == 0.0L ? unten : unten + 1.0L;
+    // Zero keeps its sign; what is not finite stays as it is.
+    if (v == 0 || !std::isfinite(v)) return v;
+    // The default rounding is to nearest, ties to even, and nothing in the program changes it:
+    // rint rounds so in one instruction, where a conversion to an integer switches the rounding
+    // mode twice, which stalls the arithmetic of every split and total.
+    const long double r = std::rint(v);
+    return r == 0 ? 0.0L : r; // a value that rounds to zero gives +0, as an integer would
 }
 
 bool ImWaehrungsbereich(long double v) {
@@ -49,7 +40,7 @@ Currency RealZuCurrency(long double v) {
         std::snprintf(text, sizeof text, "%.19Lg", v);
         throw TQvtFehler(std::string("Der Wert ") + text + " liegt außerhalb des Währungsbereichs");
     }
-    return Currency{static_cast<std::int64_t>(r)};
+    return Currency{std::llrint(r)}; // r is whole: exact, without switching the rounding mode
 }
 
 double UpdateRegelPlus(double alt, Currency betrag) {
