@@ -311,9 +311,13 @@ void TBuch::PaktNeu(TDateTime Datum) {
 void TBuch::KassendateiAuf(const std::string& Monat, TDateTime Datum) {
     const std::string name = KassenDateiName(Monat);
     const bool existierte = tx_.Existiert(name);
+    // A replay's months are much alike: the next gets room for as much as the last held.
+    const auto* vormonat = dynamic_cast<const TKassenAkte*>(kasse_.get());
+    const TKassenAkte::TUmfang umfang = vormonat ? vormonat->Umfang() : TKassenAkte::TUmfang{};
     kasse_.reset(); // released without saving: every operation saved its changes
     // A month a replay opens anew is held in the cash file's own form until its closing.
-    if (wiedergabe_ && tx_.FehltGanz(name)) kasse_ = TKassenAkte::Oeffne(name, tx_, region_);
+    if (wiedergabe_ && tx_.FehltGanz(name))
+        kasse_ = TKassenAkte::Oeffne(name, tx_, region_, umfang);
     Currency uebertrag{0};
     bool initialisieren = !existierte;
     if (!kasse_) {

@@ -117,10 +117,17 @@ bool GleichOhneFall(std::string_view a, std::string_view b) {
     return true;
 }
 
+void TPositionsIndex::Reserviere(std::size_t n) {
+    std::size_t groesse = plaetze_.empty() ? 8 : plaetze_.size();
+    while (groesse < 2 * n)
+        groesse *= 2;
+    if (groesse == plaetze_.size()) return;
+    Wachse(groesse);
+}
 
-void TPositionsIndex::Wachse() {
+void TPositionsIndex::Wachse(std::size_t groesse) {
     std::vector<TPlatz> alt = std::move(plaetze_);
-    plaetze_.assign(alt.empty() ? 8 : alt.size() * 2, TPlatz{});
+    plaetze_.assign(groesse ? groesse : alt.empty() ? 8 : alt.size() * 2, TPlatz{});
     const std::size_t maske = plaetze_.size() - 1;
     for (const TPlatz& p : alt) {
         if (p.pos1 == 0) continue;

@@ -135,6 +135,8 @@ public:
         if (p.pos1 == 0) ++anzahl_;
         p = {h, static_cast<std::uint32_t>(pos + 1)};
     }
+    // Room for n keys at once, for an index whose size is known ahead: no growing on the way.
+    void Reserviere(std::size_t n);
     template <class TGleich> void Entferne(std::uint32_t h, TGleich gleich) {
         if (plaetze_.empty()) return;
         const std::size_t maske = plaetze_.size() - 1;
@@ -165,7 +167,7 @@ private:
             if (p.pos1 == 0 || (p.hash == h && gleich(p.pos1 - 1))) return i;
         }
     }
-    void Wachse();
+    void Wachse(std::size_t groesse = 0); // to groesse slots, else twice as many
     std::vector<TPlatz> plaetze_;
     std::size_t anzahl_ = 0;
 };
@@ -237,6 +239,7 @@ public:
         template <class TNameVon>
         void Setze(std::string_view name, std::uint32_t h, std::size_t pos, TNameVon nameVon);
         template <class TNameVon> void Entferne(std::string_view name, TNameVon nameVon);
+        void Reserviere(std::size_t n) { index_.Reserviere(n); }
 
     private:
         TPositionsIndex index_;

@@ -377,15 +377,34 @@ std::shared_ptr<TDateiInhalt> NeueAkte(std::string_view bytes) {
 } // namespace
 
 std::unique_ptr<TKassenAkte> TKassenAkte::Oeffne(const std::string& datei, TTransaktion& tx,
-                                                 const TRegion& region) {
+                                                 const TRegion& region, const TUmfang& umfang) {
     TTransaktion::TEintrag* griff = nullptr;
     auto inhalt = std::dynamic_pointer_cast<TKassenInhalt>(tx.Oeffne(datei, &NeueAkte, &griff));
     if (!inhalt) {
         tx.Geschlossen(griff);
         return nullptr;
     }
+    if (!inhalt->eroeffnet_) {
+        TKassenInhalt& i = *inhalt;
+        i.tage_.reserve(umfang.tage);
+        i.tageIndex_.Reserviere(umfang.tage);
+        i.namen_.reserve(umfang.namen);
+        i.zeilen_.reserve(umfang.zeilen);
+        i.stuecke_.reserve(umfang.stuecke);
+        i.praefixe_.reserve(umfang.praefixe);
+        i.praefixIndex_.Reserviere(umfang.praefixe);
+        TKassenInhalt::TKopf& kasse = i.koepfe_[Index(TBereich::Kasse)];
+        kasse.zeilen.reserve(umfang.kasse);
+        kasse.index.Reserviere(umfang.kasse);
+    }
     return std::unique_ptr<TKassenAkte>(
         new TKassenAkte(datei, tx, region, std::move(inhalt), griff));
+}
+
+TKassenAkte::TUmfang TKassenAkte::Umfang() const {
+    const TKassenInhalt& i = *inhalt_;
+    return {i.tage_.size(),    i.namen_.size(),    i.zeilen_.size(),
+            i.stuecke_.size(), i.praefixe_.size(), i.koepfe_[Index(TBereich::Kasse)].zeilen.size()};
 }
 
 TKassenAkte::~TKassenAkte() {
