@@ -135,57 +135,42 @@ std::size_t TTeilhaberInhalt::EinzahlungBei(const TStelle& s, std::string_view s
                                     index.begin());
 }
 
-std::size_t TTeilhaberInhalt::Streuwert(const TStelle& s) {
-    // Every byte must reach the low bits the table uses: a day's text differs from the next
-    // in its first bytes (the high ones of vorn[0]) and its last (the high ones of vorn[1]).
-    std::uint64_t h = s.vorn[0] ^ (s.vorn[1] * 0x9E3779B97F4A7C15ull) ^ s.laenge;
-    h ^= h >> 32;
-    h *= 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 29;
-    h *= 0x94D049BB133111EBull;
-    return static_cast<std::size_t>(h ^ (h >> 32));
-}
-
-std::size_t TTeilhaberInhalt::TagBei(const TStelle& s, std::string_view tag) const {
-    if (tage_.empty()) return 0;
-    const std::size_t maske = tage_.size() - 1;
-    for (std::size_t i = Streuwert(s) & maske;; i = (i + 1) & maske)
-        if (tage_[i].anzahl == 0 || Vergleiche(eigen_, tage_[i].text, s, tag) == 0) return i;
-}
-
-void TTeilhaberInhalt::TagDazu(const TStelle& s) {
-    if ((tageBelegt_ + 1) * 2 > tage_.size()) {
-        std::vector<TTag> alt(tage_.empty() ? 16 : tage_.size() * 2);
-        alt.swap(tage_);
-        const std::size_t maske = tage_.size() - 1;
-        for (const TTag& t : alt) {
-            if (t.anzahl == 0) continue;
-            std::size_t i = Streuwert(t.text) & maske;
-            while (tage_[i].anzahl != 0)
-                i = (i + 1) & maske;
-            tage_[i] = t;
-        }
+std::shared_ptr<TTagNummern> TTagNummern::Gemeinsam() {
+    thread_local std::weak_ptr<TTagNummern> gemeinsam;
+    auto n = gemeinsam.lock();
+    if (!n) {
+        n = std::make_shared<TTagNummern>();
+        gemeinsam = n;
     }
-    const std::size_t maske = tage_.size() - 1;
-    std::size_t i = Streuwert(s) & maske;
-    while (tage_[i].anzahl != 0)
-        i = (i + 1) & maske;
-    tage_[i] = {s, 1};
-    ++tageBelegt_;
+    return n;
 }
 
-void TTeilhaberInhalt::TagWeg(std::size_t platz) {
-    // Later entries of the same run move up, so that no search stops at the gap.
-    const std::size_t maske = tage_.size() - 1;
-    for (std::size_t j = (platz + 1) & maske; tage_[j].anzahl != 0; j = (j + 1) & maske) {
-        const std::size_t heim = Streuwert(tage_[j].text) & maske;
-        if (((j - heim) & maske) >= ((j - platz) & maske)) {
-            tage_[platz] = tage_[j];
-            platz = j;
-        }
+std::uint32_t TTagNummern::Nummer(std::string_view tag) {
+    if (!anfaenge_.empty() && GleicheBytes(letzter_, tag)) return letzteNummer_;
+    auto text = [this](std::size_t nr) {
+        return std::string_view(texte_).substr(anfaenge_[nr], anfaenge_[nr + 1] - anfaenge_[nr]);
+    };
+    const auto h = static_cast<std::uint32_t>(std::hash<std::string_view>{}(tag));
+    const auto gleich = [&](std::size_t nr) { return GleicheBytes(text(nr), tag); };
+    std::size_t nr = index_.Finde(h, gleich);
+    if (nr == TPositionsIndex::Keine) {
+        if (anfaenge_.empty()) anfaenge_.push_back(0);
+        nr = anfaenge_.size() - 1;
+        texte_.append(tag);
+        anfaenge_.push_back(static_cast<std::uint32_t>(texte_.size()));
+        index_.Setze(h, nr, gleich);
     }
-    tage_[platz] = TTag{};
-    --tageBelegt_;
+    letzter_.assign(tag);
+    letzteNummer_ = static_cast<std::uint32_t>(nr);
+    return letzteNummer_;
+}
+
+std::size_t TTeilhaberInhalt::TagBei(std::uint32_t nummer) const {
+    if (tage_.empty() || tage_.back().nummer < nummer) return tage_.size();
+    return static_cast<std::size_t>(
+        std::lower_bound(tage_.begin(), tage_.end(), nummer,
+                         [](const TTag& t, std::uint32_t n) { return t.nummer < n; }) -
+        tage_.begin());
 }
 
 std::string TTeilhaberInhalt::Komponiere(const TStand& stand, const std::string& dateiname) const {
@@ -340,9 +325,9 @@ void TTeilhaberAkte::Einzahlung(std::string_view schluessel, double betrag) {
 void TTeilhaberAkte::Auszahlung(std::string_view tag, double eigen, double betrag) {
     TTeilhaberInhalt& i = *inhalt_;
     i.geaendert_ = true;
-    const auto stelle = TTeilhaberInhalt::Stelle(tag, static_cast<std::uint32_t>(i.eigen_.size()));
-    const std::size_t k = i.TagBei(stelle, tag);
-    const bool bekannt = k < i.tage_.size() && i.tage_[k].anzahl != 0;
+    const std::uint32_t nummer = i.nummern_->Nummer(tag);
+    const std::size_t k = i.TagBei(nummer);
+    const bool bekannt = k < i.tage_.size() && i.tage_[k].nummer == nummer;
     const std::uint32_t n = bekannt ? i.tage_[k].anzahl + 1 : 1;
     std::string schluessel(tag);
     schluessel += '_';
@@ -354,7 +339,7 @@ void TTeilhaberAkte::Auszahlung(std::string_view tag, double eigen, double betra
     if (bekannt)
         i.tage_[k].anzahl = n;
     else
-        i.TagDazu(stelle);
+        i.tage_.insert(i.tage_.begin() + static_cast<std::ptrdiff_t>(k), {nummer, 1});
 }
 
 double TTeilhaberAkte::Summe(TSumme s) const {
@@ -403,8 +388,10 @@ void TTeilhaberAkte::Verwerfen() {
          anfang = i.eigen_.find('\n', anfang) + 1) {
         const std::string_view zeile = std::string_view(i.eigen_).substr(anfang);
         const std::string_view tag = zeile.substr(0, zeile.substr(0, zeile.find('=')).rfind('_'));
-        const std::size_t k = i.TagBei(TTeilhaberInhalt::Stelle(tag, 0), tag);
-        if (i.tage_[k].anzahl != 0 && --i.tage_[k].anzahl == 0) i.TagWeg(k);
+        const std::uint32_t nummer = i.nummern_->Nummer(tag);
+        const std::size_t k = i.TagBei(nummer);
+        if (k < i.tage_.size() && i.tage_[k].nummer == nummer && --i.tage_[k].anzahl == 0)
+            i.tage_.erase(i.tage_.begin() + static_cast<std::ptrdiff_t>(k));
     }
     i.einzahlungen_.resize(g.einzahlungen);
     i.eigen_.resize(g.eigen);

@@ -4,6 +4,7 @@
 // numbers and its bookings as the lines the file will hold, composed into the bytes a store
 // gives the same saves when the file is written.
 #include "store/ini.h"
+#include "store/ini_inhalt.h"
 #include "store/region.h"
 #include "transaction/transaktion.h"
 
@@ -64,6 +65,24 @@ private:
     std::unique_ptr<TIniStore> store_;
 };
 
+// The texts of the days withdrawals are booked on, numbered in the order they first come.
+// Shared by all partner files held at the same time, on the thread that books them.
+class TTagNummern {
+public:
+    // The one the files alive on this thread share; a new one when there are none.
+    static std::shared_ptr<TTagNummern> Gemeinsam();
+    // The day's number; a text not met before gets the next.
+    std::uint32_t Nummer(std::string_view tag);
+
+private:
+    std::string texte_;                   // one after the other
+    std::vector<std::uint32_t> anfaenge_; // of each number's text, and the end
+    TPositionsIndex index_;               // by the texts' hash
+    // A replay books a day's withdrawals one after the other.
+    std::string letzter_;
+    std::uint32_t letzteNummer_ = 0;
+};
+
 // What the transaction holds of a partner file that was not there; only the bookings of a
 // replay change it. Bytes gives the state last saved.
 class TTeilhaberInhalt : public TDateiInhalt {
@@ -86,9 +105,9 @@ private:
         std::int32_t anzahlen[2] = {0, 0};
         std::size_t einzahlungen = 0, eigen = 0, ausz = 0; // bytes of the lines
     };
-    // Where a key or a day's text is in its section's lines, with its first 16 bytes as two
-    // numbers that compare as the text does: a lookup among a partner's days then reads
-    // nothing of the lines, which a replay of hundreds of partners has long out of the cache.
+    // Where a deposit's key is in its section's lines, with its first 16 bytes as two numbers
+    // that compare as the text does: a lookup among a partner's deposits then reads nothing of
+    // the lines, which a replay of hundreds of partners has long out of the cache.
     // 32 bits: a script holds at most GroessteDatei bytes, a few million lines, and each adds
     // two lines of a few dozen bytes to a partner's, which stay far below 4 GB.
     struct TStelle {
@@ -99,11 +118,10 @@ private:
     // Less than zero, zero or more, as text and s's text compare.
     int Vergleiche(const std::string& zeilen, const TStelle& a, const TStelle& s,
                    std::string_view text) const;
-    // A day's withdrawals: its text in eigen_, and how many it has (none: a free place). Each
+    // A day's withdrawals: the day by its number (TTagNummern), and how many it has. Each
     // took its day's first free key, so the next takes one more.
     struct TTag {
-        TStelle text;
-        std::uint32_t anzahl = 0;
+        std::uint32_t nummer, anzahl;
     };
     std::string Komponiere(const TStand& stand, const std::string& dateiname) const;
     std::string_view Text(const std::string& zeilen, TStelle s) const {
@@ -112,21 +130,20 @@ private:
     // The lower bound: the months' deposits mostly come in order, so the last is looked at
     // first.
     std::size_t EinzahlungBei(const TStelle& s, std::string_view schluessel) const;
-    // The day's place in tage_, or the free one where it goes.
-    std::size_t TagBei(const TStelle& s, std::string_view tag) const;
-    void TagDazu(const TStelle& s); // with one withdrawal
-    static std::size_t Streuwert(const TStelle& s);
-    void TagWeg(std::size_t platz);
+    // Where the day of number nummer is in tage_, or where it goes.
+    std::size_t TagBei(std::uint32_t nummer) const;
 
     std::string teilhaber_;
     TStand gespeichert_, jetzt_; // jetzt_: its byte counts are those of the texts
     // The sections' lines as the file holds them: "key=value" and CR LF, in UTF-8.
     std::string einzahlungen_, eigen_, ausz_;
     std::vector<TStelle> einzahlungIndex_; // the deposits' keys, in order
-    // The days by their texts' hash, at most half full: days come in no order a search could
-    // use, and a sorted list would move half its entries for each new one.
+    // The days with withdrawals, by number: a script books its days mostly in the order it
+    // first names them, so a new day goes at the end, where the list was last written. A
+    // table by the days' texts would be read at a random place for every withdrawal, which a
+    // replay of hundreds of partners has long out of the cache.
     std::vector<TTag> tage_;
-    std::size_t tageBelegt_ = 0;
+    std::shared_ptr<TTagNummern> nummern_ = TTagNummern::Gemeinsam();
     bool geaendert_ = false; // since the last save
 };
 

@@ -121,25 +121,29 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
          {{"A_Anwaltshonorare199705.qvt",
            AlsDatei("[Honorare]\nHonorare aus Ausbuchungen=1\n\n")}}},
         // Two withdrawals a day by one partner, and one the cash file's balance refuses after
-        // the partner's side took it: it is taken back there too.
+        // the partner's side took it: it is taken back there too, and its key is free again.
         {"auszahlungenAmSelbenTag",
          geschichte.substr(0, mitte) +
              "Einzahlg,Neuling,100\r\nAuszahlg,Neuling,\"7,77\"\r\nAuszahlg,Neuling,8\r\n"
              "Einzahlg,Grossa,100\r\nEinzahlg,Grossb,100\r\n"
              "Auszahlg,Grossa,500000000000000\r\nAuszahlg,Grossb,500000000000000\r\n"
-             "Auszahlg,Neuling,9\r\n" +
+             "Auszahlg,Neuling,9\r\nAuszahlg,Grossb,5\r\n" +
              geschichte.substr(mitte),
          {},
          {}},
         // One partner under several letter cases, the first of them making the file; a new
-        // partner whose first deposit is refused has no file for a withdrawal after it.
+        // partner whose first deposit is refused has no file for a withdrawal after it; a day
+        // booked again after a later one.
         {"schreibweisenUndAbgelehnte",
          geschichte.substr(0, mitte) +
              "Einzahlg,Neuling,100\r\nAuszahlg,NEULING,5\r\nEinzahlg,neuling,100\r\n"
              "Auszahlg,neuling,6\r\nEinzahlg,Riese,900000000000000\r\n"
              "Einzahlg,Titan,900000000000000\r\nAuszahlg,Titan,5\r\n"
              "Auszahlg,Spaeter,5\r\nEinzahlg,spaeter,100\r\nAuszahlg,SPAETER,\"1,5\"\r\n"
-             "Auszahlg,titan,5\r\n" +
+             "Auszahlg,titan,5\r\nDatum,09.07.1997\r\nAuszahlg,Neuling,1\r\n"
+             "Datum,08.07.1997\r\nAuszahlg,spaeter,1\r\nAuszahlg,Neuling,2\r\n"
+             "Datum,09.07.1997\r\nAuszahlg,neuling,3\r\nDatum,08.07.1997\r\n"
+             "Auszahlg,NEULING,4\r\n" +
              geschichte.substr(mitte),
          {},
          {}},
@@ -173,13 +177,18 @@ TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
                       0u)
                 << a.hinweise[0];
             EXPECT_NE(a.dateien.at("Neuling.qvt").find("_2="), std::string::npos);
+            // The refused withdrawal's key is free again for the next on its day.
+            EXPECT_NE(a.dateien.at("Grossb.qvt").find("_1="), std::string::npos);
+            EXPECT_EQ(a.dateien.at("Grossb.qvt").find("_2="), std::string::npos);
         }
         if (std::string(name) == "schreibweisenUndAbgelehnte") {
             EXPECT_EQ(a.dateien.count("NEULING.qvt") + a.dateien.count("Titan.qvt") +
                           a.dateien.count("titan.qvt") + a.dateien.count("SPAETER.qvt"),
                       0u);
-            EXPECT_NE(a.dateien.at("Neuling.qvt").find("AnzahlAusz=2"), std::string::npos);
-            EXPECT_NE(a.dateien.at("spaeter.qvt").find("AnzahlAusz=1"), std::string::npos);
+            EXPECT_NE(a.dateien.at("Neuling.qvt").find("AnzahlAusz=6"), std::string::npos);
+            EXPECT_NE(a.dateien.at("Neuling.qvt").find("08.07.1997_2="), std::string::npos);
+            EXPECT_NE(a.dateien.at("Neuling.qvt").find("09.07.1997_2="), std::string::npos);
+            EXPECT_NE(a.dateien.at("spaeter.qvt").find("AnzahlAusz=2"), std::string::npos);
         }
         if (std::string(name) == "vorhandeneDatei") {
             EXPECT_EQ(a.dateien.count("Teilhaber02.qvt"), 0u);
