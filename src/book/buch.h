@@ -174,7 +174,7 @@ private:
     };
     // A replay's partner by the name as typed, as it resolved before, while that still holds
     // (see aufgeloest_): null when it must be resolved (ZielAufloesen).
-    TTeilhaberZiel* BekanntesZiel(const std::string& teilhaber);
+    TTeilhaberZiel* BekanntesZiel(std::string_view teilhaber);
     // Resolves a typed name whose check has passed (TeilhaberAufloesen); null, with its
     // notice, when it denotes no partner. Valid until the next call, or in a replay while
     // BekanntesZiel would give it.
@@ -262,7 +262,14 @@ private:
         const std::vector<std::string>* dateien;
         std::size_t anzahl;
     };
-    std::unordered_map<std::string, TAufgeloest> aufgeloest_;
+    // Looked up by the line's text of the name, which needs no string of its own.
+    struct TNamensHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::string, TAufgeloest, TNamensHash, std::equal_to<>> aufgeloest_;
     std::uint64_t aufgeloestStand_ = 0;
     TTeilhaberZiel ziel_; // of a name resolved without a file, or outside a replay
 };

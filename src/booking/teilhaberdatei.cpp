@@ -32,7 +32,7 @@ std::optional<std::string> TBuch::TeilhaberAufloesen(const std::string& teilhabe
     return std::nullopt;
 }
 
-TBuch::TTeilhaberZiel* TBuch::BekanntesZiel(const std::string& teilhaber) {
+TBuch::TTeilhaberZiel* TBuch::BekanntesZiel(std::string_view teilhaber) {
     // A replay asks for the same partners again and again: what they resolved to stays while
     // the folder's names do.
     if (!wiedergabe_) return nullptr;

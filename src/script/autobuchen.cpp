@@ -80,24 +80,33 @@ std::string LiesSkript(const std::string& name) {
     return inhalt;
 }
 
-// The items of a script line as UTF-8: converted in place once, as few lines have a byte from
-// 80 on.
+// The items of a script line as UTF-8, split into storage kept from line to line: converted
+// once, as few lines have a byte from 80 on.
 class TZeilenItems {
 public:
-    TZeilenItems(std::vector<std::string>& items, bool utf8) : items_(items) {
-        if (!utf8)
-            for (std::string& item : items)
-                if (!NurAscii(item)) item = Cp1252ZuUtf8(item);
+    explicit TZeilenItems(bool utf8) : utf8_(utf8) {}
+    void Lies(std::string_view zeile) {
+        KommaText(zeile, teile_);
+        if (utf8_) return;
+        sichten_.clear();
+        for (std::size_t i = 0; i < teile_.Anzahl(); ++i)
+            sichten_.push_back(teile_[i]);
+        if (umgewandelt_.size() < sichten_.size()) umgewandelt_.resize(sichten_.size());
+        for (std::size_t i = 0; i < sichten_.size(); ++i)
+            if (!NurAscii(sichten_[i])) sichten_[i] = umgewandelt_[i] = Cp1252ZuUtf8(sichten_[i]);
     }
-    std::size_t Anzahl() const { return items_.size(); }
-    const std::string& operator[](std::size_t i) const {
-        if (i >= items_.size())
+    std::size_t Anzahl() const { return teile_.Anzahl(); }
+    std::string_view operator[](std::size_t i) const {
+        if (i >= Anzahl())
             throw TQvtFehler("Listenindex überschreitet das Maximum (" + std::to_string(i) + ")");
-        return items_[i];
+        return utf8_ ? teile_[i] : sichten_[i];
     }
 
 private:
-    const std::vector<std::string>& items_;
+    bool utf8_;
+    TKommaTeile teile_;
+    std::vector<std::string_view> sichten_; // of a single-byte script: with the conversions
+    std::vector<std::string> umgewandelt_;  // by the items' places
 };
 
 // Editors on these desktops save a script as UTF-8, with or without a byte-order mark: a
@@ -214,9 +223,11 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
     const std::size_t ende = std::min(bis, anzahl);
     zeilen.VonVorn();
 
-    auto zuDatum = [&](const std::string& text) {
+    auto zuDatum = [&](std::string_view text) {
         auto d = TextZuDatumZeit(text, region_, Heute());
-        if (!d) throw TQvtFehler("'" + text + "' ist keine gültige Datums- und Uhrzeitangabe");
+        if (!d)
+            throw TQvtFehler("'" + std::string(text) +
+                             "' ist keine gültige Datums- und Uhrzeitangabe");
         return *d;
     };
     auto ueberspringen = [&](std::size_t nr, const std::string& grund) {
@@ -226,13 +237,13 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
 
     // The partner a line names; null when it names none, the line skipped or its notice shown.
     // A name a replay has resolved before passed its check then.
-    auto zielFuer = [&](std::size_t nr, const std::string& teilhaber) -> TTeilhaberZiel* {
+    auto zielFuer = [&](std::size_t nr, std::string_view teilhaber) -> TTeilhaberZiel* {
         if (TTeilhaberZiel* bekannt = BekanntesZiel(teilhaber)) return bekannt;
         if (auto fehler = TeilhaberNameFehler(teilhaber)) {
             ueberspringen(nr, *fehler);
             return nullptr;
         }
-        return ZielAufloesen(teilhaber); // a notice says why not
+        return ZielAufloesen(std::string(teilhaber)); // a notice says why not
     };
 
     // The partner stores stay open through the lines: closed before the unit is written or
@@ -243,7 +254,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         ~TSchliessen() { buch.TeilhaberStoresSchliessen(); }
     } schliessen{*this};
 
-    std::vector<std::string> roh;
+    TZeilenItems item(zeilen.Utf8());
     for (std::size_t i = 0; i < ende; ++i) {
         zeile = i;
         if (zeilenweise_ && i > 0) {
@@ -254,25 +265,26 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         const std::size_t nr = i + 1;
         std::string_view text;
         zeilen.Naechste(text);
-        KommaText(text, roh);
-        if (roh.empty()) continue;
-        const TZeilenItems item(roh, zeilen.Utf8());
-        const std::string& wort = item[0];
+        item.Lies(text);
+        if (item.Anzahl() == 0) continue;
+        const std::string_view wort = item[0];
         if (wort == "NeuPakt") {
             datum = zuDatum(item[1]);
             PaktNeu(datum);
         } else if (wort == "Datum") {
             datum = zuDatum(item[1]);
         } else if (wort == "Einzahlg") {
-            const std::string& teilhaber = item[1];
+            const std::string_view teilhaber = item[1];
             if (ZeichenAnzahl(teilhaber) <= 3) {
-                ueberspringen(nr, "Teilhabername \"" + teilhaber + "\" hat höchstens drei Zeichen");
+                ueberspringen(nr, "Teilhabername \"" + std::string(teilhaber) +
+                                      "\" hat höchstens drei Zeichen");
                 continue;
             }
-            const std::string& betragText = item[2];
+            const std::string_view betragText = item[2];
             auto betrag = TextZuBetrag(betragText, region_);
             if (!betrag) {
-                ueberspringen(nr, "Betrag \"" + betragText + "\" ist keine gültige Zahl");
+                ueberspringen(nr,
+                              "Betrag \"" + std::string(betragText) + "\" ist keine gültige Zahl");
                 continue;
             }
             TTeilhaberZiel* ziel = zielFuer(nr, teilhaber);
@@ -284,10 +296,11 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
                 ueberspringen(nr, "Teilhaber \"" + ziel->name + "\" hat keine Datei");
                 continue;
             }
-            const std::string& betragText = item[2];
+            const std::string_view betragText = item[2];
             auto betrag = TextZuBetrag(betragText, region_);
             if (!betrag) {
-                ueberspringen(nr, "Betrag \"" + betragText + "\" ist keine gültige Zahl");
+                ueberspringen(nr,
+                              "Betrag \"" + std::string(betragText) + "\" ist keine gültige Zahl");
                 continue;
             }
             if (TeilhaberAuszahlung(*ziel, *betrag, datum))
@@ -296,11 +309,11 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
                 ueberspringen(nr, "Aufteilung abgelehnt: Betrag oder Sozialanteil außerhalb der "
                                   "Grenzen");
         } else if (wort == "Monatsab") {
-            Monatsabschluss(item[1], datum);
+            Monatsabschluss(std::string(item[1]), datum);
             ++bilanz.abschluesse;
             tx_.Ruhepunkt(); // the months before the one just closed are mostly done with
         } else {
-            ueberspringen(nr, "unbekanntes Schlüsselwort \"" + wort + "\"");
+            ueberspringen(nr, "unbekanntes Schlüsselwort \"" + std::string(wort) + "\"");
         }
     }
     if (!stumm_) ui_.Fortschritt(anzahl, anzahl);

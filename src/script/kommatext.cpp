@@ -28,18 +28,6 @@ constexpr std::array<std::uint8_t, 256> Klassen = [] {
     return k;
 }();
 
-// The next item: the strings of the line before are reused.
-void Setze(std::vector<std::string>& teile, std::size_t& anzahl, std::string_view text) {
-    if (anzahl == teile.size()) {
-        teile.emplace_back(text);
-    } else {
-        std::string& t = teile[anzahl];
-        t.clear();
-        t.append(text.data(), text.size());
-    }
-    ++anzahl;
-}
-
 } // namespace
 
 bool TSkriptZeilen::Naechste(std::string_view& zeile) {
@@ -114,17 +102,24 @@ std::vector<std::string> KommaText(std::string_view zeile) {
 }
 
 void KommaText(std::string_view zeile, std::vector<std::string>& teile) {
+    TKommaTeile t;
+    KommaText(zeile, t);
+    teile.resize(t.Anzahl());
+    for (std::size_t i = 0; i < t.Anzahl(); ++i)
+        teile[i].assign(t[i]);
+}
+
+void KommaText(std::string_view zeile, TKommaTeile& ergebnis) {
+    std::vector<std::string_view>& sichten = ergebnis.teile_;
+    sichten.clear();
     // The usual line in one pass: items between commas, without blanks, each plain or all in
-    // quotes that hold no quote or NUL. Anything else goes the general way below.
+    // quotes that hold no quote or NUL, each a piece of the line as it stands. Anything else
+    // goes the general way below.
     {
         const char* const text = zeile.data();
         const std::size_t n = zeile.size();
-        if (n == 0) {
-            teile.clear();
-            return;
-        }
+        if (n == 0) return;
         std::size_t i = 0;
-        std::size_t anzahl = 0;
         bool fertig = false;
         while (true) {
             if (i < n && text[i] == '"') {
@@ -135,14 +130,14 @@ void KommaText(std::string_view zeile, std::vector<std::string>& teile) {
                 if ((ende + 1 < n && text[ende + 1] != ',') ||
                     std::memchr(text + i + 1, '\0', ende - i - 1))
                     break;
-                Setze(teile, anzahl, zeile.substr(i + 1, ende - i - 1));
+                sichten.push_back(zeile.substr(i + 1, ende - i - 1));
                 i = ende + 1;
             } else {
                 const std::size_t anfang = i;
                 while (i < n && Klassen[static_cast<unsigned char>(text[i])] == Teil)
                     ++i;
                 if (i < n && Klassen[static_cast<unsigned char>(text[i])] != Komma) break;
-                Setze(teile, anzahl, zeile.substr(anfang, i - anfang));
+                sichten.push_back(zeile.substr(anfang, i - anfang));
             }
             if (i == n) {
                 fertig = true;
@@ -150,13 +145,12 @@ void KommaText(std::string_view zeile, std::vector<std::string>& teile) {
             }
             ++i; // the comma; a final one is followed by an empty item
         }
-        if (fertig) {
-            teile.resize(anzahl);
-            return;
-        }
+        if (fertig) return;
+        sichten.clear();
     }
     // A NUL ends the text; going on past it would never leave the loop below.
     zeile = zeile.substr(0, zeile.find('\0'));
+    std::vector<std::string>& teile = ergebnis.eigene_;
     const std::size_t n = zeile.size();
     std::size_t anzahl = 0;
     auto neuesTeil = [&]() -> std::string& {
@@ -206,7 +200,9 @@ void KommaText(std::string_view zeile, std::vector<std::string>& teile) {
             ueberspringe();
         }
     }
-    teile.resize(anzahl);
+    // The views once all are made: making one may move the others' texts.
+    for (std::size_t k = 0; k < anzahl; ++k)
+        sichten.push_back(teile[k]);
 }
 
 } // namespace qvt

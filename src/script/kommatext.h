@@ -31,7 +31,22 @@ private:
     std::string puffer_; // a line without its lone CRs and what follows a Ctrl-Z
 };
 
+// The items of one line as KommaText splits it: views of the line where an item is a piece of
+// it as it stands, which the usual line's all are, else of texts kept here. Valid while the
+// line is and until the next split into the same object, which reuses the storage.
+class TKommaTeile {
+public:
+    std::size_t Anzahl() const { return teile_.size(); }
+    std::string_view operator[](std::size_t i) const { return teile_[i]; }
+
+private:
+    friend void KommaText(std::string_view zeile, TKommaTeile& teile);
+    std::vector<std::string_view> teile_;
+    std::vector<std::string> eigene_; // of a line that takes the general reading
+};
+
 // The comma-text split of one line (quoted items, blanks end unquoted items).
+void KommaText(std::string_view zeile, TKommaTeile& teile);
 std::vector<std::string> KommaText(std::string_view zeile);
 // The same into teile, whose strings keep their capacity from line to line.
 void KommaText(std::string_view zeile, std::vector<std::string>& teile);

@@ -148,12 +148,20 @@ TEST(KommaText, EineListeFuerAlleZeilen) {
                                        "\"a\"\"b\",c",
                                        ",",
                                        "\"offen"};
+    auto texte = [](const TKommaTeile& t) {
+        std::vector<std::string> v;
+        for (std::size_t i = 0; i < t.Anzahl(); ++i)
+            v.emplace_back(t[i]);
+        return v;
+    };
     std::vector<std::string> liste;
+    TKommaTeile teile;
     for (const std::string_view zeile : zeilen) {
         KommaText(zeile, liste);
-        std::vector<std::string> neu;
-        KommaText(zeile, neu);
+        KommaText(zeile, teile);
+        const std::vector<std::string> neu = KommaText(zeile);
         EXPECT_EQ(liste, neu) << zeile;
+        EXPECT_EQ(texte(teile), neu) << zeile;
     }
     KommaText("Auszahlg,Teilhaber07,\"93,60\",", liste);
     EXPECT_EQ(liste, (std::vector<std::string>{"Auszahlg", "Teilhaber07", "93,60", ""}));
