@@ -85,25 +85,25 @@ void TTeilhaberIni::SetzeAnzahl(TAnzahl a, std::int32_t wert) {
 
 // --- the content of a file a replay makes
 
-void TTeilhaberInhalt::TWert::Setze(double wert, const TRegion& r) {
+void TTeilhaberInhalt::Setze(TWert& w, std::string& text, double wert, const TRegion& r) {
     TIniInhalt::TZahl z;
     if (auto t = FloatWert(wert, r, z)) {
         text = std::move(*t);
+        w.alsText = true;
         return;
     }
-    zahl = z.real;
-    trenner = z.trenner;
-    text.clear();
+    w.zahl = z.real;
+    w.trenner = z.trenner;
+    w.alsText = false;
 }
 
-double TTeilhaberInhalt::TWert::Lies(const TRegion& r) const {
+double TTeilhaberInhalt::Lies(const TWert& w, const std::string& text, const TRegion& r) {
     TIniInhalt::TZahl z;
-    if (text.empty()) {
-        z.form = TIniInhalt::TForm::Real;
-        z.real = zahl;
-        z.trenner = trenner;
-    }
-    return RealAus(z, text, Fehlwert, r);
+    if (w.alsText) return RealAus(z, text, Fehlwert, r);
+    z.form = TIniInhalt::TForm::Real;
+    z.real = w.zahl;
+    z.trenner = w.trenner;
+    return RealAus(z, {}, Fehlwert, r);
 }
 
 TTeilhaberInhalt::TStelle TTeilhaberInhalt::Stelle(std::string_view text, std::uint32_t anfang) {
@@ -173,16 +173,17 @@ std::size_t TTeilhaberInhalt::TagBei(std::uint32_t nummer) const {
         tage_.begin());
 }
 
-std::string TTeilhaberInhalt::Komponiere(const TStand& stand, const std::string& dateiname) const {
+std::string TTeilhaberInhalt::Komponiere(const TStand& stand, const TTexte& texte,
+                                         const std::string& dateiname) const {
     // What the store composes for the same saves into a file that was not there: the head in
     // the order its keys were first written, then the sections in the order they were made
     // (the first deposit makes the file, a withdrawal writes its own part first).
     if (!stand.angelegt) return {};
     std::string text;
     text.reserve(160 + stand.einzahlungen + stand.eigen + stand.ausz);
-    auto wert = [&](const TWert& w) {
-        if (!w.text.empty()) {
-            text += w.text;
+    auto wert = [&](const TWert& w, const std::string& alsText) {
+        if (w.alsText) {
+            text += alsText;
             return;
         }
         char puffer[40];
@@ -212,7 +213,7 @@ std::string TTeilhaberInhalt::Komponiere(const TStand& stand, const std::string&
     text += "\r\n";
     for (std::size_t i = 0; i < std::size(Summen); ++i) {
         zeile(Summen[i].Name());
-        wert(stand.summen[i]);
+        wert(stand.summen[i], texte.summen[i]);
         text += "\r\n";
     }
     for (std::size_t i = 0; i < std::size(Anzahlen); ++i) {
@@ -233,7 +234,7 @@ std::string TTeilhaberInhalt::Komponiere(const TStand& stand, const std::string&
 }
 
 std::string TTeilhaberInhalt::Bytes(const std::string& dateiname) const {
-    return Komponiere(gespeichert_, dateiname);
+    return Komponiere(gespeichert_, gespeichertTexte_, dateiname);
 }
 
 // --- the file a replay makes, open
@@ -295,8 +296,8 @@ void TTeilhaberAkte::Anlegen(std::string_view teilhaber) {
     i.teilhaber_.assign(teilhaber);
     i.jetzt_ = {};
     i.jetzt_.angelegt = true;
-    for (auto& w : i.jetzt_.summen)
-        w.Setze(0, region_);
+    for (std::size_t s = 0; s < std::size(i.jetzt_.summen); ++s)
+        TTeilhaberInhalt::Setze(i.jetzt_.summen[s], i.jetztTexte_.summen[s], 0, region_);
 }
 
 bool TTeilhaberAkte::HatEinzahlung(std::string_view schluessel) const {
@@ -343,16 +344,16 @@ void TTeilhaberAkte::Auszahlung(std::string_view tag, double eigen, double betra
 }
 
 double TTeilhaberAkte::Summe(TSumme s) const {
-    const TTeilhaberInhalt::TWert& w = inhalt_->jetzt_.summen[Index(s)];
     if (!inhalt_->jetzt_.angelegt) return Fehlwert;
-    return w.Lies(region_);
+    return TTeilhaberInhalt::Lies(inhalt_->jetzt_.summen[Index(s)],
+                                  inhalt_->jetztTexte_.summen[Index(s)], region_);
 }
 
 void TTeilhaberAkte::SetzeSumme(TSumme s, double wert) {
-    TTeilhaberInhalt::TWert& w = inhalt_->jetzt_.summen[Index(s)];
     if (!inhalt_->jetzt_.angelegt) throw std::logic_error("a total before the head");
     inhalt_->geaendert_ = true;
-    w.Setze(wert, region_);
+    TTeilhaberInhalt::Setze(inhalt_->jetzt_.summen[Index(s)], inhalt_->jetztTexte_.summen[Index(s)],
+                            wert, region_);
 }
 
 std::int32_t TTeilhaberAkte::Anzahl(TAnzahl a) const {
@@ -367,11 +368,14 @@ void TTeilhaberAkte::SetzeAnzahl(TAnzahl a, std::int32_t wert) {
 }
 
 void TTeilhaberAkte::Speichern() {
-    TTeilhaberInhalt::TStand jetzt = Jetzt();
+    TTeilhaberInhalt& i = *inhalt_;
+    const TTeilhaberInhalt::TStand jetzt = Jetzt();
     // Checked first, so that a save that cannot be made keeps its changes unsaved.
-    tx_.PruefeSpeichern(eintrag_, [&] { return inhalt_->Komponiere(jetzt, datei_); });
-    inhalt_->gespeichert_ = std::move(jetzt);
-    inhalt_->geaendert_ = false;
+    tx_.PruefeSpeichern(eintrag_, [&] { return i.Komponiere(jetzt, i.jetztTexte_, datei_); });
+    i.gespeichert_ = jetzt;
+    for (std::size_t s = 0; s < std::size(jetzt.summen); ++s)
+        if (jetzt.summen[s].alsText) i.gespeichertTexte_.summen[s] = i.jetztTexte_.summen[s];
+    i.geaendert_ = false;
     tx_.Gespeichert(eintrag_);
 }
 
@@ -397,6 +401,8 @@ void TTeilhaberAkte::Verwerfen() {
     i.eigen_.resize(g.eigen);
     i.ausz_.resize(g.ausz);
     i.jetzt_ = g;
+    for (std::size_t s = 0; s < std::size(g.summen); ++s)
+        if (g.summen[s].alsText) i.jetztTexte_.summen[s] = i.gespeichertTexte_.summen[s];
 }
 
 } // namespace qvt

@@ -91,14 +91,20 @@ public:
 
 private:
     friend class TTeilhaberAkte;
-    // A total as a store keeps it: a number that composes as RealText would, or that text.
+    // A total as a store keeps it: a number that composes as RealText would, or a text, which
+    // is kept apart (TTexte): a state is then a few numbers, which every booking copies when
+    // it saves, and a few cache lines, which a replay of hundreds of partners reads cold.
     struct TWert {
         double zahl = 0;
-        char trenner = ',';                        // of a number
-        std::string text;                          // when kept as text
-        void Setze(double wert, const TRegion& r); // as a store writes it
-        double Lies(const TRegion& r) const;       // as a store reads it back
+        char trenner = ','; // of a number
+        bool alsText = false;
     };
+    struct TTexte {
+        std::string summen[3]; // of the totals kept as text
+    };
+    // As a store writes and reads back a total; text is the total's in the state's texts.
+    static void Setze(TWert& w, std::string& text, double wert, const TRegion& r);
+    static double Lies(const TWert& w, const std::string& text, const TRegion& r);
     struct TStand {
         bool angelegt = false;
         TWert summen[3];
@@ -123,7 +129,8 @@ private:
     struct TTag {
         std::uint32_t nummer, anzahl;
     };
-    std::string Komponiere(const TStand& stand, const std::string& dateiname) const;
+    std::string Komponiere(const TStand& stand, const TTexte& texte,
+                           const std::string& dateiname) const;
     std::string_view Text(const std::string& zeilen, TStelle s) const {
         return std::string_view(zeilen).substr(s.anfang, s.laenge);
     }
@@ -135,6 +142,7 @@ private:
 
     std::string teilhaber_;
     TStand gespeichert_, jetzt_; // jetzt_: its byte counts are those of the texts
+    TTexte gespeichertTexte_, jetztTexte_;
     // The sections' lines as the file holds them: "key=value" and CR LF, in UTF-8.
     std::string einzahlungen_, eigen_, ausz_;
     std::vector<TStelle> einzahlungIndex_; // the deposits' keys, in order

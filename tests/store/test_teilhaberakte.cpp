@@ -54,9 +54,10 @@ TEST(TeilhaberAkte, GibtDieBytesUndWerteDesIniStores) {
              t.Speichern();
          }},
         {"zurückgenommen, dann am selben Tag",
-         [](TTeilhaberKonto& t) {
+         [noise](TTeilhaberKonto& t) {
              t.Auszahlung("01.02.1996", 1, 2);
              t.SetzeSumme(S::Ausz, 99);
+             t.SetzeSumme(S::Ausz, noise * 7); // one text in place of another
              t.Verwerfen();
              t.Auszahlung("01.02.1996", 3, 4);
              t.Speichern();
