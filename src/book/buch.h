@@ -261,6 +261,9 @@ private:
         TTeilhaberZiel ziel;
         const std::vector<std::string>* dateien;
         std::size_t anzahl;
+        // The lists' version (OhneFallVersion) it was found valid at: while it stays, the list
+        // need not be looked at, which a replay of hundreds of partners has out of the cache.
+        std::uint64_t version;
     };
     // Looked up by the line's text of the name, which needs no string of its own.
     struct TNamensHash {

@@ -42,8 +42,13 @@ TBuch::TTeilhaberZiel* TBuch::BekanntesZiel(std::string_view teilhaber) {
         return nullptr;
     }
     const auto it = aufgeloest_.find(teilhaber);
-    if (it == aufgeloest_.end() || it->second.dateien->size() != it->second.anzahl) return nullptr;
-    return &it->second.ziel;
+    if (it == aufgeloest_.end()) return nullptr;
+    TAufgeloest& a = it->second;
+    if (a.version != tx_.OhneFallVersion()) {
+        if (a.dateien->size() != a.anzahl) return nullptr;
+        a.version = tx_.OhneFallVersion();
+    }
+    return &a.ziel;
 }
 
 TBuch::TTeilhaberZiel* TBuch::ZielAufloesen(const std::string& teilhaber) {
@@ -60,6 +65,7 @@ TBuch::TTeilhaberZiel* TBuch::ZielAufloesen(const std::string& teilhaber) {
         TAufgeloest& a = aufgeloest_[teilhaber];
         a.dateien = dateien;
         a.anzahl = dateien->size();
+        a.version = tx_.OhneFallVersion();
         ziel = &a.ziel;
     }
     if (ziel->name != *name || ziel->datei.empty()) {

@@ -238,6 +238,7 @@ void TTransaktion::NeueEinheit() {
     ohneFallGelesen_ = false;
     ohneFallGefragt_ = false;
     ++ohneFallStand_;
+    ++ohneFallVersion_;
 }
 
 void TTransaktion::SchreibeEinheit() {
@@ -368,7 +369,10 @@ bool TTransaktion::FehltGanz(const std::string& name) {
 void TTransaktion::OhneFallDazu(const std::string& name) {
     std::vector<std::string>& namen = ohneFall_[NameOhneFall(name)];
     const auto stelle = std::lower_bound(namen.begin(), namen.end(), name);
-    if (stelle == namen.end() || *stelle != name) namen.insert(stelle, name);
+    if (stelle == namen.end() || *stelle != name) {
+        namen.insert(stelle, name);
+        ++ohneFallVersion_;
+    }
 }
 
 template <class F> void TTransaktion::JedeDatei(F f) const {
@@ -402,11 +406,13 @@ const std::vector<std::string>& TTransaktion::GleichOhneFall(const std::string& 
             std::sort(einzeln_.begin(), einzeln_.end());
             einzeln_.erase(std::unique(einzeln_.begin(), einzeln_.end()), einzeln_.end());
             ++ohneFallStand_; // nothing of the lists before counts
+            ++ohneFallVersion_;
             return einzeln_;
         }
         // A replay asks again and again: every name of the folder by its folded form.
         ohneFall_.clear();
         ++ohneFallStand_;
+        ++ohneFallVersion_;
         JedeDatei([this](const std::string& n) { OhneFallDazu(n); });
         ohneFallGelesen_ = tiefe_ > 0;
     }

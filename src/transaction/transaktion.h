@@ -90,6 +90,9 @@ public:
     // Changes whenever the lists GleichOhneFall gives are made anew; while it stays, a list
     // only grows (by the files the unit makes).
     std::uint64_t OhneFallStand() const { return ohneFallStand_; }
+    // Changes whenever a list GleichOhneFall gives may have changed: with the lists made anew,
+    // and whenever one grows.
+    std::uint64_t OhneFallVersion() const { return ohneFallVersion_; }
     // The book folder's entries as a start just read them, for a program that runs its one
     // command right after, under the same lock: GleichOhneFall then takes them in place of
     // reading the folder again, and a file they lack is taken as absent without asking the
@@ -177,7 +180,7 @@ private:
     std::optional<std::vector<std::string>> gelesen_; // see OrdnerGelesen
     bool gelesenSortiert_ = false;
     std::size_t ordnerFragen_ = 0; // of NichtImOrdner, while gelesen_ is unsorted
-    std::uint64_t ohneFallStand_ = 0;
+    std::uint64_t ohneFallStand_ = 0, ohneFallVersion_ = 0;
     void OhneFallDazu(const std::string& name);
     // f(name) for every entry of the book folder and every file the unit made there.
     template <class F> void JedeDatei(F f) const;
