@@ -371,7 +371,10 @@ void TTeilhaberAkte::Speichern() {
     TTeilhaberInhalt& i = *inhalt_;
     const TTeilhaberInhalt::TStand jetzt = Jetzt();
     // Checked first, so that a save that cannot be made keeps its changes unsaved.
-    tx_.PruefeSpeichern(eintrag_, [&] { return i.Komponiere(jetzt, i.jetztTexte_, datei_); });
+    // Two pointers, which std::function holds in place: every booking saves here.
+    tx_.PruefeSpeichern(eintrag_, [this, &jetzt] {
+        return inhalt_->Komponiere(jetzt, inhalt_->jetztTexte_, datei_);
+    });
     i.gespeichert_ = jetzt;
     for (std::size_t s = 0; s < std::size(jetzt.summen); ++s)
         if (jetzt.summen[s].alsText) i.gespeichertTexte_.summen[s] = i.jetztTexte_.summen[s];
