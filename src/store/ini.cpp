@@ -763,9 +763,8 @@ double FloatVon(const TIniInhalt::TFund& f, double vorgabe, const TRegion& r) {
 
 } // namespace
 
-std::int32_t IntegerAus(const TIniInhalt::TZahl& zahl, std::string_view text,
-                        std::int32_t vorgabe) {
-    if (zahl.form == TIniInhalt::TForm::Ganz) return zahl.ganz;
+std::int32_t IntegerAusText(const TIniInhalt::TZahl& zahl, std::string_view text,
+                            std::int32_t vorgabe) {
     if (zahl.form == TIniInhalt::TForm::Text) return TextZuInteger(text).value_or(vorgabe);
     char puffer[32];
     const char* ende = TIniInhalt::KomponiereZahl(zahl, puffer);
@@ -773,10 +772,8 @@ std::int32_t IntegerAus(const TIniInhalt::TZahl& zahl, std::string_view text,
         .value_or(vorgabe);
 }
 
-double RealAus(const TIniInhalt::TZahl& zahl, std::string_view text, double vorgabe,
-               const TRegion& r) {
-    // A short real text reads back as its number, with the separator it was written with.
-    if (zahl.form == TIniInhalt::TForm::Real && zahl.trenner == r.DezimalTrenner) return zahl.real;
+double RealAusText(const TIniInhalt::TZahl& zahl, std::string_view text, double vorgabe,
+                   const TRegion& r) {
     if (zahl.form == TIniInhalt::TForm::Text) return TextZuReal(text, r).value_or(vorgabe);
     char puffer[32];
     const char* ende = TIniInhalt::KomponiereZahl(zahl, puffer);

@@ -437,10 +437,23 @@ inline std::optional<std::string> FloatWert(double wert, const TRegion& r, TIniI
 }
 
 // A value read back as a store reads it: a number in its form, else its text (vorgabe when
-// that does not read as one).
-std::int32_t IntegerAus(const TIniInhalt::TZahl& zahl, std::string_view text, std::int32_t vorgabe);
-double RealAus(const TIniInhalt::TZahl& zahl, std::string_view text, double vorgabe,
-               const TRegion& r);
+// that does not read as one). The ...Text forms take every value through its text; the two
+// below are inline for the number a booking mostly reads back as it stands.
+std::int32_t IntegerAusText(const TIniInhalt::TZahl& zahl, std::string_view text,
+                            std::int32_t vorgabe);
+double RealAusText(const TIniInhalt::TZahl& zahl, std::string_view text, double vorgabe,
+                   const TRegion& r);
+inline std::int32_t IntegerAus(const TIniInhalt::TZahl& zahl, std::string_view text,
+                               std::int32_t vorgabe) {
+    if (zahl.form == TIniInhalt::TForm::Ganz) return zahl.ganz;
+    return IntegerAusText(zahl, text, vorgabe);
+}
+inline double RealAus(const TIniInhalt::TZahl& zahl, std::string_view text, double vorgabe,
+                      const TRegion& r) {
+    // A short real text reads back as its number, with the separator it was written with.
+    if (zahl.form == TIniInhalt::TForm::Real && zahl.trenner == r.DezimalTrenner) return zahl.real;
+    return RealAusText(zahl, text, vorgabe, r);
+}
 
 // The error of a save whose text holds a character Windows-1252 does not have.
 [[noreturn]] void NichtAufnehmbar(const std::string& dateiname);
