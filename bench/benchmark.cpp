@@ -34,8 +34,8 @@ struct TMessung {
 
 // One whole process: wall time and its peak resident memory. Its output goes to ausgabe, or
 // nowhere.
-TMessung Starte(const std::vector<std::string>& argv, const fs::path& verzeichnis,
-                const fs::path& ausgabe = "/dev/null") {
+TMessung StarteHier(const std::vector<std::string>& argv, const fs::path& verzeichnis,
+                    const fs::path& ausgabe, const std::vector<std::string>& umgebung) {
     TMessung m;
     const auto start = std::chrono::steady_clock::now();
     std::fflush(stdout); // the child must not print what the parent still buffers
@@ -48,7 +48,11 @@ TMessung Starte(const std::vector<std::string>& argv, const fs::path& verzeichni
         for (const auto& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
-        ::execvp(args[0], args.data());
+        std::vector<char*> env;
+        for (const auto& e : umgebung)
+            env.push_back(const_cast<char*>(e.c_str()));
+        env.push_back(nullptr);
+        ::execvpe(args[0], args.data(), env.data());
         _exit(127);
     }
     int status = 0;
@@ -58,6 +62,101 @@ TMessung Starte(const std::vector<std::string>& argv, const fs::path& verzeichni
     m.spitzeKb = nutzung.ru_maxrss;
     m.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return m;
+}
+
+bool SchreibeAlles(int fd, const void* daten, std::size_t n) {
+    const char* p = static_cast<const char*>(daten);
+    while (n > 0) {
+        const ssize_t k = ::write(fd, p, n);
+        if (k <= 0) return false;
+        p += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return true;
+}
+
+bool LiesAlles(int fd, void* daten, std::size_t n) {
+    char* p = static_cast<char*>(daten);
+    while (n > 0) {
+        const ssize_t k = ::read(fd, p, n);
+        if (k <= 0) return false;
+        p += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return true;
+}
+
+// Every measured process is started by this small one, forked before the benchmark holds its
+// histories: the peak memory the kernel reports for a process counts that of the process it
+// was forked from, across the exec, and the benchmark's own would hide the program's.
+class TStarter {
+public:
+    TStarter() {
+        if (::pipe(auftrag_) != 0 || ::pipe(antwort_) != 0) std::exit(2);
+        std::fflush(stdout);
+        pid_ = ::fork();
+        if (pid_ < 0) std::exit(2);
+        if (pid_ == 0) {
+            ::close(auftrag_[1]);
+            ::close(antwort_[0]);
+            Lauf();
+            _exit(0);
+        }
+        ::close(auftrag_[0]);
+        ::close(antwort_[1]);
+    }
+    ~TStarter() {
+        ::close(auftrag_[1]); // the starter ends at the end of its requests
+        ::waitpid(pid_, nullptr, 0);
+        ::close(antwort_[0]);
+    }
+    // The directory, the output, the count of arguments, the arguments and the environment as
+    // the benchmark has it now, each ended by a NUL.
+    TMessung Starte(const std::vector<std::string>& argv, const fs::path& verzeichnis,
+                    const fs::path& ausgabe) {
+        std::string auftrag = verzeichnis.string() + '\0' + ausgabe.string() + '\0' +
+                              std::to_string(argv.size()) + '\0';
+        for (const std::string& a : argv)
+            auftrag += a + '\0';
+        for (char** e = environ; *e; ++e)
+            auftrag += std::string(*e) + '\0';
+        const auto laenge = static_cast<std::uint32_t>(auftrag.size());
+        TMessung m;
+        m.status = 127;
+        if (!SchreibeAlles(auftrag_[1], &laenge, sizeof laenge) ||
+            !SchreibeAlles(auftrag_[1], auftrag.data(), auftrag.size()) ||
+            !LiesAlles(antwort_[0], &m, sizeof m))
+            std::exit(2);
+        return m;
+    }
+
+private:
+    void Lauf() {
+        for (std::uint32_t laenge; LiesAlles(auftrag_[0], &laenge, sizeof laenge);) {
+            std::string auftrag(laenge, '\0');
+            if (!LiesAlles(auftrag_[0], auftrag.data(), laenge)) return;
+            std::vector<std::string> teile;
+            for (std::size_t a = 0, e; (e = auftrag.find('\0', a)) != std::string::npos; a = e + 1)
+                teile.push_back(auftrag.substr(a, e - a));
+            if (teile.size() < 3) return;
+            const std::size_t n = std::strtoul(teile[2].c_str(), nullptr, 10);
+            if (teile.size() < 3 + n) return;
+            const auto args = teile.begin() + 3;
+            const TMessung m =
+                StarteHier({args, args + static_cast<std::ptrdiff_t>(n)}, teile[0], teile[1],
+                           {args + static_cast<std::ptrdiff_t>(n), teile.end()});
+            if (!SchreibeAlles(antwort_[1], &m, sizeof m)) return;
+        }
+    }
+    int auftrag_[2], antwort_[2];
+    pid_t pid_;
+};
+
+TStarter* starter = nullptr; // made first thing in main
+
+TMessung Starte(const std::vector<std::string>& argv, const fs::path& verzeichnis,
+                const fs::path& ausgabe = "/dev/null") {
+    return starter->Starte(argv, verzeichnis, ausgabe);
 }
 
 double Median(std::vector<double> v) {
@@ -111,6 +210,9 @@ int main(int argc, char** argv) {
     ::setenv("LC_ALL", "de_DE.UTF-8", 1);
     // Every run works in the folder it is started in, never in the user's own book.
     ::unsetenv("QUORVANTEL_BUCH");
+    // With the environment set, before anything is generated.
+    TStarter eigenerStarter;
+    starter = &eigenerStarter;
 
     char muster[] = "/tmp/qvt-bench-XXXXXX";
     const fs::path arbeit = ::mkdtemp(muster);
