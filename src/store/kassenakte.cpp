@@ -599,10 +599,18 @@ void TKassenAkte::Buchung(TTag t, std::string_view tag, std::string_view teilhab
     const std::uint32_t n = pi == TKassenInhalt::Keine ? 1 : i.praefixe_[pi].anzahl + 1;
     std::string& zeilen = i.zeilen_;
     const auto vorher = static_cast<std::uint32_t>(zeilen.size());
-    TIniInhalt::TZahl z;
-    const auto text = FloatWert(betrag, region_, z);
+    // The amount as FloatWert and KomponiereZahl would give it, in one step for the short text
+    // it mostly has.
+    char kurz[32];
+    char* kurzEnde = static_cast<unsigned char>(region_.DezimalTrenner) < 0x80
+                         ? KurzerRealTextWennKurz(betrag, region_.DezimalTrenner, kurz)
+                         : nullptr;
+    std::string lang;
+    if (!kurzEnde) lang = RealText(betrag, region_);
+    const std::string_view wert =
+        kurzEnde ? std::string_view(kurz, static_cast<std::size_t>(kurzEnde - kurz)) : lang;
     // Composed in place at the end, so that the text grows once per line.
-    const std::size_t laenge = teilhaber.size() + 12 + (text ? text->size() : 32) + 2;
+    const std::size_t laenge = teilhaber.size() + 12 + wert.size() + 2;
     if (zeilen.capacity() < vorher + laenge)
         zeilen.reserve(
             std::max(vorher + laenge, std::max<std::size_t>(2 * zeilen.capacity(), 4096)));
@@ -613,12 +621,8 @@ void TKassenAkte::Buchung(TTag t, std::string_view tag, std::string_view teilhab
     *p++ = '_';
     p = std::to_chars(p, p + 10, n).ptr;
     *p++ = '=';
-    if (text) {
-        std::memcpy(p, text->data(), text->size());
-        p += text->size();
-    } else {
-        p = TIniInhalt::KomponiereZahl(z, p);
-    }
+    std::memcpy(p, wert.data(), wert.size());
+    p += wert.size();
     *p++ = '\r';
     *p++ = '\n';
     zeilen.resize(static_cast<std::size_t>(p - zeilen.data()));

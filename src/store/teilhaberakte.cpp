@@ -265,19 +265,22 @@ TTeilhaberInhalt::TStand TTeilhaberAkte::Jetzt() const {
 }
 
 void TTeilhaberAkte::Zeile(std::string& text, std::string_view schluessel, double wert) const {
-    TIniInhalt::TZahl z;
-    const auto wertText = FloatWert(wert, region_, z);
+    // The value as FloatWert and KomponiereZahl would give it, in one step for the short text
+    // it mostly has.
     char puffer[64];
-    if (schluessel.size() <= 16 && !wertText) {
-        // The usual line in one piece.
+    if (schluessel.size() <= 16 && static_cast<unsigned char>(region_.DezimalTrenner) < 0x80) {
         char* p = std::copy(schluessel.begin(), schluessel.end(), puffer);
         *p++ = '=';
-        p = TIniInhalt::KomponiereZahl(z, p);
-        *p++ = '\r';
-        *p++ = '\n';
-        text.append(puffer, p);
-        return;
+        if (char* ende = KurzerRealTextWennKurz(wert, region_.DezimalTrenner, p)) {
+            // The usual line in one piece.
+            *ende++ = '\r';
+            *ende++ = '\n';
+            text.append(puffer, static_cast<std::size_t>(ende - puffer));
+            return;
+        }
     }
+    TIniInhalt::TZahl z;
+    const auto wertText = FloatWert(wert, region_, z);
     text += schluessel;
     text += '=';
     if (wertText)

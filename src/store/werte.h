@@ -26,6 +26,9 @@ std::string RealText(double v, const TRegion& r);
 bool RealTextIstKurz(double v);
 // RealText of such a value into out (room for 32 characters); returns the end.
 char* KurzerRealText(double v, char trenner, char* out);
+// Both in one, for a value written at once: its short RealText into out, returning the end,
+// or null when RealText(v) is not its short form.
+char* KurzerRealTextWennKurz(double v, char trenner, char* out);
 
 // Reading a real: blanks, sign, digits, separator and digits, exponent, blanks. Nothing else.
 std::optional<double> TextZuReal(std::string_view text, const TRegion& r);

@@ -177,6 +177,17 @@ char* KurzerRealText(double v, char trenner, char* out) {
     return SchreibeZehntausendstel(v < 0, roh, trenner, out);
 }
 
+char* KurzerRealTextWennKurz(double v, char trenner, char* out) {
+    if (v == 0.0) {
+        if (std::signbit(v)) return nullptr;
+        *out = '0';
+        return out + 1;
+    }
+    std::uint64_t roh;
+    if (!Zehntausendstel(std::fabs(v), roh)) return nullptr;
+    return SchreibeZehntausendstel(v < 0, roh, trenner, out);
+}
+
 std::string RealText(double v, const TRegion& r) {
     if (std::isnan(v)) return "NAN";
     if (std::isinf(v)) return v < 0 ? "-INF" : "INF";

@@ -175,12 +175,24 @@ TEST(ZahlVektoren, KurzerRealTextIstRealTextUndLiestSichZurueck) {
         EXPECT_EQ(text, RealText(v, r)) << Bits(v);
         EXPECT_EQ(Bits(TextZuReal(text, r)), Bits(v)) << text;
     };
+    // The one-step form gives the same text exactly for the short ones, and nothing for others.
+    auto inEinemSchritt = [&r](double v) {
+        char puffer[32], erwartet[32];
+        char* ende = KurzerRealTextWennKurz(v, r.DezimalTrenner, puffer);
+        ASSERT_EQ(ende != nullptr, RealTextIstKurz(v)) << Bits(v);
+        if (!ende) return;
+        char* erwartetEnde = KurzerRealText(v, r.DezimalTrenner, erwartet);
+        EXPECT_EQ(std::string(puffer, ende), std::string(erwartet, erwartetEnde)) << Bits(v);
+    };
     int kurz = 0;
-    for (const auto& z : LiesTabelle("vektoren/real_text.tsv"))
-        if (const double v = AusBits(z.at(0)); RealTextIstKurz(v)) {
+    for (const auto& z : LiesTabelle("vektoren/real_text.tsv")) {
+        const double v = AusBits(z.at(0));
+        inEinemSchritt(v);
+        if (RealTextIstKurz(v)) {
             pruefe(v);
             ++kurz;
         }
+    }
     EXPECT_GT(kurz, 1000);
     // Every cent amount of a long range, and the edges of the short form.
     for (std::int64_t cent = -200000; cent <= 200000; cent += 7) {
@@ -204,6 +216,7 @@ TEST(ZahlVektoren, KurzerRealTextIstRealTextUndLiestSichZurueck) {
                   {std::numeric_limits<double>::infinity(), false}};
     for (const auto& f : faelle) {
         EXPECT_EQ(RealTextIstKurz(f.v), f.kurz) << Bits(f.v);
+        inEinemSchritt(f.v);
         if (f.kurz) pruefe(f.v);
     }
 }
