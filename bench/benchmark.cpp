@@ -121,6 +121,7 @@ public:
         for (char** e = environ; *e; ++e)
             auftrag += std::string(*e) + '\0';
         const auto laenge = static_cast<std::uint32_t>(auftrag.size());
+        std::fflush(stdout); // what is printed so far comes before what the process prints
         TMessung m;
         m.status = 127;
         if (!SchreibeAlles(auftrag_[1], &laenge, sizeof laenge) ||
