@@ -165,14 +165,15 @@ class TKassenInhalt;
 // closing, which takes it over as a store.
 class TKassenAkte : public TKassenKonto {
 public:
-    // Opens the file in tx; null when the transaction holds other bytes for it, which the INI
-    // form then keeps. region, like a store's, is the book's and outlives the file.
     // What a month's file holds, by count: a replay's next month gets room for as much at
     // once, in place of growing to it booking by booking.
     struct TUmfang {
         std::size_t tage = 0, namen = 0, zeilen = 0, stuecke = 0, praefixe = 0, kasse = 0;
     };
     TUmfang Umfang() const;
+    // Opens the file in tx, with room for umfang; null when the transaction holds other bytes
+    // for it, which the INI form then keeps. region, like a store's, is the book's and outlives
+    // the file.
     static std::unique_ptr<TKassenAkte> Oeffne(const std::string& datei, TTransaktion& tx,
                                                const TRegion& region, const TUmfang& umfang);
     static std::unique_ptr<TKassenAkte> Oeffne(const std::string& datei, TTransaktion& tx,
