@@ -53,9 +53,6 @@ std::optional<std::string> TeilhaberNameFehler(std::string_view name) {
         }
     } const vorn{name};
     if (name.empty()) return vorn + "er ist leer.";
-    // A booking checks the name its caller has just checked: the last sound one is remembered.
-    thread_local std::string letzterZulaessiger;
-    if (name == letzterZulaessiger) return std::nullopt;
     // One pass over the bytes finds what the checks below ask for; plain ASCII needs no
     // conversion for it.
     unsigned char klassen = 0, oder = 0;
@@ -93,7 +90,6 @@ std::optional<std::string> TeilhaberNameFehler(std::string_view name) {
     // The file name, and beside it the temporary file of its save.
     if (name.size() + std::string_view(".qvt").size() + TempZusatz > NAME_MAX)
         return vorn + "er ist für einen Dateinamen zu lang.";
-    letzterZulaessiger.assign(name);
     return std::nullopt;
 }
 

@@ -167,16 +167,6 @@ bool RealTextIstKurz(double v) {
     return (v == 0.0 && !std::signbit(v)) || Zehntausendstel(std::fabs(v), roh);
 }
 
-char* KurzerRealText(double v, char trenner, char* out) {
-    std::uint64_t roh = 0;
-    if (v != 0.0) Zehntausendstel(std::fabs(v), roh);
-    if (roh == 0) {
-        *out = '0';
-        return out + 1;
-    }
-    return SchreibeZehntausendstel(v < 0, roh, trenner, out);
-}
-
 char* KurzerRealTextWennKurz(double v, char trenner, char* out) {
     if (v == 0.0) {
         if (std::signbit(v)) return nullptr;
@@ -186,6 +176,12 @@ char* KurzerRealTextWennKurz(double v, char trenner, char* out) {
     std::uint64_t roh;
     if (!Zehntausendstel(std::fabs(v), roh)) return nullptr;
     return SchreibeZehntausendstel(v < 0, roh, trenner, out);
+}
+
+char* KurzerRealText(double v, char trenner, char* out) {
+    if (char* ende = KurzerRealTextWennKurz(v, trenner, out)) return ende;
+    *out = '0'; // never asked for another value; -0 and the like write as before
+    return out + 1;
 }
 
 std::string RealText(double v, const TRegion& r) {
