@@ -5,6 +5,7 @@
 #include "script/kommatext.h"
 #include "store/currency.h"
 #include "store/region.h"
+#include "store/werte.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -29,14 +30,18 @@ struct TVorgeleseneZeile {
     // line has none or it is no amount.
     bool betragGelesen = false;
     std::optional<Currency> betrag;
+    // The second item read as a date and time, for a line that names a day ("Datum",
+    // "NeuPakt"), with the settings and the day of today the reader was given.
+    bool datumGelesen = false;
+    std::optional<TDateTime> datum;
 };
 
 class TVorleser {
 public:
     // The first bis lines of zeilen, from its first; zeilen and its text outlive the reader.
-    // Amounts are read with the decimal separator trenner. Small scripts are read in step
-    // with the replay, as is any when no thread can be started.
-    TVorleser(TSkriptZeilen& zeilen, std::size_t bis, char trenner);
+    // Amounts and dates are read with the settings region, dates with heute as today. Small
+    // scripts are read in step with the replay, as is any when no thread can be started.
+    TVorleser(TSkriptZeilen& zeilen, std::size_t bis, const TRegion& region, TDateTime heute);
     // Stops the thread where it is.
     ~TVorleser();
     TVorleser(const TVorleser&) = delete;
@@ -45,8 +50,9 @@ public:
     // The next line, valid until the next call; at most bis calls. Rethrows what reading it
     // failed with (memory).
     const TVorgeleseneZeile& Naechste();
-    // The separator the amounts are read with.
-    char Trenner() const { return region_.DezimalTrenner; }
+    // Whether what the lines were read with is still what the replay reads with.
+    bool BetragWie(const TRegion& r) const { return r.DezimalTrenner == region_.DezimalTrenner; }
+    bool DatumWie(const TRegion& r, TDateTime heute) const;
 
 private:
     // Lines read together: handed over, and given back, a batch at a time.
@@ -71,7 +77,8 @@ private:
     TSkriptZeilen& zeilen_;
     std::string_view text_; // the script's text, of which most items are pieces
     const std::size_t bis_;
-    TRegion region_;           // the separator the amounts are read with
+    const TRegion region_; // what the lines are read with
+    const TDateTime heute_;
     std::size_t gelesen_ = 0;  // lines read, by whoever reads them
     std::size_t genommen_ = 0; // lines the replay took
     TKommaTeile teile_;
