@@ -201,6 +201,13 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
     bilanz.zeilen = anzahl;
     const std::size_t ende = std::min(bis, anzahl);
 
+    auto zuDatum = [&](std::string_view text) {
+        auto d = TextZuDatumZeit(text, region_, Heute());
+        if (!d)
+            throw TQvtFehler("'" + std::string(text) +
+                             "' ist keine gültige Datums- und Uhrzeitangabe");
+        return *d;
+    };
     auto ueberspringen = [&](std::size_t nr, const std::string& grund) {
         ++bilanz.uebersprungen;
         if (!stumm_) ui_.Uebersprungen(nr, grund);
@@ -225,21 +232,13 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         ~TSchliessen() { buch.TeilhaberStoresSchliessen(); }
     } schliessen{*this};
 
-    // The lines' items are read ahead, their amounts and dates with the settings and the day
-    // of now: a line read after they changed is read again.
-    TVorleser vorleser(zeilen, ende, region_, Heute());
+    // The lines' items are read ahead, their amounts with the separator of now: a line whose
+    // amount is read after the book's settings changed reads it again.
+    TVorleser vorleser(zeilen, ende, region_.DezimalTrenner);
     auto betragAus = [&](const TVorgeleseneZeile& z, std::string_view text) {
-        return z.betragGelesen && vorleser.BetragWie(region_) ? z.betrag
-                                                              : TextZuBetrag(text, region_);
-    };
-    auto zuDatum = [&](const TVorgeleseneZeile& z, std::string_view text) {
-        auto d = z.datumGelesen && vorleser.DatumWie(region_, Heute())
-                     ? z.datum
-                     : TextZuDatumZeit(text, region_, Heute());
-        if (!d)
-            throw TQvtFehler("'" + std::string(text) +
-                             "' ist keine gültige Datums- und Uhrzeitangabe");
-        return *d;
+        return z.betragGelesen && region_.DezimalTrenner == vorleser.Trenner()
+                   ? z.betrag
+                   : TextZuBetrag(text, region_);
     };
     for (std::size_t i = 0; i < ende; ++i) {
         zeile = i;
@@ -253,10 +252,10 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         if (item.anzahl == 0) continue;
         const std::string_view wort = item.item[0];
         if (wort == "NeuPakt") {
-            datum = zuDatum(item, Item(item, 1));
+            datum = zuDatum(Item(item, 1));
             PaktNeu(datum);
         } else if (wort == "Datum") {
-            datum = zuDatum(item, Item(item, 1));
+            datum = zuDatum(Item(item, 1));
         } else if (wort == "Einzahlg") {
             const std::string_view teilhaber = Item(item, 1);
             if (ZeichenAnzahl(teilhaber) <= 3) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 
 namespace qvt {
@@ -25,8 +24,9 @@ bool InText(std::string_view text, std::string_view teil) {
 
 } // namespace
 
-TVorleser::TVorleser(TSkriptZeilen& zeilen, std::size_t bis, const TRegion& region, TDateTime heute)
-    : zeilen_(zeilen), text_(zeilen.Text()), bis_(bis), region_(region), heute_(heute) {
+TVorleser::TVorleser(TSkriptZeilen& zeilen, std::size_t bis, char trenner)
+    : zeilen_(zeilen), text_(zeilen.Text()), bis_(bis) {
+    region_.DezimalTrenner = trenner; // all an amount is read with
     zeilen_.VonVorn();
     for (auto& s : stapel_) {
         s = std::make_unique<TStapel>();
@@ -78,23 +78,11 @@ void TVorleser::Fuelle(TStapel& s) {
                 z.betragGelesen = true;
                 z.betrag = TextZuBetrag(z.item[2], region_);
             }
-            if (n >= 2 && (z.item[0] == "Datum" || z.item[0] == "NeuPakt")) {
-                z.datumGelesen = true;
-                z.datum = TextZuDatumZeit(z.item[1], region_, heute_);
-            }
         }
     } catch (...) {
         s.fehler = std::current_exception();
         gelesen_ = bis_;
     }
-}
-
-bool TVorleser::DatumWie(const TRegion& r, TDateTime heute) const {
-    // Compared as bytes: a NaN today is another today each time.
-    return std::memcmp(&heute, &heute_, sizeof heute) == 0 &&
-           r.DezimalTrenner == region_.DezimalTrenner && r.DatumTrenner == region_.DatumTrenner &&
-           r.KurzesDatum == region_.KurzesDatum && r.LangeZeit == region_.LangeZeit &&
-           r.Vormittag == region_.Vormittag && r.Nachmittag == region_.Nachmittag;
 }
 
 void TVorleser::Lauf() {

@@ -5,7 +5,6 @@
 #include "script/kommatext.h"
 #include "store/currency.h"
 #include "store/region.h"
-#include "store/werte.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -30,18 +29,14 @@ struct TVorgeleseneZeile {
     // line has none or it is no amount.
     bool betragGelesen = false;
     std::optional<Currency> betrag;
-    // The second item read as a date and time, for a line that names a day ("Datum",
-    // "NeuPakt"), with the settings and the day of today the reader was given.
-    bool datumGelesen = false;
-    std::optional<TDateTime> datum;
 };
 
 class TVorleser {
 public:
     // The first bis lines of zeilen, from its first; zeilen and its text outlive the reader.
-    // Amounts and dates are read with the settings region, dates with heute as today. Small
-    // scripts are read in step with the replay, as is any when no thread can be started.
-    TVorleser(TSkriptZeilen& zeilen, std::size_t bis, const TRegion& region, TDateTime heute);
+    // Amounts are read with the decimal separator trenner. Small scripts are read in step
+    // with the replay, as is any when no thread can be started.
+    TVorleser(TSkriptZeilen& zeilen, std::size_t bis, char trenner);
     // Stops the thread where it is.
     ~TVorleser();
     TVorleser(const TVorleser&) = delete;
@@ -50,9 +45,8 @@ public:
     // The next line, valid until the next call; at most bis calls. Rethrows what reading it
     // failed with (memory).
     const TVorgeleseneZeile& Naechste();
-    // Whether what the lines were read with is still what the replay reads with.
-    bool BetragWie(const TRegion& r) const { return r.DezimalTrenner == region_.DezimalTrenner; }
-    bool DatumWie(const TRegion& r, TDateTime heute) const;
+    // The separator the amounts are read with.
+    char Trenner() const { return region_.DezimalTrenner; }
 
 private:
     // Lines read together: handed over, and given back, a batch at a time.
@@ -77,8 +71,7 @@ private:
     TSkriptZeilen& zeilen_;
     std::string_view text_; // the script's text, of which most items are pieces
     const std::size_t bis_;
-    const TRegion region_; // what the lines are read with
-    const TDateTime heute_;
+    TRegion region_;           // the separator the amounts are read with
     std::size_t gelesen_ = 0;  // lines read, by whoever reads them
     std::size_t genommen_ = 0; // lines the replay took
     TKommaTeile teile_;

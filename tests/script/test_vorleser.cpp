@@ -27,10 +27,6 @@ const std::vector<std::string> Formen = {
     "Auszahlg,M\xFCller,1,5e3",
     "Einzahlg,\"unclosed,1",
     "\"\"\"\",x,\"\"",
-    "NeuPakt,15.01.2000",
-    "Datum,31.02.2003",
-    "Datum,1.2.03 12:30",
-    "Datum",
 };
 
 std::string Skript(std::size_t zeilen) {
@@ -42,15 +38,13 @@ std::string Skript(std::size_t zeilen) {
 
 // What the replay read before the reader: each line split on its own, converted, the amount
 // read.
-void WieZeileFuerZeile(const std::string& text, bool utf8, std::size_t bis, const TRegion& r) {
+void WieZeileFuerZeile(const std::string& text, bool utf8, std::size_t bis, char trenner) {
     TSkriptZeilen zeilen(text, utf8);
     TSkriptZeilen vergleich(text, utf8);
     const std::size_t anzahl = std::min(bis, zeilen.Anzahl());
-    const TDateTime heute = 40000;
-    TVorleser leser(zeilen, anzahl, r, heute);
-    EXPECT_TRUE(leser.BetragWie(r));
-    EXPECT_TRUE(leser.DatumWie(r, heute));
-    EXPECT_FALSE(leser.DatumWie(r, heute + 1));
+    TRegion r;
+    r.DezimalTrenner = trenner;
+    TVorleser leser(zeilen, anzahl, trenner);
     for (std::size_t i = 0; i < anzahl; ++i) {
         std::string_view zeile;
         vergleich.Naechste(zeile);
@@ -66,11 +60,6 @@ void WieZeileFuerZeile(const std::string& text, bool utf8, std::size_t bis, cons
         if (z.betragGelesen) {
             EXPECT_EQ(z.betrag, TextZuBetrag(teile[2], r)) << "Zeile " << i;
         }
-        const bool tag = teile.size() >= 2 && (teile[0] == "Datum" || teile[0] == "NeuPakt");
-        ASSERT_EQ(z.datumGelesen, tag) << "Zeile " << i;
-        if (tag) {
-            EXPECT_EQ(z.datum, TextZuDatumZeit(teile[1], r, heute)) << "Zeile " << i;
-        }
     }
     EXPECT_THROW(leser.Naechste(), std::logic_error);
 }
@@ -81,10 +70,10 @@ TEST(Vorleser, GibtDieZeilenWieZeileFuerZeile) {
          {std::size_t{0}, std::size_t{1}, std::size_t{40}, std::size_t{5000}, std::size_t{20011}}) {
         const std::string text = Skript(zeilen);
         SCOPED_TRACE(zeilen);
-        WieZeileFuerZeile(text, false, zeilen, TRegion::Deutsch());
-        WieZeileFuerZeile(text, true, zeilen, TRegion::Rueckfall());
+        WieZeileFuerZeile(text, false, zeilen, ',');
+        WieZeileFuerZeile(text, true, zeilen, '.');
         // Fewer lines than the script has, as the replay of the lines before an error.
-        WieZeileFuerZeile(text, false, zeilen / 2 + 1, TRegion::Deutsch());
+        WieZeileFuerZeile(text, false, zeilen / 2 + 1, ',');
     }
 }
 
@@ -93,11 +82,11 @@ TEST(Vorleser, HoertMittenImSkriptAuf) {
     const std::string text = Skript(50000);
     TSkriptZeilen zeilen(text, true);
     {
-        TVorleser leser(zeilen, zeilen.Anzahl(), TRegion::Deutsch(), 40000);
+        TVorleser leser(zeilen, zeilen.Anzahl(), ',');
         for (int i = 0; i < 700; ++i)
             leser.Naechste();
     }
-    TVorleser nochmal(zeilen, 10, TRegion::Deutsch(), 40000);
+    TVorleser nochmal(zeilen, 10, ',');
     EXPECT_EQ(nochmal.Naechste().item[1], "Teilhaber01"); // from the first line again
 }
 
