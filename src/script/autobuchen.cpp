@@ -3,7 +3,6 @@
 #include "book/korrektur.h"
 #include "fs/dateisystem.h"
 #include "script/kommatext.h"
-#include "script/vorleser.h"
 #include "store/cp1252.h"
 #include "store/fehler.h"
 #include "store/teilhabername.h"
@@ -81,12 +80,34 @@ std::string LiesSkript(const std::string& name) {
     return inhalt;
 }
 
-// A line's item; the error a list gives for an index beyond its end.
-std::string_view Item(const TVorgeleseneZeile& z, std::size_t i) {
-    if (i >= z.anzahl)
-        throw TQvtFehler("Listenindex überschreitet das Maximum (" + std::to_string(i) + ")");
-    return z.item[i];
-}
+// The items of a script line as UTF-8, split into storage kept from line to line: converted
+// once, as few lines have a byte from 80 on.
+class TZeilenItems {
+public:
+    explicit TZeilenItems(bool utf8) : utf8_(utf8) {}
+    void Lies(std::string_view zeile) {
+        KommaText(zeile, teile_);
+        if (utf8_) return;
+        sichten_.clear();
+        for (std::size_t i = 0; i < teile_.Anzahl(); ++i)
+            sichten_.push_back(teile_[i]);
+        if (umgewandelt_.size() < sichten_.size()) umgewandelt_.resize(sichten_.size());
+        for (std::size_t i = 0; i < sichten_.size(); ++i)
+            if (!NurAscii(sichten_[i])) sichten_[i] = umgewandelt_[i] = Cp1252ZuUtf8(sichten_[i]);
+    }
+    std::size_t Anzahl() const { return teile_.Anzahl(); }
+    std::string_view operator[](std::size_t i) const {
+        if (i >= Anzahl())
+            throw TQvtFehler("Listenindex überschreitet das Maximum (" + std::to_string(i) + ")");
+        return utf8_ ? teile_[i] : sichten_[i];
+    }
+
+private:
+    bool utf8_;
+    TKommaTeile teile_;
+    std::vector<std::string_view> sichten_; // of a single-byte script: with the conversions
+    std::vector<std::string> umgewandelt_;  // by the items' places
+};
 
 // Editors on these desktops save a script as UTF-8, with or without a byte-order mark: a
 // script that is valid UTF-8 and has a byte from 80 on is read as UTF-8 (without its mark),
@@ -200,6 +221,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
     TDateTime datum = Heute();
     bilanz.zeilen = anzahl;
     const std::size_t ende = std::min(bis, anzahl);
+    zeilen.VonVorn();
 
     auto zuDatum = [&](std::string_view text) {
         auto d = TextZuDatumZeit(text, region_, Heute());
@@ -232,14 +254,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         ~TSchliessen() { buch.TeilhaberStoresSchliessen(); }
     } schliessen{*this};
 
-    // The lines' items are read ahead, their amounts with the separator of now: a line whose
-    // amount is read after the book's settings changed reads it again.
-    TVorleser vorleser(zeilen, ende, region_.DezimalTrenner);
-    auto betragAus = [&](const TVorgeleseneZeile& z, std::string_view text) {
-        return z.betragGelesen && region_.DezimalTrenner == vorleser.Trenner()
-                   ? z.betrag
-                   : TextZuBetrag(text, region_);
-    };
+    TZeilenItems item(zeilen.Utf8());
     for (std::size_t i = 0; i < ende; ++i) {
         zeile = i;
         if (zeilenweise_ && i > 0) {
@@ -248,23 +263,25 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         }
         if (!stumm_) ui_.Fortschritt(i, anzahl);
         const std::size_t nr = i + 1;
-        const TVorgeleseneZeile& item = vorleser.Naechste();
-        if (item.anzahl == 0) continue;
-        const std::string_view wort = item.item[0];
+        std::string_view text;
+        zeilen.Naechste(text);
+        item.Lies(text);
+        if (item.Anzahl() == 0) continue;
+        const std::string_view wort = item[0];
         if (wort == "NeuPakt") {
-            datum = zuDatum(Item(item, 1));
+            datum = zuDatum(item[1]);
             PaktNeu(datum);
         } else if (wort == "Datum") {
-            datum = zuDatum(Item(item, 1));
+            datum = zuDatum(item[1]);
         } else if (wort == "Einzahlg") {
-            const std::string_view teilhaber = Item(item, 1);
+            const std::string_view teilhaber = item[1];
             if (ZeichenAnzahl(teilhaber) <= 3) {
                 ueberspringen(nr, "Teilhabername \"" + std::string(teilhaber) +
                                       "\" hat höchstens drei Zeichen");
                 continue;
             }
-            const std::string_view betragText = Item(item, 2);
-            auto betrag = betragAus(item, betragText);
+            const std::string_view betragText = item[2];
+            auto betrag = TextZuBetrag(betragText, region_);
             if (!betrag) {
                 ueberspringen(nr,
                               "Betrag \"" + std::string(betragText) + "\" ist keine gültige Zahl");
@@ -273,14 +290,14 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
             TTeilhaberZiel* ziel = zielFuer(nr, teilhaber);
             if (ziel && TeilhaberEinzahlung(*ziel, buchMonat_, *betrag, datum)) ++bilanz.buchungen;
         } else if (wort == "Auszahlg") {
-            TTeilhaberZiel* ziel = zielFuer(nr, Item(item, 1));
+            TTeilhaberZiel* ziel = zielFuer(nr, item[1]);
             if (!ziel) continue;
             if (!TeilhaberExistiert(*ziel)) {
                 ueberspringen(nr, "Teilhaber \"" + ziel->name + "\" hat keine Datei");
                 continue;
             }
-            const std::string_view betragText = Item(item, 2);
-            auto betrag = betragAus(item, betragText);
+            const std::string_view betragText = item[2];
+            auto betrag = TextZuBetrag(betragText, region_);
             if (!betrag) {
                 ueberspringen(nr,
                               "Betrag \"" + std::string(betragText) + "\" ist keine gültige Zahl");
@@ -292,7 +309,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
                 ueberspringen(nr, "Aufteilung abgelehnt: Betrag oder Sozialanteil außerhalb der "
                                   "Grenzen");
         } else if (wort == "Monatsab") {
-            Monatsabschluss(std::string(Item(item, 1)), datum);
+            Monatsabschluss(std::string(item[1]), datum);
             ++bilanz.abschluesse;
             tx_.Ruhepunkt(); // the months before the one just closed are mostly done with
         } else {

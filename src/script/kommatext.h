@@ -17,8 +17,6 @@ public:
     // utf8: the text is UTF-8, else single-byte (Windows-1252).
     explicit TSkriptZeilen(std::string_view text, bool utf8 = false) : text_(text), utf8_(utf8) {}
     bool Utf8() const { return utf8_; }
-    // The whole text, of which the usual line is a piece.
-    std::string_view Text() const { return text_; }
     // The next line, valid until the next call; false at the end.
     bool Naechste(std::string_view& zeile);
     // Back to the first line.
