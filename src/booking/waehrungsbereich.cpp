@@ -16,6 +16,12 @@ bool Innerhalb(long double v) {
     return std::fabs(v) < Sicher || ImWaehrungsbereich(v);
 }
 
+// The same for a value as a file holds it, mostly without extended precision: the bound is a
+// double as well, so the comparison is the same.
+bool Innerhalb(double v) {
+    return std::fabs(v) < static_cast<double>(Sicher) || ImWaehrungsbereich(v);
+}
+
 } // namespace
 
 std::optional<std::string> Bereichsfehler(std::initializer_list<TBuchungswert> werte,
@@ -38,15 +44,19 @@ std::optional<std::string> AbschlussBereichsfehler(const TKassenKonto& kasse, st
                                                    std::int64_t nAus, double summe,
                                                    double auszahlungen, const TRegion& r) {
     // As the fee settlement computes them: the rates the month was opened with.
-    const long double rEin = kasse.Honorar(TKassenKonto::TSeite::Eingang);
-    const long double rAus = kasse.Honorar(TKassenKonto::TSeite::Ausgang);
-    // A bound of the fees first: mostly it shows that nothing comes near the range.
-    const long double schranke = (std::fabs(static_cast<long double>(nEin)) * std::fabs(rEin) +
-                                  std::fabs(static_cast<long double>(nAus)) * std::fabs(rAus)) *
-                                 1.001L;
-    if (schranke + std::fabs(static_cast<long double>(summe)) < Sicher &&
-        schranke + std::fabs(static_cast<long double>(auszahlungen)) < Sicher)
+    const double satzEin = kasse.Honorar(TKassenKonto::TSeite::Eingang);
+    const double satzAus = kasse.Honorar(TKassenKonto::TSeite::Ausgang);
+    // A bound of the fees first: mostly it shows that nothing comes near the range. In double
+    // precision, which every booking can afford: its rounding is far inside the bound's tenth
+    // of a percent, and what it does not clear goes the exact way below.
+    const double schranke = (std::fabs(static_cast<double>(nEin)) * std::fabs(satzEin) +
+                             std::fabs(static_cast<double>(nAus)) * std::fabs(satzAus)) *
+                            1.001;
+    if (schranke + std::fabs(summe) < static_cast<double>(Sicher) &&
+        schranke + std::fabs(auszahlungen) < static_cast<double>(Sicher))
         return std::nullopt;
+    const long double rEin = satzEin;
+    const long double rAus = satzAus;
     if (!Innerhalb(rEin) || !Innerhalb(rAus)) return std::nullopt;
     const double ein =
         static_cast<double>(static_cast<long double>(nEin) *
