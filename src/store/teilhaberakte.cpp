@@ -303,7 +303,9 @@ void TTeilhaberAkte::Anlegen(std::string_view teilhaber) {
         TTeilhaberInhalt::Setze(i.jetzt_.summen[s], i.jetztTexte_.summen[s], 0, region_);
 }
 
-bool TTeilhaberAkte::HatEinzahlung(std::string_view schluessel) const {
+// The calls every booking makes of the file are flattened (gnu::flatten), as those of the cash
+// file: their parts run in place rather than as calls of their own.
+[[gnu::flatten]] bool TTeilhaberAkte::HatEinzahlung(std::string_view schluessel) const {
     // The keys are digits and "_": letter case does not come into it.
     const TTeilhaberInhalt& i = *inhalt_;
     const auto s = TTeilhaberInhalt::Stelle(schluessel, 0);
@@ -312,7 +314,7 @@ bool TTeilhaberAkte::HatEinzahlung(std::string_view schluessel) const {
            i.Vergleiche(i.einzahlungen_, i.einzahlungIndex_[k], s, schluessel) == 0;
 }
 
-void TTeilhaberAkte::Einzahlung(std::string_view schluessel, double betrag) {
+[[gnu::flatten]] void TTeilhaberAkte::Einzahlung(std::string_view schluessel, double betrag) {
     TTeilhaberInhalt& i = *inhalt_;
     const auto s =
         TTeilhaberInhalt::Stelle(schluessel, static_cast<std::uint32_t>(i.einzahlungen_.size()));
@@ -326,7 +328,8 @@ void TTeilhaberAkte::Einzahlung(std::string_view schluessel, double betrag) {
     i.einzahlungIndex_.insert(i.einzahlungIndex_.begin() + static_cast<std::ptrdiff_t>(k), s);
 }
 
-void TTeilhaberAkte::Auszahlung(std::string_view tag, double eigen, double betrag) {
+[[gnu::flatten]] void TTeilhaberAkte::Auszahlung(std::string_view tag, double eigen,
+                                                 double betrag) {
     TTeilhaberInhalt& i = *inhalt_;
     i.geaendert_ = true;
     const std::uint32_t nummer = i.nummern_->Nummer(tag);
@@ -370,7 +373,7 @@ void TTeilhaberAkte::SetzeAnzahl(TAnzahl a, std::int32_t wert) {
     inhalt_->jetzt_.anzahlen[Index(a)] = wert;
 }
 
-void TTeilhaberAkte::Speichern() {
+[[gnu::flatten]] void TTeilhaberAkte::Speichern() {
     TTeilhaberInhalt& i = *inhalt_;
     const TTeilhaberInhalt::TStand jetzt = Jetzt();
     // Checked first, so that a save that cannot be made keeps its changes unsaved.

@@ -162,12 +162,14 @@ char* SchreibeZehntausendstel(bool negativ, std::uint64_t roh, char trenner, cha
 
 } // namespace
 
-bool RealTextIstKurz(double v) {
+// Flattened (gnu::flatten), as every booking asks them of several amounts: their steps run in
+// place rather than as calls of their own.
+[[gnu::flatten]] bool RealTextIstKurz(double v) {
     std::uint64_t roh;
     return (v == 0.0 && !std::signbit(v)) || Zehntausendstel(std::fabs(v), roh);
 }
 
-char* KurzerRealTextWennKurz(double v, char trenner, char* out) {
+[[gnu::flatten]] char* KurzerRealTextWennKurz(double v, char trenner, char* out) {
     if (v == 0.0) {
         if (std::signbit(v)) return nullptr;
         *out = '0';
@@ -302,7 +304,7 @@ std::optional<double> TextZuReal(std::string_view text, const TRegion& r) {
     return wert;
 }
 
-std::optional<Currency> TextZuBetrag(std::string_view text, const TRegion& r) {
+[[gnu::flatten]] std::optional<Currency> TextZuBetrag(std::string_view text, const TRegion& r) {
     const auto z = ZerlegeZahl(text, r.DezimalTrenner);
     if (!z) return std::nullopt;
     // The usual amount: no exponent, at most four decimals, at most 18 digits scaled. Exact, so
