@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale.h>
 
@@ -175,9 +176,37 @@ char* SchreibeZehntausendstel(bool negativ, std::uint64_t roh, char trenner, cha
         *out = '0';
         return out + 1;
     }
+    // A booking writes each of its amounts twice, to the cash file and the partner's file: the
+    // last two texts are kept, by the value's bits.
+    struct TZuletzt {
+        std::uint64_t bits = 0;
+        char trenner = 0;
+        std::uint8_t laenge = 0; // 0: nothing kept
+        char text[22] = {};
+    };
+    thread_local TZuletzt zuletzt[2];
+    thread_local unsigned naechster = 0;
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (const TZuletzt& z : zuletzt)
+        if (z.laenge != 0 && z.bits == bits && z.trenner == trenner) {
+            std::memcpy(out, z.text, z.laenge);
+            return out + z.laenge;
+        }
     std::uint64_t roh;
     if (!Zehntausendstel(std::fabs(v), roh)) return nullptr;
-    return SchreibeZehntausendstel(v < 0, roh, trenner, out);
+    char* ende = SchreibeZehntausendstel(v < 0, roh, trenner, out);
+    // At most a sign, eleven digits, the separator and four decimals (Zehntausendstel).
+    const auto laenge = static_cast<std::size_t>(ende - out);
+    if (laenge <= sizeof TZuletzt::text) {
+        TZuletzt& z = zuletzt[naechster];
+        naechster ^= 1u;
+        z.bits = bits;
+        z.trenner = trenner;
+        z.laenge = static_cast<std::uint8_t>(laenge);
+        std::memcpy(z.text, out, laenge);
+    }
+    return ende;
 }
 
 char* KurzerRealText(double v, char trenner, char* out) {

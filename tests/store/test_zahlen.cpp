@@ -194,6 +194,21 @@ TEST(ZahlVektoren, KurzerRealTextIstRealTextUndLiestSichZurueck) {
         }
     }
     EXPECT_GT(kurz, 1000);
+    // A value written again, with the other separator, or after another one: as the first time.
+    TRegion punkt = r;
+    punkt.DezimalTrenner = '.';
+    for (std::int64_t cent = -3000; cent <= 3000; cent += 13) {
+        const double v = static_cast<double>(cent) / 100;
+        const double w = static_cast<double>(cent + 25) / 100;
+        for (const TRegion* x : std::initializer_list<const TRegion*>{&r, &punkt, &r, &r, &punkt}) {
+            for (double wert : {v, w, v}) {
+                char puffer[32];
+                char* ende = KurzerRealTextWennKurz(wert, x->DezimalTrenner, puffer);
+                ASSERT_NE(ende, nullptr) << wert;
+                EXPECT_EQ(std::string(puffer, ende), RealText(wert, *x)) << Bits(wert);
+            }
+        }
+    }
     // Every cent amount of a long range, and the edges of the short form.
     for (std::int64_t cent = -200000; cent <= 200000; cent += 7) {
         ASSERT_TRUE(RealTextIstKurz(static_cast<double>(cent) / 100)) << cent;
