@@ -59,7 +59,7 @@ TBuch::TTeilhaberStore TBuch::TeilhaberStore(TTeilhaberZiel& ziel) {
 
 void TBuch::TeilhaberStoresSchliessen() {
     wiedergabe_ = false;
-    aufgeloest_.clear();
+    aufgeloest_.Leeren();
     ziel_ = {};
     offeneTeilhaber_.clear();
     // Only after an error, which puts back the book's state anyway: a replay that ends well

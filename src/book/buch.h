@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <initializer_list>
@@ -259,20 +260,37 @@ private:
     // size). A booking then needs one lookup for the partner, its file and its account.
     struct TAufgeloest {
         TTeilhaberZiel ziel;
-        const std::vector<std::string>* dateien;
-        std::size_t anzahl;
+        const std::vector<std::string>* dateien = nullptr;
+        std::size_t anzahl = 0;
         // The lists' version (OhneFallVersion) it was found valid at: while it stays, the list
         // need not be looked at, which a replay of hundreds of partners has out of the cache.
-        std::uint64_t version;
+        std::uint64_t version = 0;
     };
-    // Looked up by the line's text of the name, which needs no string of its own.
-    struct TNamensHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const {
-            return std::hash<std::string_view>{}(s);
-        }
+    // Looked up by the line's text of the name, which needs no string of its own. Open
+    // addressing by the name's hash: a lookup reads the slots, which a replay keeps in the
+    // cache, and then only the entry it finds, which the booking reads anyway; a hash table
+    // of nodes reads the node before it as well, out of the cache for hundreds of partners.
+    class TAufgeloesteNamen {
+    public:
+        TAufgeloest* Finde(std::string_view name);
+        // The name's entry, made empty when there is none; it stays where it is until Leeren.
+        TAufgeloest& Eintrag(std::string_view name);
+        void Leeren();
+
+    private:
+        struct TEintrag {
+            std::string name;
+            TAufgeloest a;
+        };
+        struct TPlatz {
+            std::size_t hash = 0;
+            TEintrag* e = nullptr; // null: free
+        };
+        std::size_t Platz(std::string_view name, std::size_t hash) const;
+        std::deque<TEintrag> eintraege_;
+        std::vector<TPlatz> plaetze_; // a power of two, at most half of them taken
     };
-    std::unordered_map<std::string, TAufgeloest, TNamensHash, std::equal_to<>> aufgeloest_;
+    TAufgeloesteNamen aufgeloest_;
     std::uint64_t aufgeloestStand_ = 0;
     TTeilhaberZiel ziel_; // of a name resolved without a file, or outside a replay
 };

@@ -32,18 +32,55 @@ std::optional<std::string> TBuch::TeilhaberAufloesen(const std::string& teilhabe
     return std::nullopt;
 }
 
+std::size_t TBuch::TAufgeloesteNamen::Platz(std::string_view name, std::size_t hash) const {
+    const std::size_t maske = plaetze_.size() - 1;
+    for (std::size_t i = hash & maske;; i = (i + 1) & maske) {
+        const TPlatz& p = plaetze_[i];
+        if (!p.e || (p.hash == hash && p.e->name == name)) return i;
+    }
+}
+
+TBuch::TAufgeloest* TBuch::TAufgeloesteNamen::Finde(std::string_view name) {
+    if (plaetze_.empty()) return nullptr;
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    TEintrag* e = plaetze_[Platz(name, hash)].e;
+    return e ? &e->a : nullptr;
+}
+
+TBuch::TAufgeloest& TBuch::TAufgeloesteNamen::Eintrag(std::string_view name) {
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    if (!plaetze_.empty()) {
+        if (TEintrag* e = plaetze_[Platz(name, hash)].e) return e->a;
+    }
+    if ((eintraege_.size() + 1) * 2 > plaetze_.size()) {
+        std::vector<TPlatz> alt(std::max<std::size_t>(64, 2 * plaetze_.size()));
+        alt.swap(plaetze_);
+        for (const TPlatz& p : alt)
+            if (p.e) plaetze_[Platz(p.e->name, p.hash)] = p;
+    }
+    TEintrag& neu = eintraege_.emplace_back();
+    neu.name.assign(name);
+    plaetze_[Platz(name, hash)] = {hash, &neu};
+    return neu.a;
+}
+
+void TBuch::TAufgeloesteNamen::Leeren() {
+    eintraege_.clear();
+    plaetze_.clear();
+}
+
 TBuch::TTeilhaberZiel* TBuch::BekanntesZiel(std::string_view teilhaber) {
     // A replay asks for the same partners again and again: what they resolved to stays while
     // the folder's names do.
     if (!wiedergabe_) return nullptr;
     if (aufgeloestStand_ != tx_.OhneFallStand()) {
-        aufgeloest_.clear();
+        aufgeloest_.Leeren();
         aufgeloestStand_ = tx_.OhneFallStand();
         return nullptr;
     }
-    const auto it = aufgeloest_.find(teilhaber);
-    if (it == aufgeloest_.end()) return nullptr;
-    TAufgeloest& a = it->second;
+    TAufgeloest* gefunden = aufgeloest_.Finde(teilhaber);
+    if (!gefunden) return nullptr;
+    TAufgeloest& a = *gefunden;
     if (a.version != tx_.OhneFallVersion()) {
         if (a.dateien->size() != a.anzahl) return nullptr;
         a.version = tx_.OhneFallVersion();
@@ -53,7 +90,7 @@ TBuch::TTeilhaberZiel* TBuch::BekanntesZiel(std::string_view teilhaber) {
 
 TBuch::TTeilhaberZiel* TBuch::ZielAufloesen(const std::string& teilhaber) {
     if (wiedergabe_ && aufgeloestStand_ != tx_.OhneFallStand()) {
-        aufgeloest_.clear();
+        aufgeloest_.Leeren();
         aufgeloestStand_ = tx_.OhneFallStand();
     }
     const std::vector<std::string>* dateien = nullptr;
@@ -62,7 +99,7 @@ TBuch::TTeilhaberZiel* TBuch::ZielAufloesen(const std::string& teilhaber) {
     TTeilhaberZiel* ziel = &ziel_;
     // Not so without a file: the one a booking makes may be another's in letter case.
     if (wiedergabe_ && !dateien->empty() && aufgeloestStand_ == tx_.OhneFallStand()) {
-        TAufgeloest& a = aufgeloest_[teilhaber];
+        TAufgeloest& a = aufgeloest_.Eintrag(teilhaber);
         a.dateien = dateien;
         a.anzahl = dateien->size();
         a.version = tx_.OhneFallVersion();
