@@ -172,6 +172,9 @@ private:
         std::string name, datei;
         TTeilhaberKonto* konto = nullptr;
         bool nameGeprueft = false; // name passed TeilhaberNameFehler
+        // Where the account's next booking reads (TTeilhaberKonto::Vorabhinweise), as its last
+        // booking left it: asked for when the replay meets the partner again.
+        const void* vorab[TTeilhaberKonto::Hinweise] = {};
     };
     // A replay's partner by the name as typed, as it resolved before, while that still holds
     // (see aufgeloest_): null when it must be resolved (ZielAufloesen).
@@ -181,6 +184,10 @@ private:
     // BekanntesZiel would give it.
     TTeilhaberZiel* ZielAufloesen(const std::string& teilhaber);
     bool TeilhaberExistiert(const TTeilhaberZiel& ziel);
+    // After a partner's booking in a replay: where its next one will read.
+    static void VorabMerken(TTeilhaberZiel& ziel) {
+        if (ziel.konto) ziel.konto->Vorabhinweise(ziel.vorab);
+    }
     bool TeilhaberEinzahlung(TTeilhaberZiel& ziel, const std::string& Monat, Currency Betrag,
                              TDateTime Datum);
     bool TeilhaberAuszahlung(TTeilhaberZiel& ziel, Currency Betrag, TDateTime Datum);

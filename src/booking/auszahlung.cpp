@@ -103,6 +103,7 @@ bool TBuch::TeilhaberAuszahlung(TTeilhaberZiel& ziel, Currency Betrag, TDateTime
         gebucht = true;
     }
     t.Speichern(); // saved unchanged after a refused split
+    VorabMerken(ziel);
     return gebucht;
 }
 

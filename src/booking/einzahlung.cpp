@@ -77,6 +77,7 @@ bool TBuch::TeilhaberEinzahlung(TTeilhaberZiel& ziel, const std::string& Monat, 
         gebucht = true;
     }
     t.Speichern(); // also after the refusal, so a new file keeps its zero block
+    VorabMerken(ziel);
     return gebucht;
 }
 

@@ -81,6 +81,10 @@ TBuch::TTeilhaberZiel* TBuch::BekanntesZiel(std::string_view teilhaber) {
     TAufgeloest* gefunden = aufgeloest_.Finde(teilhaber);
     if (!gefunden) return nullptr;
     TAufgeloest& a = *gefunden;
+    // Its parts, all asked for at once: the booking would otherwise wait for one after the
+    // other, each out of the cache when hundreds of partners take turns.
+    for (const void* h : a.ziel.vorab)
+        if (h) __builtin_prefetch(h);
     if (a.version != tx_.OhneFallVersion()) {
         if (a.dateien->size() != a.anzahl) return nullptr;
         a.version = tx_.OhneFallVersion();

@@ -290,6 +290,26 @@ void TTeilhaberAkte::Zeile(std::string& text, std::string_view schluessel, doubl
     text += "\r\n";
 }
 
+void TTeilhaberAkte::Vorabhinweise(const void* (&hinweise)[Hinweise]) const {
+    const TTeilhaberInhalt& i = *inhalt_;
+    auto ende = [](const auto& v) -> const void* { return v.data() + v.size(); };
+    // The account, the state and the headers of the lines and lists it changes, their ends,
+    // and the transaction's entry that its save updates.
+    const void* h[Hinweise] = {this,
+                               &i.gespeichert_,
+                               &i.jetzt_,
+                               &i.einzahlungen_,
+                               &i.einzahlungIndex_,
+                               eintrag_,
+                               i.einzahlungIndex_.empty() ? nullptr : ende(i.einzahlungIndex_),
+                               i.tage_.empty() ? nullptr : ende(i.tage_),
+                               ende(i.einzahlungen_),
+                               ende(i.eigen_),
+                               ende(i.ausz_),
+                               nullptr};
+    std::copy(std::begin(h), std::end(h), hinweise);
+}
+
 void TTeilhaberAkte::Anlegen(std::string_view teilhaber) {
     TTeilhaberInhalt& i = *inhalt_;
     i.geaendert_ = true;

@@ -42,6 +42,14 @@ public:
     virtual void Speichern() = 0;
     // Takes back the changes since the last save.
     virtual void Verwerfen() = 0;
+    // Where the next booking will read, for a form that keeps its parts apart: up to n
+    // addresses into hinweise, null for the rest. A replay asks the memory for them all at
+    // once when it meets the partner again, rather than for one after the other.
+    static constexpr std::size_t Hinweise = 12;
+    virtual void Vorabhinweise(const void* (&hinweise)[Hinweise]) const {
+        for (const void*& h : hinweise)
+            h = nullptr;
+    }
 };
 
 // The file through an INI store: whatever the file holds stays as it is.
@@ -177,6 +185,7 @@ public:
     void SetzeAnzahl(TAnzahl a, std::int32_t wert) override;
     void Speichern() override;
     void Verwerfen() override;
+    void Vorabhinweise(const void* (&hinweise)[Hinweise]) const override;
 
 private:
     TTeilhaberAkte(std::string datei, TTransaktion& tx, const TRegion& region,
