@@ -312,12 +312,24 @@ void TBuch::KassendateiAuf(const std::string& Monat, TDateTime Datum) {
     const std::string name = KassenDateiName(Monat);
     const bool existierte = tx_.Existiert(name);
     // A replay's months are much alike: the next gets room for as much as the last held.
-    const auto* vormonat = dynamic_cast<const TKassenAkte*>(kasse_.get());
+    auto* vormonat = dynamic_cast<TKassenAkte*>(kasse_.get());
     const TKassenAkte::TUmfang umfang = vormonat ? vormonat->Umfang() : TKassenAkte::TUmfang{};
-    kasse_.reset(); // released without saving: every operation saved its changes
+    // Released without saving: every operation saved its changes. The same file before it is
+    // opened again; the month before once the new one has taken over the room of its indexes.
+    if (kasse_ && kasse_->Dateiname() == name) {
+        kasse_.reset();
+        vormonat = nullptr;
+    }
     // A month a replay opens anew is held in the cash file's own form until its closing.
-    if (wiedergabe_ && tx_.FehltGanz(name))
-        kasse_ = TKassenAkte::Oeffne(name, tx_, region_, umfang);
+    std::unique_ptr<TKassenKonto> neu;
+    try {
+        if (wiedergabe_ && tx_.FehltGanz(name))
+            neu = TKassenAkte::Oeffne(name, tx_, region_, umfang, vormonat);
+    } catch (...) {
+        kasse_.reset(); // as without the month before's room
+        throw;
+    }
+    kasse_ = std::move(neu);
     Currency uebertrag{0};
     bool initialisieren = !existierte;
     if (!kasse_) {

@@ -137,6 +137,11 @@ public:
     }
     // Room for n keys at once, for an index whose size is known ahead: no growing on the way.
     void Reserviere(std::size_t n);
+    // No keys, in the room there is: an index another file used last stays in the cache.
+    void Leere() {
+        std::fill(plaetze_.begin(), plaetze_.end(), TPlatz{});
+        anzahl_ = 0;
+    }
     template <class TGleich> void Entferne(std::uint32_t h, TGleich gleich) {
         if (plaetze_.empty()) return;
         const std::size_t maske = plaetze_.size() - 1;
@@ -240,6 +245,7 @@ public:
         void Setze(std::string_view name, std::uint32_t h, std::size_t pos, TNameVon nameVon);
         template <class TNameVon> void Entferne(std::string_view name, TNameVon nameVon);
         void Reserviere(std::size_t n) { index_.Reserviere(n); }
+        void Leere() { index_.Leere(); }
 
     private:
         TPositionsIndex index_;

@@ -149,6 +149,8 @@ public:
     // Counts the lines and sections taken back: a place remembered for a name holds it while
     // this stays, since nothing else moves a line.
     std::uint64_t weg_ = 0;
+    // The indexes went to the next month's file: a form that books would find nothing.
+    bool indexeAbgegeben_ = false;
 };
 
 std::int32_t Erhoeht(std::int32_t zaehler, std::string_view schluessel) {
@@ -377,15 +379,32 @@ std::shared_ptr<TDateiInhalt> NeueAkte(std::string_view bytes) {
 } // namespace
 
 std::unique_ptr<TKassenAkte> TKassenAkte::Oeffne(const std::string& datei, TTransaktion& tx,
-                                                 const TRegion& region, const TUmfang& umfang) {
+                                                 const TRegion& region, const TUmfang& umfang,
+                                                 TKassenAkte* vormonat) {
     TTransaktion::TEintrag* griff = nullptr;
     auto inhalt = std::dynamic_pointer_cast<TKassenInhalt>(tx.Oeffne(datei, &NeueAkte, &griff));
-    if (!inhalt) {
+    if (!inhalt || inhalt->indexeAbgegeben_) {
         tx.Geschlossen(griff);
         return nullptr;
     }
     if (!inhalt->eroeffnet_) {
         TKassenInhalt& i = *inhalt;
+        if (vormonat && vormonat->inhalt_ != inhalt && vormonat->inhalt_->aenderungen_.empty()) {
+            TKassenInhalt& v = *vormonat->inhalt_;
+            auto uebernimm = [](auto& neu, auto& alt) {
+                neu = std::move(alt);
+                alt = std::remove_reference_t<decltype(alt)>();
+                neu.Leere();
+            };
+            uebernimm(i.praefixIndex_, v.praefixIndex_);
+            uebernimm(i.tageIndex_, v.tageIndex_);
+            uebernimm(i.koepfe_[Index(TBereich::Kasse)].index,
+                      v.koepfe_[Index(TBereich::Kasse)].index);
+            i.praefixe_ = std::move(v.praefixe_);
+            v.praefixe_ = {};
+            i.praefixe_.clear();
+            v.indexeAbgegeben_ = true;
+        }
         i.tage_.reserve(umfang.tage);
         i.tageIndex_.Reserviere(umfang.tage);
         i.namen_.reserve(umfang.namen);

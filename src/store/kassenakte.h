@@ -173,9 +173,12 @@ public:
     TUmfang Umfang() const;
     // Opens the file in tx, with room for umfang; null when the transaction holds other bytes
     // for it, which the INI form then keeps. region, like a store's, is the book's and outlives
-    // the file.
+    // the file. vormonat, when given, is the month before, closed and saved: from then on it is
+    // only composed, and the new file takes over the room of its indexes, which the month's
+    // bookings have just used and so left in the cache.
     static std::unique_ptr<TKassenAkte> Oeffne(const std::string& datei, TTransaktion& tx,
-                                               const TRegion& region, const TUmfang& umfang);
+                                               const TRegion& region, const TUmfang& umfang,
+                                               TKassenAkte* vormonat = nullptr);
     static std::unique_ptr<TKassenAkte> Oeffne(const std::string& datei, TTransaktion& tx,
                                                const TRegion& region) {
         return Oeffne(datei, tx, region, TUmfang{});
