@@ -35,7 +35,8 @@ void Vergleiche(const TKassenKonto& ini, const TKassenKonto& akte, const char* w
         for (const char* m : {"199601", "01.01.1996", "02.01.1996", "1.1.96", "01.1.9"})
             EXPECT_EQ(ini.Buchungen(s, m, -7), akte.Buchungen(s, m, -7)) << was << " " << m;
     }
-    for (const char* name : {"Beitrag", "ABGESCHLOSSEN", "Kassendatei vom Monat 199601 eröffnet am"})
+    for (const char* name :
+         {"Beitrag", "ABGESCHLOSSEN", "Kassendatei vom Monat 199601 eröffnet am"})
         GleichBitweise(ini.LiesReal(B::Kopfdaten, name, -3), akte.LiesReal(B::Kopfdaten, name, -3),
                        std::string(was) + " " + name);
     for (const char* name : {"Eingangsbuchungen199601", "Kassengewinn", "fehlt"})
@@ -162,6 +163,46 @@ TEST(KassenAkte, GibtDieBytesUndWerteDesIniStores) {
         EXPECT_NE(bytes.find("ZO\xCB \xC6R\xD8_2="), std::string::npos) << bytes;
         EXPECT_EQ(LiesDatei(dir / "akte.qvt"), bytes);
     }
+}
+
+// The next month takes over the room of the month before's indexes: it finds none of that
+// month's lines, which has the same names, and the month before is not booked again.
+TEST(KassenAkte, DerNaechsteMonatUebernimmtDenPlatzDerIndizes) {
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir(dir.Pfad());
+    TDateisystem platte(false);
+    TTransaktion tx(platte);
+    tx.Beginne();
+    const TRegion deutsch = TRegion::Deutsch();
+    auto monat = [](TKassenKonto& k, const char* m, double summe) {
+        k.Eroeffnen(m, 35065.75, 100, 0.5, 2, summe);
+        for (const char* name : {"Anna", "Bert", "Carl"}) {
+            Buche(k, S::Eingang, m, "01.01.1996", name, 100, 0);
+            Buche(k, S::Ausgang, m, "02.01.1996", name, 12.5, 0.25);
+        }
+        k.Speichern();
+    };
+    auto januar = TKassenAkte::Oeffne("jan.qvt", tx, deutsch);
+    ASSERT_TRUE(januar);
+    monat(*januar, "199601", 0);
+    {
+        TKassenIni ini(std::make_unique<TIniStore>("jan-ini.qvt", tx, deutsch));
+        monat(ini, "199601", 0);
+    }
+    auto februar = TKassenAkte::Oeffne("feb.qvt", tx, deutsch, januar->Umfang(), januar.get());
+    ASSERT_TRUE(februar);
+    januar.reset();
+    monat(*februar, "199602", 1);
+    {
+        TKassenIni ini(std::make_unique<TIniStore>("feb-ini.qvt", tx, deutsch));
+        monat(ini, "199602", 1);
+        Vergleiche(ini, *februar, "Februar");
+    }
+    EXPECT_FALSE(TKassenAkte::Oeffne("jan.qvt", tx, deutsch));
+    februar.reset();
+    tx.Festschreiben();
+    EXPECT_EQ(LiesDatei(dir / "jan.qvt"), LiesDatei(dir / "jan-ini.qvt"));
+    EXPECT_EQ(LiesDatei(dir / "feb.qvt"), LiesDatei(dir / "feb-ini.qvt"));
 }
 
 // A file the transaction holds bytes for stays with the store.
