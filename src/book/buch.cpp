@@ -326,7 +326,7 @@ void TBuch::KassendateiAuf(const std::string& Monat, TDateTime Datum) {
         if (wiedergabe_ && tx_.FehltGanz(name))
             neu = TKassenAkte::Oeffne(name, tx_, region_, umfang, vormonat);
     } catch (...) {
-        kasse_.reset(); // as without the month before's room
+        kasse_.reset(); // no month open, as when the month before was let go first
         throw;
     }
     kasse_ = std::move(neu);

@@ -42,9 +42,9 @@ public:
     virtual void Speichern() = 0;
     // Takes back the changes since the last save.
     virtual void Verwerfen() = 0;
-    // Where the next booking will read, for a form that keeps its parts apart: up to n
-    // addresses into hinweise, null for the rest. A replay asks the memory for them all at
-    // once when it meets the partner again, rather than for one after the other.
+    // Where the next booking will read, for a form that keeps its parts apart: up to Hinweise
+    // addresses, null for the rest. A replay asks the memory for them all at once when it
+    // meets the partner again, rather than for one after the other.
     static constexpr std::size_t Hinweise = 12;
     virtual void Vorabhinweise(const void* (&hinweise)[Hinweise]) const {
         for (const void*& h : hinweise)
