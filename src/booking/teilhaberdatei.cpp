@@ -2,6 +2,9 @@
 // find them.
 #include "book/buch.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace qvt {
 
 std::optional<std::string> TBuch::TeilhaberAufloesen(const std::string& teilhaber,
@@ -114,6 +117,7 @@ TBuch::TTeilhaberZiel* TBuch::ZielAufloesen(const std::string& teilhaber) {
         ziel->name = std::move(*name);
         ziel->konto = nullptr;
         ziel->nameGeprueft = false;
+        std::fill(std::begin(ziel->vorab), std::end(ziel->vorab), nullptr); // another's
     }
     return ziel;
 }
