@@ -112,33 +112,32 @@ bool TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilha
     TKassenKonto& k = KassenKonto();
     using W = TKassenKonto::TWert;
     using S = TKassenKonto::TSeite;
-    using T = TKassenKonto::TTag;
     const std::string tag = DatumText(Datum, region_);
-    const TKassenZaehler zaehler = k.ZaehlerPruefen(S::Ausgang, Monat, tag);
-    const long double alt = k.Wert(W::Summe);
-    const double summe =
-        static_cast<double>((alt * 10000.0L - static_cast<long double>(Betrag.raw) +
-                             static_cast<long double>(Eigen.raw)) /
-                            10000.0L);
-    k.SetzeWert(W::Summe, summe);
-    const double auszahlungen = UpdateRegelPlus(k.Wert(W::Auszahlungen), Betrag);
-    k.SetzeWert(W::Auszahlungen, auszahlungen);
-    const double eigenanteile = UpdateRegelPlus(k.Wert(W::Eigenanteile), Eigen);
-    k.SetzeWert(W::Eigenanteile, eigenanteile);
-    const std::int32_t buchungen = k.ZaehlerSchreiben(S::Ausgang, Monat, tag, zaehler);
-    k.Buchung(T::Eigenanteil, tag, Teilhaber, static_cast<double>(CurrencyZuReal(Eigen)));
-    k.Buchung(T::Auszahlungen, tag, Teilhaber, static_cast<double>(CurrencyZuReal(Betrag)));
-    // Checked before the save, on the values just computed; a refusal takes them back.
-    if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", summe},
-                                  {k.Dateiname(), "Auszahlungen", auszahlungen},
-                                  {k.Dateiname(), "Eigenanteile", eigenanteile}},
-                                 region_),
-                  &k) ||
-        Abgelehnt(AbschlussBereichsfehler(k, k.Buchungen(S::Eingang, Monat, 0), buchungen, summe,
-                                          auszahlungen, region_),
-                  &k))
+    const TKassenKonto::TStand stand = k.Stand(S::Ausgang, Monat, tag);
+    TKassenKonto::TBuchungssatz b;
+    b.seite = S::Ausgang;
+    b.monat = Monat;
+    b.tag = tag;
+    b.teilhaber = Teilhaber;
+    b.zaehler = stand.zaehler;
+    const long double alt = stand.Wert(W::Summe);
+    b.summe = static_cast<double>((alt * 10000.0L - static_cast<long double>(Betrag.raw) +
+                                   static_cast<long double>(Eigen.raw)) /
+                                  10000.0L);
+    b.gesamt = UpdateRegelPlus(stand.Wert(W::Auszahlungen), Betrag);
+    b.eigenanteile = UpdateRegelPlus(stand.Wert(W::Eigenanteile), Eigen);
+    b.betrag = static_cast<double>(CurrencyZuReal(Betrag));
+    b.eigen = static_cast<double>(CurrencyZuReal(Eigen));
+    // Checked on the values it would write, before it writes any: a refusal leaves the file
+    // as it was.
+    if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", b.summe},
+                                  {k.Dateiname(), "Auszahlungen", b.gesamt},
+                                  {k.Dateiname(), "Eigenanteile", b.eigenanteile}},
+                                 region_)) ||
+        Abgelehnt(
+            AbschlussBereichsfehler(k, stand.andere, b.zaehler.monat, b.summe, b.gesamt, region_)))
         return false;
-    k.Speichern();
+    k.Buche(b);
     Anzeige();
     return true;
 }

@@ -87,24 +87,25 @@ bool TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilha
     using W = TKassenKonto::TWert;
     using S = TKassenKonto::TSeite;
     const std::string tag = DatumText(Datum, region_);
-    const TKassenZaehler zaehler = k.ZaehlerPruefen(S::Eingang, Monat, tag);
-    const double summe = UpdateRegelPlus(k.Wert(W::Summe), Betrag);
-    k.SetzeWert(W::Summe, summe);
-    const double einzahlungen = UpdateRegelPlus(k.Wert(W::Einzahlungen), Betrag);
-    k.SetzeWert(W::Einzahlungen, einzahlungen);
-    const std::int32_t buchungen = k.ZaehlerSchreiben(S::Eingang, Monat, tag, zaehler);
-    k.Buchung(TKassenKonto::TTag::Einzahlungen, tag, Teilhaber,
-              static_cast<double>(CurrencyZuReal(Betrag)));
-    // Checked before the save, on the values just computed; a refusal takes them back.
-    if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", summe},
-                                  {k.Dateiname(), "Einzahlungen", einzahlungen}},
-                                 region_),
-                  &k) ||
-        Abgelehnt(AbschlussBereichsfehler(k, buchungen, k.Buchungen(S::Ausgang, Monat, 0), summe,
-                                          k.Wert(W::Auszahlungen), region_),
-                  &k))
+    const TKassenKonto::TStand stand = k.Stand(S::Eingang, Monat, tag);
+    TKassenKonto::TBuchungssatz b;
+    b.seite = S::Eingang;
+    b.monat = Monat;
+    b.tag = tag;
+    b.teilhaber = Teilhaber;
+    b.zaehler = stand.zaehler;
+    b.summe = UpdateRegelPlus(stand.Wert(W::Summe), Betrag);
+    b.gesamt = UpdateRegelPlus(stand.Wert(W::Einzahlungen), Betrag);
+    b.betrag = static_cast<double>(CurrencyZuReal(Betrag));
+    // Checked on the values it would write, before it writes any: a refusal leaves the file
+    // as it was.
+    if (Abgelehnt(Bereichsfehler(
+            {{k.Dateiname(), "Summe", b.summe}, {k.Dateiname(), "Einzahlungen", b.gesamt}},
+            region_)) ||
+        Abgelehnt(AbschlussBereichsfehler(k, b.zaehler.monat, stand.andere, b.summe,
+                                          stand.Wert(W::Auszahlungen), region_)))
         return false;
-    k.Speichern();
+    k.Buche(b);
     Anzeige();
     return true;
 }

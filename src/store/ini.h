@@ -14,6 +14,11 @@
 
 namespace qvt {
 
+// Names compare without letter case, for the letters of Windows-1252; the hash folds as the
+// comparison does.
+std::uint32_t HashOhneFall(std::string_view s);
+bool GleichOhneFall(std::string_view a, std::string_view b);
+
 class TIniDatei;
 
 class TIniStore {

@@ -1,5 +1,6 @@
 #pragma once
 // Inside the INI store: the parsed text of a data file, its lines and lookup indexes.
+#include "store/ini.h"
 #include "store/region.h"
 #include "store/schluessel.h"
 #include "store/werte.h"
@@ -412,11 +413,6 @@ private:
     mutable std::vector<TPlatz> plaetze_; // made when a key is first found
     void Merke(const TSchluessel& k, std::size_t si, std::size_t zi) const;
 };
-
-// Names compare without letter case, for the letters of Windows-1252; the hash folds as the
-// comparison does.
-std::uint32_t HashOhneFall(std::string_view s);
-bool GleichOhneFall(std::string_view a, std::string_view b);
 
 // A value as a save writes it: kept as the number when its text reads back as it (the number
 // then goes into z), else the text to write. A real is composed later byte for byte as

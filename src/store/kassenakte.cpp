@@ -172,6 +172,58 @@ TVerbunden::TVerbunden(std::string_view vorn, std::string_view hinten) {
     }
 }
 
+// --- a booking's cash side, for either form
+
+namespace {
+
+// The calls a booking makes of k, named by its type: the cash file's own form calls its own
+// functions directly.
+template <class TKasse>
+TKassenKonto::TStand LiesStand(const TKasse& k, TKassenKonto::TSeite s, std::string_view monat,
+                               std::string_view tag) {
+    using S = TKassenKonto::TSeite;
+    using W = TKassenKonto::TWert;
+    TKassenKonto::TStand st;
+    st.zaehler = k.ZaehlerPruefen(s, monat, tag);
+    const bool ein = s == S::Eingang;
+    for (W w : {W::Summe, ein ? W::Einzahlungen : W::Eigenanteile, W::Auszahlungen})
+        st.werte[Index(w)] = k.Wert(w);
+    st.andere = k.Buchungen(ein ? S::Ausgang : S::Eingang, monat, 0);
+    return st;
+}
+
+template <class TKasse> void SchreibeBuchung(TKasse& k, const TKassenKonto::TBuchungssatz& b) {
+    using W = TKassenKonto::TWert;
+    using T = TKassenKonto::TTag;
+    const bool ein = b.seite == TKassenKonto::TSeite::Eingang;
+    k.SetzeWert(W::Summe, b.summe);
+    if (ein) {
+        k.SetzeWert(W::Einzahlungen, b.gesamt);
+    } else {
+        k.SetzeWert(W::Auszahlungen, b.gesamt);
+        k.SetzeWert(W::Eigenanteile, b.eigenanteile);
+    }
+    k.ZaehlerSchreiben(b.seite, b.monat, b.tag, b.zaehler);
+    if (ein) {
+        k.Buchung(T::Einzahlungen, b.tag, b.teilhaber, b.betrag);
+    } else {
+        k.Buchung(T::Eigenanteil, b.tag, b.teilhaber, b.eigen);
+        k.Buchung(T::Auszahlungen, b.tag, b.teilhaber, b.betrag);
+    }
+    k.Speichern();
+}
+
+} // namespace
+
+TKassenKonto::TStand TKassenKonto::Stand(TSeite s, std::string_view monat,
+                                         std::string_view tag) const {
+    return LiesStand(*this, s, monat, tag);
+}
+
+void TKassenKonto::Buche(const TBuchungssatz& b) {
+    SchreibeBuchung(*this, b);
+}
+
 // --- the INI form: the store calls the bookings have always made
 
 void TKassenIni::Eroeffnen(std::string_view monat, TDateTime datum, double beitrag,
@@ -673,6 +725,15 @@ const TKassenAkte::TSchl& TKassenAkte::Zaehler(TSchl& k, TSeite s, std::string_v
         a.praefix = pi;
         ++i.praefixe_[pi].anzahl;
     }
+}
+
+[[gnu::flatten]] TKassenKonto::TStand TKassenAkte::Stand(TSeite s, std::string_view monat,
+                                                         std::string_view tag) const {
+    return LiesStand(*this, s, monat, tag);
+}
+
+[[gnu::flatten]] void TKassenAkte::Buche(const TBuchungssatz& b) {
+    SchreibeBuchung(*this, b);
 }
 
 double TKassenAkte::LiesReal(TBereich b, std::string_view name, double vorgabe) const {

@@ -57,6 +57,10 @@ TKassenZaehler KassenZaehlerPruefen(const TKasse& kasse, const TSchl& monatsZaeh
     z.tag = Erhoeht(z.tagNeu ? 0 : kasse.ReadInteger(tagesZaehler, Fehlwert), tagesZaehler.Name());
     // Letter case never changes a name's length: names of other lengths are other lines.
     z.getrennt = monatsZaehler.Name().size() != tagesZaehler.Name().size();
+    // A month text that reads as a day (a hand-edited pact) makes the two one line, which the
+    // write counts twice: checked here too, so that no counter fails once writing has begun.
+    if (!z.getrennt && GleichOhneFall(monatsZaehler.Name(), tagesZaehler.Name()))
+        Erhoeht(z.monat, tagesZaehler.Name());
     return z;
 }
 
@@ -116,6 +120,32 @@ public:
     // does not hold yet.
     virtual void Buchung(TTag t, std::string_view tag, std::string_view teilhaber,
                          double betrag) = 0;
+    // A booking's cash side in two steps. Stand reads what it needs before anything is written:
+    // its side's counters, checked as ZaehlerPruefen checks them, the totals (by TWert; those
+    // the side does not read stay Fehlwert) and the other side's count of the month (0 when
+    // none). The booking then checks what it would write, so that a refusal writes nothing.
+    struct TStand {
+        TKassenZaehler zaehler;
+        double werte[4] = {Fehlwert, Fehlwert, Fehlwert, Fehlwert}; // Summe to Auszahlungen
+        std::int32_t andere = 0;
+        double Wert(TWert w) const { return werte[static_cast<std::size_t>(w)]; }
+    };
+    virtual TStand Stand(TSeite s, std::string_view monat, std::string_view tag) const;
+    // What Buche writes: the totals the booking leaves, its counters as Stand checked them, and
+    // its lines on day tag (a withdrawal's own part, then its amount).
+    struct TBuchungssatz {
+        TSeite seite = TSeite::Eingang;
+        std::string_view monat, tag, teilhaber;
+        TKassenZaehler zaehler;
+        double summe = 0;
+        double gesamt = 0;       // the side's total: Einzahlungen or Auszahlungen
+        double eigenanteile = 0; // withdrawals
+        double betrag = 0, eigen = 0;
+    };
+    // Writes the booking and saves the file, as the calls of SetzeWert, ZaehlerSchreiben,
+    // Buchung and Speichern in that order; a save that cannot be made throws, keeping the
+    // changes unsaved.
+    virtual void Buche(const TBuchungssatz& b);
     // Any line of the other sections, as a store reads and writes it (for the closing).
     virtual double LiesReal(TBereich b, std::string_view name, double vorgabe) const = 0;
     virtual void SchreibeReal(TBereich b, std::string_view name, double wert) = 0;
@@ -163,7 +193,7 @@ class TKassenInhalt;
 
 // A cash file a replay makes, opened in the transaction from its month's opening to its
 // closing, which takes it over as a store.
-class TKassenAkte : public TKassenKonto {
+class TKassenAkte final : public TKassenKonto {
 public:
     // What a month's file holds, by count: a replay's next month gets room for as much at
     // once, in place of growing to it booking by booking.
@@ -199,6 +229,8 @@ public:
     std::int32_t ZaehlerSchreiben(TSeite s, std::string_view monat, std::string_view tag,
                                   const TKassenZaehler& z) override;
     void Buchung(TTag t, std::string_view tag, std::string_view teilhaber, double betrag) override;
+    TStand Stand(TSeite s, std::string_view monat, std::string_view tag) const override;
+    void Buche(const TBuchungssatz& b) override;
     double LiesReal(TBereich b, std::string_view name, double vorgabe) const override;
     void SchreibeReal(TBereich b, std::string_view name, double wert) override;
     void SchreibeZeit(TBereich b, std::string_view name, TDateTime wert) override;

@@ -52,6 +52,42 @@ TEST(Grenzen, ACounterAtItsLargestValueStopsTheBookingAndChangesNothing) {
     }
 }
 
+// A month text that reads as a day (a hand-edited pact) makes the month's and the day's
+// counter one line, which a deposit counts twice: one below its largest value is already too
+// large, and the booking stops before it writes anything.
+TEST(Grenzen, ACounterThatIsAlsoTheDaysStopsTheBookingBeforeItWrites) {
+    TTestBuch t;
+    t.MitPakt();
+    const std::string kasse = "A_Kassendaten15.03.2006.qvt";
+    {
+        TIniStore pakt(PaktDateiName, t.hand, t.buch.Region());
+        pakt.WriteString("aktuelle Daten", "Buchungsmonat", "15.03.2006");
+        pakt.UpdateFile();
+    }
+    t.buch.Start();
+    ASSERT_EQ(t.buch.BefehlEinzahlen("Elvorn", "100").art, TBefehlsErgebnis::TArt::Ausgefuehrt);
+    {
+        TIniStore ini(kasse, t.hand, t.buch.Region());
+        ASSERT_EQ(ini.ReadInteger("Kasse", "Eingangsbuchungen15.03.2006", 0), 2);
+        ini.WriteInteger("Kasse", "Eingangsbuchungen15.03.2006", 2147483646);
+        ini.UpdateFile();
+    }
+    t.buch.Start();
+    const std::string vorher = t.Datei(kasse);
+    try {
+        t.buch.TeilhaberEinzahlung("Tamberlind", "15.03.2006", Currency{1000000}, t.ui.heute);
+        ADD_FAILURE() << "no error";
+    } catch (const TQvtFehler& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Der Zähler \"Eingangsbuchungen15.03.2006\" hat seinen größten Wert erreicht");
+    }
+    EXPECT_EQ(t.Datei(kasse), vorher);
+    EXPECT_FALSE(t.Da("Tamberlind.qvt"));
+    // Nor is the open cash file left half booked for the next save.
+    t.buch.KassenIni()->UpdateFile();
+    EXPECT_EQ(t.Datei(kasse), vorher);
+}
+
 // A booking that would take a total of the cash or partner file, or what the next closing
 // computes from them, beyond Currency is refused with a notice before anything is written; a
 // book already beyond it still opens and shows its values.
