@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -311,9 +312,22 @@ std::string TDateisystem::Speicherziel(const std::string& name, bool fehlt) cons
     return ziel;
 }
 
+TOffeneDatei& TOffeneDatei::operator=(TOffeneDatei&& o) noexcept {
+    if (this != &o) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = o.fd_;
+        o.fd_ = -1;
+    }
+    return *this;
+}
+
+TOffeneDatei::~TOffeneDatei() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 std::string TDateisystem::SchreibeTemp(const std::string& ziel, std::string_view bytes, bool fehlt,
-                                       bool flush, const std::string& fehlerName,
-                                       bool stoerbar) const {
+                                       bool flush, const std::string& fehlerName, bool stoerbar,
+                                       TOffeneDatei* offen) const {
     auto gestoert = [&](TAufruf a) { return stoerbar ? Gestoert(a, fehlerName) : 0; };
     const std::string verzeichnis = Verzeichnis(ziel);
     // Named after the data file even where a link puts its target under another name, so that
@@ -356,10 +370,25 @@ std::string TDateisystem::SchreibeTemp(const std::string& ziel, std::string_view
         if (int f = gestoert(TAufruf::Flush)) scheitern(f);
         if (::fsync(fd) != 0) scheitern(errno);
     }
+    if (offen) {
+        *offen = TOffeneDatei();
+        offen->fd_ = fd;
+        return temp;
+    }
     int rc = ::close(fd);
     fd = -1;
     if (rc != 0) scheitern(errno);
     return temp;
+}
+
+void TDateisystem::FlushUndSchliesse(TOffeneDatei& datei, const std::string& fehlerName) const {
+    const int fd = datei.fd_;
+    datei.fd_ = -1;
+    if (fd < 0) throw std::logic_error("a flush of a file that is not open");
+    int f = dauerhaft_ ? Gestoert(TAufruf::Flush, fehlerName) : 0;
+    if (f == 0 && dauerhaft_ && ::fsync(fd) != 0) f = errno;
+    if (::close(fd) != 0 && f == 0) f = errno;
+    if (f) ErstellenFehler(fehlerName, f);
 }
 
 void TDateisystem::Umbenennen(const std::string& von, const std::string& nach,

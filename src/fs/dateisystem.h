@@ -28,6 +28,24 @@ enum class TAufruf { Oeffnen, Schreiben, Flush, Umbenennen, Entfernen };
 // something else (a folder, a device, a dangling link).
 enum class TDateiArt { Fehlt, Datei, Anderes };
 
+// A temporary file written and still open, so that its flush can wait until the other files
+// of the save are written: the first flush then commits the file system's journal for all of
+// them, and the others find little left to do. Closed with the object.
+class TOffeneDatei {
+public:
+    TOffeneDatei() = default;
+    TOffeneDatei(TOffeneDatei&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+    TOffeneDatei& operator=(TOffeneDatei&& o) noexcept;
+    TOffeneDatei(const TOffeneDatei&) = delete;
+    TOffeneDatei& operator=(const TOffeneDatei&) = delete;
+    ~TOffeneDatei();
+    bool Offen() const { return fd_ >= 0; }
+
+private:
+    friend class TDateisystem;
+    int fd_ = -1;
+};
+
 class TDateisystem {
 public:
     // dauerhaft: what a commit writes is flushed to disk (files and directories); without it
@@ -63,8 +81,12 @@ public:
     // fehlerName (the data file) + ".tmp-XXXXXX". The file keeps the permission bits of ziel
     // (unless fehlt), else those the umask gives a new file.
     // flush: fsync before closing. stoerbar: the fault seam applies. Errors name fehlerName.
+    // offen, when given: the file is left open in it, unflushed, for FlushUndSchliesse.
     std::string SchreibeTemp(const std::string& ziel, std::string_view bytes, bool fehlt,
-                             bool flush, const std::string& fehlerName, bool stoerbar = true) const;
+                             bool flush, const std::string& fehlerName, bool stoerbar = true,
+                             TOffeneDatei* offen = nullptr) const;
+    // Flushes and closes a file SchreibeTemp left open; errors name fehlerName.
+    void FlushUndSchliesse(TOffeneDatei& datei, const std::string& fehlerName) const;
     // Renames von over nach; errors name fehlerName. von is removed when the rename fails,
     // unless vonBehalten (a journal must outlive a failed rename).
     void Umbenennen(const std::string& von, const std::string& nach, const std::string& fehlerName,

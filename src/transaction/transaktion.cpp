@@ -77,6 +77,7 @@ constexpr std::size_t VorausStapel = 16;
 struct TTransaktion::TDatei {
     TEintrag* e;
     std::string temp;
+    TOffeneDatei offen; // written, for the flush once all are
 };
 
 // The writer thread of the files written ahead: one at a time, in the order handed over.
@@ -624,11 +625,11 @@ void TTransaktion::Schreibe() {
                     e.geaendert = false;
                     continue;
                 }
-                dateien.push_back({&e, {}});
+                dateien.push_back({&e, {}, {}});
             } else if (e.voraus && !e.voraus->temp.empty()) {
                 // Written ahead and not saved since: its temporary file is ready.
                 nachher = e.voraus->summe;
-                dateien.push_back({&e, std::move(e.voraus->temp)});
+                dateien.push_back({&e, std::move(e.voraus->temp), {}});
                 e.voraus.reset();
             } else {
                 e.voraus.reset();
@@ -640,8 +641,10 @@ void TTransaktion::Schreibe() {
                     continue;
                 }
                 nachher = DateiSumme(neu);
-                dateien.push_back({&e, {}});
-                dateien.back().temp = fs_.SchreibeTemp(e.ziel, neu, e.fehlt, !vieleDateien, e.name);
+                dateien.push_back({&e, {}, {}});
+                TDatei& d = dateien.back();
+                d.temp = fs_.SchreibeTemp(e.ziel, neu, e.fehlt, false, e.name, true,
+                                          vieleDateien ? nullptr : &d.offen);
             }
             journal.push_back({e.name, e.vorher, nachher});
         }
@@ -663,10 +666,19 @@ void TTransaktion::Schreibe() {
         std::vector<const TJournalEintrag*> sicht;
         for (const TJournalEintrag& j : journal)
             sicht.push_back(&j);
-        journalTemp =
-            fs_.SchreibeTemp(JournalName, JournalText(satz ? KopfText(satz->kopf) : "", sicht),
-                             true, !vieleDateien, JournalName);
-        if (vieleDateien) fs_.FlushAlles(JournalName);
+        TOffeneDatei journalOffen;
+        journalTemp = fs_.SchreibeTemp(
+            JournalName, JournalText(satz ? KopfText(satz->kopf) : "", sicht), true, false,
+            JournalName, true, vieleDateien ? nullptr : &journalOffen);
+        if (vieleDateien) {
+            fs_.FlushAlles(JournalName);
+        } else {
+            // Flushed once all are written, not each after its own write: the first flush
+            // then commits the file system's journal for all of them.
+            for (TDatei& d : dateien)
+                if (d.offen.Offen()) fs_.FlushUndSchliesse(d.offen, d.e->name);
+            fs_.FlushUndSchliesse(journalOffen, JournalName);
+        }
         fs_.Umbenennen(journalTemp, JournalName, JournalName);
         journalTemp.clear();
         journalDa = true;
