@@ -46,7 +46,7 @@ void Vergleiche(const TKassenKonto& ini, const TKassenKonto& akte, const char* w
                    akte.LiesReal(B::Honorarbuchung, "Honorare gesamt", -3), was);
 }
 
-// A booking's steps on the cash side, as the bookings take them.
+// A booking's steps on the cash side one by one, as Buche takes them, without its save.
 void Buche(TKassenKonto& k, S seite, std::string_view monat, std::string_view tag,
            std::string_view teilhaber, double betrag, double eigen) {
     const TKassenZaehler z = k.ZaehlerPruefen(seite, monat, tag);
@@ -131,6 +131,27 @@ TEST(KassenAkte, GibtDieBytesUndWerteDesIniStores) {
          [](TKassenKonto& k) {
              Buche(k, S::Ausgang, "199601", "04.01.1996", "Dora", 4, 0);
              k.Speichern();
+         }},
+        {"als Buchungssatz, gelesen und gespeichert in einem Aufruf",
+         [](TKassenKonto& k) {
+             for (const S seite : {S::Eingang, S::Ausgang, S::Ausgang}) {
+                 const TKassenKonto::TStand st = k.Stand(seite, "199601", "04.01.1996");
+                 const bool ein = seite == S::Eingang;
+                 EXPECT_EQ(st.andere, k.Buchungen(ein ? S::Ausgang : S::Eingang, "199601", 0));
+                 TKassenKonto::TBuchungssatz b;
+                 b.seite = seite;
+                 b.monat = "199601";
+                 b.tag = "04.01.1996";
+                 b.teilhaber = "Fritz";
+                 b.zaehler = st.zaehler;
+                 b.betrag = ein ? 100 : 25.5;
+                 b.eigen = ein ? 0 : 0.125;
+                 b.summe = st.Wert(W::Summe) + (ein ? b.betrag : b.eigen - b.betrag);
+                 b.gesamt = st.Wert(ein ? W::Einzahlungen : W::Auszahlungen) + b.betrag;
+                 b.eigenanteile = ein ? 0 : st.Wert(W::Eigenanteile) + b.eigen;
+                 k.Buche(b);
+             }
+             k.Verwerfen(); // saved: nothing to take back
          }},
         {"ungespeichert am Ende",
          [](TKassenKonto& k) { Buche(k, S::Eingang, "199601", "05.01.1996", "Emil", 1, 0); }},
