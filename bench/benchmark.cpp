@@ -165,6 +165,16 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The median of the ratios a[i] / b[i] of runs made one right after the other: the machine's
+// speed, which drifts by up to two times within minutes, then changes both sides of a ratio
+// alike, where it moves a ratio of two medians taken minutes apart.
+double MedianDerVerhaeltnisse(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> q;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        q.push_back(a[i] / b[i]);
+    return Median(q);
+}
+
 std::string LiesDatei(const fs::path& pfad) {
     std::ifstream ein(pfad, std::ios::binary);
     return {std::istreambuf_iterator<char>(ein), std::istreambuf_iterator<char>()};
@@ -284,17 +294,21 @@ int main(int argc, char** argv) {
         char ledgerText[32] = "-", verhaeltnis[32] = "-";
         if (!ledger.empty()) {
             std::snprintf(ledgerText, sizeof ledgerText, "%.3f", Median(ledger));
-            std::snprintf(verhaeltnis, sizeof verhaeltnis, "%.2f", r / Median(ledger));
+            std::snprintf(verhaeltnis, sizeof verhaeltnis, "%.2f",
+                          MedianDerVerhaeltnisse(replay, ledger));
         }
         const double buchMb = static_cast<double>(buchBytes) / (1024.0 * 1024.0);
         std::printf("%5d %6d %9zu %8ld %10.3f %10.0f %9.1f %9.1f %9.1f %9.1f %9s %9s %9.3f %9.2f "
                     "%9.3f %9.2f\n",
                     jahre, teilhaber, g.buchungen, static_cast<long>(zeilen), r,
                     static_cast<double>(g.buchungen) / r, us, static_cast<double>(spitze) / 1024.0,
-                    buchMb, 3 * buchMb + 16, ledgerText, verhaeltnis, b, r / b, p, r / p);
+                    buchMb, 3 * buchMb + 16, ledgerText, verhaeltnis, b,
+                    MedianDerVerhaeltnisse(replay, bodenZeit), p,
+                    MedianDerVerhaeltnisse(replay, bodenPhase));
     }
     std::printf("Boden: ganzer Prozess; Phase: nur seine dauerhafte Schreibarbeit im Prozess; "
-                "Grenze: 3 x Buch + 16 MB\n");
+                "Grenze: 3 x Buch + 16 MB; /ledger, /Boden, /Phase: Median der Verhältnisse "
+                "der Läufe gleich nacheinander\n");
     std::printf("Zeit je Buchung, 30 Jahre / 1 Jahr (50 Teilhaber): %.2f\n",
                 usProBuchung30 / usProBuchung1);
     if (!mitLedger)
@@ -362,7 +376,8 @@ int main(int argc, char** argv) {
         fs::remove_all(nachher);
         const double t = Median(zeit), b = Median(bodenZeit), p = Median(bodenPhase);
         std::printf("%-30s %7d %10.2f %10.2f %9.2f %10.2f %9.2f\n", titel.c_str(), geaendert,
-                    t * 1e3, b * 1e3, t / b, p * 1e3, t / p);
+                    t * 1e3, b * 1e3, MedianDerVerhaeltnisse(zeit, bodenZeit), p * 1e3,
+                    MedianDerVerhaeltnisse(zeit, bodenPhase));
     }
 
     // The readers on the 30-year book: the reader in this process, qvt verlauf --csv as a
@@ -431,7 +446,7 @@ int main(int argc, char** argv) {
             "Fensterstart (offscreen): %.1f ms, %.1f MB; leeres Qt-Fenster: %.1f ms, %.1f MB; "
             "Verhältnis Zeit %.2f, Speicher %.2f\n",
             Median(tFenster) * 1e3, static_cast<double>(mFenster) / 1024.0, Median(tLeer) * 1e3,
-            static_cast<double>(mLeer) / 1024.0, Median(tFenster) / Median(tLeer),
+            static_cast<double>(mLeer) / 1024.0, MedianDerVerhaeltnisse(tFenster, tLeer),
             static_cast<double>(mFenster) / static_cast<double>(mLeer));
 
         // The Verlauf window on the 30-year book, from process start until the chart is drawn.
