@@ -584,19 +584,52 @@ void TTransaktion::Ruhepunkt() {
     }
 }
 
+void TTransaktion::TempsTeilen() {
+    std::vector<std::shared_ptr<TVoraus>> neu;
+    std::vector<TEintrag*> eintraege;
+    bool dieser = true;
+    for (auto& [name, eintrag] : eintraege_) {
+        TEintrag& e = *eintrag;
+        // Files new to the book only, whose bytes nothing on disk can equal; as ahead, none
+        // behind a link.
+        if (!e.geaendert || e.voraus || e.entfernen || e.roh || !e.inhalt || !e.fehlt ||
+            !e.geprueft || e.ziel != e.name)
+            continue;
+        dieser = !dieser;
+        if (dieser) continue;
+        auto v = std::make_shared<TVoraus>();
+        v->name = e.name;
+        v->fehlt = e.fehlt;
+        v->inhalt = e.inhalt;
+        neu.push_back(std::move(v));
+        eintraege.push_back(&e);
+    }
+    if (neu.empty()) return;
+    schreiber_->Auftraege(neu);
+    for (std::size_t i = 0; i < neu.size(); ++i)
+        eintraege[i]->voraus = std::move(neu[i]);
+}
+
 void TTransaktion::Schreibe() {
-    if (schreiber_) schreiber_->WarteAlle();
     // A command's record: its journal, kept once the unit is complete.
     std::optional<TBefehlsSatz> satz = umschalten_;
     std::vector<TBefehlsDatei> verfallen; // taken back before a new command: never restored
     std::size_t anzahl = 0;
-    bool voraus = false;
-    for (const auto& [name, e] : eintraege_) {
+    for (const auto& [name, e] : eintraege_)
         anzahl += e->geaendert;
-        voraus = voraus || (e->geaendert && e->voraus && !e->voraus->temp.empty());
+    // Few files are flushed one by one; many at once, by a flush of the whole file system, as
+    // are those a writer wrote ahead (it flushes none of its own).
+    const bool vieleDateien = schreiber_ || anzahl > 8;
+    // The writer, once done with what it has, takes every second of the files still without a
+    // temporary file while this thread writes the others: two threads create a folder's files
+    // in about two thirds of the time one takes. Where handing over fails, this thread
+    // writes them all.
+    if (schreiber_) {
+        try {
+            TempsTeilen();
+        } catch (...) {
+        }
     }
-    // Few files are flushed one by one; many at once, by a flush of the whole file system.
-    const bool vieleDateien = voraus || anzahl > 8;
 
     std::vector<TDatei> dateien;
     std::vector<TJournalEintrag> journal;
@@ -620,6 +653,7 @@ void TTransaktion::Schreibe() {
                 e.vorherBekannt = true;
             }
             std::optional<TDateiSumme> nachher;
+            Abwarten(e); // a file the writer has may still be in its hands
             if (e.entfernen) {
                 if (!e.vorher) {
                     e.geaendert = false;
@@ -648,6 +682,7 @@ void TTransaktion::Schreibe() {
             }
             journal.push_back({e.name, e.vorher, nachher});
         }
+        if (schreiber_) schreiber_->WarteAlle(); // idle from here on
         if (dateien.empty() && !satz) {
             if (aufzeichnung_ && aufzeichnung_->auchOhneDateien)
                 Protokolliere(fs_, Protokollzeile(dateien, std::nullopt));

@@ -135,6 +135,8 @@ private:
     TEintrag& Neu(const std::string& name);
     void Abwarten(TEintrag& e);
     void VerwerfeVoraus(TEintrag& e);
+    // At the commit: hands the writer every second file that still needs a temporary file.
+    void TempsTeilen();
     void VorausAufraeumen();
     // Entries no store has open are dropped after a unit: the next one reads the disk afresh.
     void Vergiss();
