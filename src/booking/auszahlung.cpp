@@ -129,13 +129,15 @@ bool TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilha
     b.betrag = static_cast<double>(CurrencyZuReal(Betrag));
     b.eigen = static_cast<double>(CurrencyZuReal(Eigen));
     // Checked on the values it would write, before it writes any: a refusal leaves the file
-    // as it was.
+    // as it was last saved.
     if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", b.summe},
                                   {k.Dateiname(), "Auszahlungen", b.gesamt},
                                   {k.Dateiname(), "Eigenanteile", b.eigenanteile}},
-                                 region_)) ||
+                                 region_),
+                  &k) ||
         Abgelehnt(
-            AbschlussBereichsfehler(k, stand.andere, b.zaehler.monat, b.summe, b.gesamt, region_)))
+            AbschlussBereichsfehler(k, stand.andere, b.zaehler.monat, b.summe, b.gesamt, region_),
+            &k))
         return false;
     k.Buche(b);
     Anzeige();

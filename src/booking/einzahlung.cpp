@@ -98,12 +98,14 @@ bool TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilha
     b.gesamt = UpdateRegelPlus(stand.Wert(W::Einzahlungen), Betrag);
     b.betrag = static_cast<double>(CurrencyZuReal(Betrag));
     // Checked on the values it would write, before it writes any: a refusal leaves the file
-    // as it was.
-    if (Abgelehnt(Bereichsfehler(
-            {{k.Dateiname(), "Summe", b.summe}, {k.Dateiname(), "Einzahlungen", b.gesamt}},
-            region_)) ||
+    // as it was last saved.
+    if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", b.summe},
+                                  {k.Dateiname(), "Einzahlungen", b.gesamt}},
+                                 region_),
+                  &k) ||
         Abgelehnt(AbschlussBereichsfehler(k, b.zaehler.monat, stand.andere, b.summe,
-                                          stand.Wert(W::Auszahlungen), region_)))
+                                          stand.Wert(W::Auszahlungen), region_),
+                  &k))
         return false;
     k.Buche(b);
     Anzeige();
