@@ -348,8 +348,10 @@ int main(int argc, char** argv) {
         }
         fs::remove_all(probe);
 
+        // Three times the runs of a replay: a command of a few milliseconds moves more with
+        // the machine than a replay does, and a run costs little.
         std::vector<double> zeit, bodenZeit, bodenPhase;
-        for (int i = 0; i < laeufe; ++i) {
+        for (int i = 0; i < 3 * laeufe; ++i) {
             const fs::path kopie = arbeit / "befehl", bodenBuch = arbeit / "bodenbuch";
             fs::copy(buch30, kopie, fs::copy_options::recursive);
             fs::copy(buch30, bodenBuch, fs::copy_options::recursive);
