@@ -114,21 +114,15 @@ bool TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilha
     using S = TKassenKonto::TSeite;
     const std::string tag = DatumText(Datum, region_);
     const TKassenKonto::TStand stand = k.Stand(S::Ausgang, Monat, tag);
+    TKassenKonto::TBuchungssatz b = stand.Satz(Teilhaber);
     const long double alt = stand.Wert(W::Summe);
-    const TKassenKonto::TBuchungssatz b{
-        .seite = S::Ausgang,
-        .monat = Monat,
-        .tag = tag,
-        .teilhaber = Teilhaber,
-        .zaehler = stand.zaehler,
-        .summe = static_cast<double>((alt * 10000.0L - static_cast<long double>(Betrag.raw) +
-                                      static_cast<long double>(Eigen.raw)) /
-                                     10000.0L),
-        .gesamt = UpdateRegelPlus(stand.Wert(W::Auszahlungen), Betrag),
-        .eigenanteile = UpdateRegelPlus(stand.Wert(W::Eigenanteile), Eigen),
-        .betrag = static_cast<double>(CurrencyZuReal(Betrag)),
-        .eigen = static_cast<double>(CurrencyZuReal(Eigen)),
-    };
+    b.summe = static_cast<double>((alt * 10000.0L - static_cast<long double>(Betrag.raw) +
+                                   static_cast<long double>(Eigen.raw)) /
+                                  10000.0L);
+    b.gesamt = UpdateRegelPlus(stand.Wert(W::Auszahlungen), Betrag);
+    b.eigenanteile = UpdateRegelPlus(stand.Wert(W::Eigenanteile), Eigen);
+    b.betrag = static_cast<double>(CurrencyZuReal(Betrag));
+    b.eigen = static_cast<double>(CurrencyZuReal(Eigen));
     // Checked on the values it would write, before it writes any: a refusal leaves the file
     // as it was last saved.
     if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", b.summe},

@@ -88,16 +88,10 @@ bool TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilha
     using S = TKassenKonto::TSeite;
     const std::string tag = DatumText(Datum, region_);
     const TKassenKonto::TStand stand = k.Stand(S::Eingang, Monat, tag);
-    const TKassenKonto::TBuchungssatz b{
-        .seite = S::Eingang,
-        .monat = Monat,
-        .tag = tag,
-        .teilhaber = Teilhaber,
-        .zaehler = stand.zaehler,
-        .summe = UpdateRegelPlus(stand.Wert(W::Summe), Betrag),
-        .gesamt = UpdateRegelPlus(stand.Wert(W::Einzahlungen), Betrag),
-        .betrag = static_cast<double>(CurrencyZuReal(Betrag)),
-    };
+    TKassenKonto::TBuchungssatz b = stand.Satz(Teilhaber);
+    b.summe = UpdateRegelPlus(stand.Wert(W::Summe), Betrag);
+    b.gesamt = UpdateRegelPlus(stand.Wert(W::Einzahlungen), Betrag);
+    b.betrag = static_cast<double>(CurrencyZuReal(Betrag));
     // Checked on the values it would write, before it writes any: a refusal leaves the file
     // as it was last saved.
     if (Abgelehnt(Bereichsfehler({{k.Dateiname(), "Summe", b.summe},

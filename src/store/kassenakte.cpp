@@ -184,6 +184,9 @@ TKassenKonto::TStand LiesStand(const TKasse& k, TKassenKonto::TSeite s, std::str
     using S = TKassenKonto::TSeite;
     using W = TKassenKonto::TWert;
     TKassenKonto::TStand st;
+    st.seite = s;
+    st.monat = monat;
+    st.tag = tag;
     st.zaehler = k.ZaehlerPruefen(s, monat, tag);
     const bool ein = s == S::Eingang;
     for (W w : {W::Summe, ein ? W::Einzahlungen : W::Eigenanteile, W::Auszahlungen})

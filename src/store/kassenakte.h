@@ -120,17 +120,8 @@ public:
     // does not hold yet.
     virtual void Buchung(TTag t, std::string_view tag, std::string_view teilhaber,
                          double betrag) = 0;
-    // A booking's cash side in two steps. Stand reads what it needs before anything is written:
-    // its side's counters, checked as ZaehlerPruefen checks them, the totals (by TWert; those
-    // the side does not read stay Fehlwert) and the other side's count of the month (0 when
-    // none). The booking then checks what it would write, so that a refusal writes nothing.
-    struct TStand {
-        TKassenZaehler zaehler;
-        double werte[4] = {Fehlwert, Fehlwert, Fehlwert, Fehlwert}; // Summe to Auszahlungen
-        std::int32_t andere = 0;
-        double Wert(TWert w) const { return werte[static_cast<std::size_t>(w)]; }
-    };
-    virtual TStand Stand(TSeite s, std::string_view monat, std::string_view tag) const;
+    // A booking's cash side in two steps: Stand reads, and Buche writes the record Stand gives
+    // (TStand::Satz), filled in with the totals and amounts.
     // What Buche writes: the totals the booking leaves, its counters as Stand checked them, and
     // its lines on day tag (a withdrawal's own part, then its amount).
     struct TBuchungssatz {
@@ -142,6 +133,30 @@ public:
         double eigenanteile = 0; // withdrawals
         double betrag = 0, eigen = 0;
     };
+    // What a booking reads before anything is written: its side's counters, checked as
+    // ZaehlerPruefen checks them, the totals (by TWert; those the side does not read stay
+    // Fehlwert) and the other side's count of the month (0 when none). The booking then checks
+    // what it would write, so that a refusal writes nothing.
+    struct TStand {
+        TSeite seite = TSeite::Eingang;
+        std::string_view monat, tag; // as read for, and so written for
+        TKassenZaehler zaehler;
+        double werte[4] = {Fehlwert, Fehlwert, Fehlwert, Fehlwert}; // Summe to Auszahlungen
+        std::int32_t andere = 0;
+        double Wert(TWert w) const { return werte[static_cast<std::size_t>(w)]; }
+        // The record of teilhaber's booking on the month, day and counters read here, so that
+        // what is written is what was checked.
+        TBuchungssatz Satz(std::string_view teilhaber) const {
+            TBuchungssatz b;
+            b.seite = seite;
+            b.monat = monat;
+            b.tag = tag;
+            b.teilhaber = teilhaber;
+            b.zaehler = zaehler;
+            return b;
+        }
+    };
+    virtual TStand Stand(TSeite s, std::string_view monat, std::string_view tag) const;
     // Writes the booking and saves the file, as the calls of SetzeWert, ZaehlerSchreiben,
     // Buchung and Speichern in that order; a save that cannot be made throws, keeping the
     // changes unsaved.

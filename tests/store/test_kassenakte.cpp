@@ -138,12 +138,7 @@ TEST(KassenAkte, GibtDieBytesUndWerteDesIniStores) {
                  const TKassenKonto::TStand st = k.Stand(seite, "199601", "04.01.1996");
                  const bool ein = seite == S::Eingang;
                  EXPECT_EQ(st.andere, k.Buchungen(ein ? S::Ausgang : S::Eingang, "199601", 0));
-                 TKassenKonto::TBuchungssatz b;
-                 b.seite = seite;
-                 b.monat = "199601";
-                 b.tag = "04.01.1996";
-                 b.teilhaber = "Fritz";
-                 b.zaehler = st.zaehler;
+                 TKassenKonto::TBuchungssatz b = st.Satz("Fritz");
                  b.betrag = ein ? 100 : 25.5;
                  b.eigen = ein ? 0 : 0.125;
                  b.summe = st.Wert(W::Summe) + (ein ? b.betrag : b.eigen - b.betrag);
