@@ -5,6 +5,8 @@
 #include "book/korrektur.h"
 #include "store/fehler.h"
 
+#include <bit>
+
 namespace qvt {
 
 namespace {
@@ -112,6 +114,15 @@ std::string UnterbrochenText(const std::vector<std::string>& namen) {
 
 TDateTime TBuch::Heute() {
     return heute_ ? *heute_ : ui_.Heute();
+}
+
+const std::string& TBuch::TagText(TDateTime datum) {
+    const auto bits = std::bit_cast<std::uint64_t>(datum);
+    if (tagBits_ != bits) {
+        tagText_ = DatumText(datum, region_);
+        tagBits_ = bits;
+    }
+    return tagText_;
 }
 
 void TBuch::Hinweis(const std::string& text) {
@@ -234,6 +245,7 @@ bool TBuch::OeffnePakt() {
     region_ = einstellungen_;
     paktIni_ = Oeffne(PaktDateiName);
     if (paktDa) region_ = RegionDesBuchs(*paktIni_, einstellungen_);
+    tagBits_.reset(); // written in the form just read
     buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
     einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);
     return paktDa;

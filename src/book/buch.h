@@ -199,6 +199,9 @@ private:
     // The day of the running command (fixed at its start: a command never straddles
     // midnight), else today's.
     TDateTime Heute();
+    // DatumText(datum, region_), kept for the last day asked: a replay books hundreds of lines
+    // on one day, and a withdrawal asks for its text twice. Valid until the next call.
+    const std::string& TagText(TDateTime datum);
     // Notices go to the front end except while a replay runs its lines a second time.
     void Hinweis(const std::string& text);
     std::unique_ptr<TIniStore> Oeffne(const std::string& name) const;
@@ -252,6 +255,10 @@ private:
     bool stumm_ = false;      // no notices, skipped lines or progress
     bool zeilenweise_ = false;
     std::optional<TDateTime> heute_;
+    // TagText's: the day by its bits, so that only the same value gives the same text; empty
+    // when none is kept (region_ set anew).
+    std::optional<std::uint64_t> tagBits_;
+    std::string tagText_;
     // The command that runs, as its unit will record it; set by the commands only, so that an
     // operation called on its own records nothing.
     std::optional<TAufzeichnung> laufend_;

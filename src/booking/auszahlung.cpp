@@ -97,7 +97,7 @@ bool TBuch::TeilhaberAuszahlung(TTeilhaberZiel& ziel, Currency Betrag, TDateTime
         t.SetzeSumme(S::Eigen, summeEigen);
         t.SetzeAnzahl(TTeilhaberKonto::TAnzahl::Ausz,
                       Erhoeht(t.Anzahl(TTeilhaberKonto::TAnzahl::Ausz), "AnzahlAusz"));
-        t.Auszahlung(DatumText(Datum, region_), static_cast<double>(CurrencyZuReal(eigen)),
+        t.Auszahlung(TagText(Datum), static_cast<double>(CurrencyZuReal(eigen)),
                      static_cast<double>(CurrencyZuReal(Betrag)));
         if (!KassenAuszahlung(buchMonat_, Teilhaber, Betrag, eigen, Datum)) return false;
         gebucht = true;
@@ -112,7 +112,7 @@ bool TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilha
     TKassenKonto& k = KassenKonto();
     using W = TKassenKonto::TWert;
     using S = TKassenKonto::TSeite;
-    const std::string tag = DatumText(Datum, region_);
+    const std::string& tag = TagText(Datum);
     const TKassenKonto::TStand stand = k.Stand(S::Ausgang, Monat, tag);
     TKassenKonto::TBuchungssatz b = stand.Satz(Teilhaber);
     const long double alt = stand.Wert(W::Summe);

@@ -86,7 +86,7 @@ bool TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilha
     TKassenKonto& k = KassenKonto();
     using W = TKassenKonto::TWert;
     using S = TKassenKonto::TSeite;
-    const std::string tag = DatumText(Datum, region_);
+    const std::string& tag = TagText(Datum);
     const TKassenKonto::TStand stand = k.Stand(S::Eingang, Monat, tag);
     TKassenKonto::TBuchungssatz b = stand.Satz(Teilhaber);
     b.summe = UpdateRegelPlus(stand.Wert(W::Summe), Betrag);
