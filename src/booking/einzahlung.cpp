@@ -23,7 +23,7 @@ TBefehlsErgebnis TBuch::BefehlEinzahlen(const std::string& teilhaber,
 
 TBefehlsErgebnis TBuch::Einzahlen(const std::string& teilhaber, const std::string& betragText) {
     using A = TBefehlsErgebnis::TArt;
-    if (ZeichenAnzahl(teilhaber) <= 3)
+    if (!MehrZeichenAls(teilhaber, 3))
         return {A::Still, "Der Teilhabername muss mehr als drei Zeichen haben."};
     if (auto fehler = TeilhaberNameFehler(teilhaber)) {
         Hinweis(*fehler);

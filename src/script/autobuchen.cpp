@@ -8,6 +8,7 @@
 #include "store/teilhabername.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <exception>
 #include <fcntl.h>
@@ -223,11 +224,22 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
     const std::size_t ende = std::min(bis, anzahl);
     zeilen.VonVorn();
 
+    // The last date read, by its text and the day it was read on: a script dates line after
+    // line alike. Dropped when a new pact may read dates in another form.
+    std::string datumText;
+    std::optional<std::uint64_t> datumHeute;
+    TDateTime datumWert = 0;
     auto zuDatum = [&](std::string_view text) {
-        auto d = TextZuDatumZeit(text, region_, Heute());
+        const TDateTime heute = Heute();
+        const auto heuteBits = std::bit_cast<std::uint64_t>(heute);
+        if (datumHeute == heuteBits && datumText == text) return datumWert;
+        auto d = TextZuDatumZeit(text, region_, heute);
         if (!d)
             throw TQvtFehler("'" + std::string(text) +
                              "' ist keine gültige Datums- und Uhrzeitangabe");
+        datumText.assign(text);
+        datumHeute = heuteBits;
+        datumWert = *d;
         return *d;
     };
     auto ueberspringen = [&](std::size_t nr, const std::string& grund) {
@@ -271,11 +283,12 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         if (wort == "NeuPakt") {
             datum = zuDatum(item[1]);
             PaktNeu(datum);
+            datumHeute.reset();
         } else if (wort == "Datum") {
             datum = zuDatum(item[1]);
         } else if (wort == "Einzahlg") {
             const std::string_view teilhaber = item[1];
-            if (ZeichenAnzahl(teilhaber) <= 3) {
+            if (!MehrZeichenAls(teilhaber, 3)) {
                 ueberspringen(nr, "Teilhabername \"" + std::string(teilhaber) +
                                       "\" hat höchstens drei Zeichen");
                 continue;

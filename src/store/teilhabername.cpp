@@ -44,6 +44,13 @@ std::size_t ZeichenAnzahl(std::string_view utf8) {
     return n;
 }
 
+bool MehrZeichenAls(std::string_view utf8, std::size_t n) {
+    std::size_t gezaehlt = 0;
+    for (unsigned char c : utf8)
+        if ((c & 0xC0) != 0x80 && ++gezaehlt > n) return true;
+    return false;
+}
+
 std::optional<std::string> TeilhaberNameFehler(std::string_view name) {
     // Built only for a refusal: this check runs for every booking.
     struct TVorn {

@@ -12,5 +12,7 @@ std::optional<std::string> TeilhaberNameFehler(std::string_view name);
 
 // Characters, not bytes, of a UTF-8 text.
 std::size_t ZeichenAnzahl(std::string_view utf8);
+// ZeichenAnzahl(utf8) > n, counting no further than it needs: every deposit asks it.
+bool MehrZeichenAls(std::string_view utf8, std::size_t n);
 
 } // namespace qvt
