@@ -8,7 +8,9 @@
 #include "store/werte.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 
@@ -108,8 +110,16 @@ double TTeilhaberInhalt::Lies(const TWert& w, const std::string& text, const TRe
 
 TTeilhaberInhalt::TStelle TTeilhaberInhalt::Stelle(std::string_view text, std::uint32_t anfang) {
     TStelle s{{0, 0}, anfang, static_cast<std::uint32_t>(text.size())};
-    for (std::size_t i = 0; i < 16 && i < text.size(); ++i)
-        s.vorn[i / 8] |= std::uint64_t{static_cast<unsigned char>(text[i])} << (56 - 8 * (i % 8));
+    // The first 16 bytes, zero-padded, read as two big-endian numbers in two loads: every
+    // deposit asks this twice, which byte by byte cost about a hundred instructions.
+    unsigned char vorn[16] = {};
+    std::memcpy(vorn, text.data(), std::min<std::size_t>(text.size(), sizeof vorn));
+    for (std::size_t h = 0; h < 2; ++h) {
+        std::uint64_t wort;
+        std::memcpy(&wort, vorn + 8 * h, sizeof wort);
+        if constexpr (std::endian::native == std::endian::little) wort = __builtin_bswap64(wort);
+        s.vorn[h] = wort;
+    }
     return s;
 }
 
