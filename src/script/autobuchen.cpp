@@ -224,8 +224,9 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
     const std::size_t ende = std::min(bis, anzahl);
     zeilen.VonVorn();
 
-    // The last date read, by its text and the day it was read on: a script dates line after
-    // line alike. Dropped when a new pact may read dates in another form.
+    // The last date read, by its text and today's date, against which a date text is read: a
+    // script dates line after line alike. Dropped when a new pact may read dates in another
+    // form.
     std::string datumText;
     std::optional<std::uint64_t> datumHeute;
     TDateTime datumWert = 0;
