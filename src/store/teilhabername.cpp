@@ -20,6 +20,27 @@ bool BeginntOhneFall(std::string_view text, std::string_view anfang) {
     return true;
 }
 
+// The device names Windows opens in place of a file, whatever ending follows them after a dot
+// (or a colon) and blanks: CON, PRN, AUX, NUL, CONIN$, CONOUT$, and COM and LPT with a digit 1
+// to 9 or a superscript one, two or three. basis: the name up to its first dot or colon.
+bool IstGeraetename(std::string_view basis) {
+    while (!basis.empty() && basis.back() == ' ')
+        basis.remove_suffix(1);
+    const std::size_t n = basis.size();
+    if (n < 3 || n > 7) return false;
+    char klein[7];
+    for (std::size_t i = 0; i < n; ++i)
+        klein[i] = basis[i] >= 'A' && basis[i] <= 'Z' ? static_cast<char>(basis[i] + 32) : basis[i];
+    const std::string_view t(klein, n);
+    if (n == 3) return t == "con" || t == "prn" || t == "aux" || t == "nul";
+    if (t.starts_with("com") || t.starts_with("lpt")) {
+        const std::string_view nummer = t.substr(3);
+        return (nummer.size() == 1 && nummer[0] >= '1' && nummer[0] <= '9') ||
+               nummer == "\xC2\xB9" || nummer == "\xC2\xB2" || nummer == "\xC2\xB3";
+    }
+    return t == "conin$" || t == "conout$";
+}
+
 // What a byte of a name (in Windows-1252) can be refused for, as bits.
 enum : unsigned char { Steuer = 1, Schraeg = 2, Platzhalter = 4, Gleich = 8 };
 constexpr auto ZeichenKlassen = [] {
@@ -89,6 +110,20 @@ std::optional<std::string> TeilhaberNameFehler(std::string_view name) {
         return vorn + "er darf nicht mit \";\" oder \"[\" beginnen.";
     if (name.front() == ' ' || name.back() == ' ')
         return vorn + "er darf nicht mit einem Leerzeichen beginnen oder enden.";
+    // Windows cuts a final dot or blank off a name that stands alone as a file name, and a
+    // no-break space at either end cannot be told from a blank when the name is typed again.
+    if (name.back() == '.') return vorn + "er darf nicht mit einem Punkt enden.";
+    constexpr std::string_view Nbsp = "\xC2\xA0";
+    if (oder >= 0x80 && (name.starts_with(Nbsp) || name.ends_with(Nbsp)))
+        return vorn + "er darf nicht mit einem geschützten Leerzeichen beginnen oder enden.";
+    if (const std::string_view basis = name.substr(0, name.find_first_of(".:"));
+        basis.size() >= 3 && IstGeraetename(basis)) {
+        std::string_view geraet = basis;
+        while (geraet.back() == ' ')
+            geraet.remove_suffix(1);
+        return vorn + "\"" + std::string(geraet) + "\" ist unter Windows ein Gerätename" +
+               (geraet.size() < name.size() ? ", auch mit einer Endung." : ".");
+    }
     if (BeginntOhneFall(name, "A_Quorvantel") &&
         name.size() == std::string_view("A_Quorvantel").size())
         return vorn + "so heißt die Paktdatei.";

@@ -638,6 +638,10 @@ TEST_F(FensterTest, AbgelehnteNamenUndBuchungenZeigenEinenHinweis) {
          "Für diesen Tag / Monat existiert eine Buchung. Bitte die Korrektur benutzen"},
         {2, "Niemand", "Dieser Teilhaber existiert nicht."},
         {2, "A_Kassendaten200603", *TeilhaberNameFehler("A_Kassendaten200603")},
+        {0, "COM1",
+         "Der Teilhabername \"COM1\" ist nicht zulässig: \"COM1\" ist unter Windows "
+         "ein Gerätename."},
+        {2, "nul.txt", *TeilhaberNameFehler("nul.txt")},
     };
     LegePaktAn({"Elvorn"});
     for (const TFall& f : faelle) {

@@ -133,6 +133,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "oooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooooo"
                       "ooooooooooooooooooooooooooooooooooooooooooooooooooooooooorn"));
 
+// Names Windows keeps for devices, or whose file it would name otherwise.
+INSTANTIATE_TEST_SUITE_P(Windows, UnzulaessigerName,
+                         ::testing::Values("COM1", "lpt9.qvt", "Nul.txt", "conout$", "COM\xC2\xB2",
+                                           "Elvorn.",
+                                           "\xC2\xA0"
+                                           "Elvorn",
+                                           "Elvorn\xC2\xA0"));
+
 TEST(Einzahlung, AcceptedUnusualNames) {
     TTestBuch t;
     t.MitPakt();

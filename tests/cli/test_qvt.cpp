@@ -293,7 +293,8 @@ TEST_P(QvtName, WirdAbgelehntUndLegtKeineDateiAn) {
 INSTANTIATE_TEST_SUITE_P(Namen, QvtName,
                          ::testing::Values("Bob", "../boese", "unter/boese", "*.qvt", "Elv?rn",
                                            "A_Quorvantel", "A_Kassendaten209901", "Na=me",
-                                           "Zeichen\xE2\x82\xAC\xE2\x98\x83", "Tab\tName"));
+                                           "Zeichen\xE2\x82\xAC\xE2\x98\x83", "Tab\tName", "COM1",
+                                           "nul.txt", "Lpt3.qvt", "Elvorn.", "Elvorn\xC2\xA0"));
 
 TEST_F(QvtTest, AutobuchenSpieltEinSkriptAbUndNenntUebersprungeneZeilen) {
     SchreibeDatei(dir_ / "skript.txt", AlsDatei("NeuPakt,01.03.2006\n"
