@@ -244,7 +244,9 @@ bool TBuch::OeffnePakt() {
     // A new book follows the user's settings, an existing one the form it was written in.
     region_ = einstellungen_;
     paktIni_ = Oeffne(PaktDateiName);
-    if (paktDa) region_ = RegionDesBuchs(*paktIni_, einstellungen_);
+    if (paktDa)
+        region_ = RegionDesBuchs(*paktIni_, einstellungen_,
+                                 [this](const std::string& name) { return tx_.Fs().Lies(name); });
     tagBits_.reset(); // written in the form just read
     buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
     einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);

@@ -1,10 +1,12 @@
 #include "book/buchform.h"
 
 #include "store/fehler.h"
+#include "store/ini_inhalt.h"
 #include "store/werte.h"
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -108,10 +110,17 @@ std::optional<std::string> Zitiert(std::string_view text) {
     return std::nullopt;
 }
 
+// A short date format a date text may have been written with, and the order of its fields.
+struct TForm {
+    TRegion region;
+    std::array<int, 3> rolle; // of the numbers in turn: 0 day, 1 month, 2 year
+    std::string_view zwischen1, zwischen2;
+};
+
 // The short date formats that write the date text as a day of the given month: its three
 // numbers taken as day, month and year in each order their values allow, the text between them
 // kept as it is, two digits written as dd, MM or yy and one as d or M.
-std::vector<TRegion> FormenAus(std::string_view text, const TMonat& monat, const TRegion& basis) {
+std::vector<TForm> FormenAus(std::string_view text, const TMonat& monat, const TRegion& basis) {
     struct TLauf {
         std::size_t anfang, ende;
         int wert;
@@ -129,7 +138,7 @@ std::vector<TRegion> FormenAus(std::string_view text, const TMonat& monat, const
         laeufe.push_back(l);
         i = l.ende;
     }
-    std::vector<TRegion> formen;
+    std::vector<TForm> formen;
     if (laeufe.size() < 3) return formen;
     // The date ends after its last number and what follows it up to a blank (a time may follow).
     std::size_t ende = laeufe[2].ende;
@@ -175,9 +184,102 @@ std::vector<TRegion> FormenAus(std::string_view text, const TMonat& monat, const
         // The separator a script's dates would be read with: the one between the first two.
         const std::string_view zwischen = literal[1];
         r.DatumTrenner = zwischen.size() == 1 ? zwischen[0] : '/';
-        if (PasstDatum(text, r, monat)) formen.push_back(std::move(r));
+        if (PasstDatum(text, r, monat))
+            formen.push_back({std::move(r), rolle, literal[1], literal[2]});
     } while (std::next_permutation(rolle.begin(), rolle.end()));
     return formen;
+}
+
+// Formats that differ in a day that is no month (the 23rd of November) or that has one digit
+// differ for the book: day and month taken the wrong way round, or written otherwise.
+std::string Probe(const TRegion& r) {
+    return DatumText(KodiereDatum(2033, 11, 23), r) + " " + DatumText(KodiereDatum(2033, 1, 5), r);
+}
+
+bool Einig(const std::vector<TForm>& formen) {
+    return !formen.empty() && std::all_of(formen.begin(), formen.end(), [&](const TForm& f) {
+        return Probe(f.region) == Probe(formen.front().region);
+    });
+}
+
+// The orders regional settings write dates in: day, month, year and year, month, day with any
+// separator; month, day, year only with slashes. No settings write a month first between dots
+// or dashes, so 03.03.2006 is a German date and not one of an unknown form.
+bool Ueblich(const TForm& f) {
+    if (f.rolle == std::array{0, 1, 2} || f.rolle == std::array{2, 1, 0}) return true;
+    return f.rolle == std::array{1, 0, 2} && f.zwischen1 == "/" && f.zwischen2 == "/";
+}
+
+template <class P> void Behalte(std::vector<TForm>& formen, P passt) {
+    if (std::any_of(formen.begin(), formen.end(), passt)) std::erase_if(formen, std::not_fn(passt));
+}
+
+// What a cash file shows of the form it was written in: the date texts of its day sections,
+// day counters, opening and closing days, and the decimal separators of its reals.
+struct TKassenTexte {
+    std::vector<std::string> daten;
+    std::set<char> trenner;
+};
+
+TKassenTexte TexteDerKasse(std::string_view bytes) {
+    TKassenTexte k;
+    const TIniInhalt ini = TIniInhalt::AusBytes(bytes);
+    auto nach = [](std::string_view text, std::string_view vorn) -> std::optional<std::string> {
+        if (text.size() <= vorn.size() || !GleichOhneFall(text.substr(0, vorn.size()), vorn))
+            return std::nullopt;
+        return std::string(text.substr(vorn.size()));
+    };
+    for (const auto& sektion : ini.Sektionen()) {
+        for (std::string_view vorn :
+             {"TeilhaberEinzahlungen ", "TeilhaberEigenanteil ", "TeilhaberAuszahlungen "})
+            if (auto tag = nach(sektion.name, vorn)) k.daten.push_back(*tag);
+        const bool kasse = GleichOhneFall(sektion.name, "Kasse");
+        const bool kopf = GleichOhneFall(sektion.name, "Kopfdaten");
+        const bool honorar = GleichOhneFall(sektion.name, "Honorarbuchung");
+        for (const auto& zeile : sektion.zeilen) {
+            const std::string_view name = zeile.name;
+            const std::string wert = zeile.Text();
+            if (auto t = TrennerIn(wert)) k.trenner.insert(*t);
+            if (kasse)
+                for (std::string_view vorn : {"Eingangsbuchungen", "Ausgangsbuchungen"})
+                    if (auto tag = nach(name, vorn); tag && !MonatAus(*tag))
+                        k.daten.push_back(*tag);
+            if ((kopf &&
+                 (GleichOhneFall(name, "ABGESCHLOSSEN") ||
+                  (nach(name, "Kassendatei vom Monat ") && name.ends_with(" eröffnet am")))) ||
+                (honorar && GleichOhneFall(name, "Datum")))
+                k.daten.push_back(wert);
+        }
+    }
+    return k;
+}
+
+// The months whose cash files may show the book's form, the current one first: the booking
+// months of the pact and those of its archive sections.
+std::vector<std::string> MonateDesBuchs(const TIniStore& pakt) {
+    std::vector<std::string> monate;
+    auto dazu = [&](const std::string& monat) {
+        if (MonatAus(monat) && std::find(monate.begin(), monate.end(), monat) == monate.end())
+            monate.push_back(monat);
+    };
+    dazu(pakt.ReadString(AktuelleDaten, "Buchungsmonat", ""));
+    dazu(pakt.ReadString(Startdaten, "Buchungsmonat", ""));
+    const TIniInhalt ini = TIniInhalt::AusBytes(pakt.GespeicherterText());
+    for (const auto& sektion : ini.Sektionen())
+        if (sektion.name.size() > 5 && GleichOhneFall(sektion.name.substr(0, 5), "Monat"))
+            dazu(sektion.name.substr(5));
+    return monate;
+}
+
+// The separators the reals of the pact's archive sections show.
+std::set<char> TrennerDesArchivs(const TIniStore& pakt) {
+    std::set<char> trenner;
+    const TIniInhalt ini = TIniInhalt::AusBytes(pakt.GespeicherterText());
+    for (const auto& sektion : ini.Sektionen())
+        if (sektion.name.size() > 5 && GleichOhneFall(sektion.name.substr(0, 5), "Monat"))
+            for (const auto& zeile : sektion.zeilen)
+                if (auto t = TrennerIn(zeile.Text())) trenner.insert(*t);
+    return trenner;
 }
 
 std::string TrennerText(const std::set<char>& trenner) {
@@ -189,9 +291,38 @@ std::string TrennerText(const std::set<char>& trenner) {
     return text;
 }
 
+// The settings to start the program with, for the forms the book may have been written in.
+std::string Vorschlag(const std::vector<TForm>& formen, const std::set<char>& trenner) {
+    struct TBekannt {
+        const char* locale;
+        char dezimal;
+        const char* datum;
+    };
+    static const TBekannt bekannte[] = {{"de_DE.UTF-8", ',', "dd.MM.yyyy"},
+                                        {"C.UTF-8", '.', "MM/dd/yy"},
+                                        {"en_US.UTF-8", '.', "MM/dd/yyyy"},
+                                        {"en_GB.UTF-8", '.', "dd/MM/yy"}};
+    std::string vorschlag;
+    for (const TBekannt& b : bekannte) {
+        TRegion r = TRegion::Rueckfall();
+        r.DezimalTrenner = b.dezimal;
+        r.KurzesDatum = b.datum;
+        const bool passt = (trenner.empty() || trenner.count(b.dezimal)) &&
+                           std::any_of(formen.begin(), formen.end(),
+                                       [&](const TForm& f) { return Probe(f.region) == Probe(r); });
+        if (passt)
+            vorschlag += std::string(vorschlag.empty() ? ", etwa mit " : " oder mit ") +
+                         "LC_ALL=" + b.locale + " (Datumsformat \"" + b.datum + "\")";
+    }
+    return " (LC_NUMERIC für das Dezimaltrennzeichen und LC_TIME für das Datumsformat, oder LC_ALL "
+           "für beide)" +
+           (vorschlag.empty() ? std::string(", etwa mit LC_ALL=de_DE.UTF-8") : vorschlag);
+}
+
 } // namespace
 
-TRegion RegionDesBuchs(const TIniStore& pakt, const TRegion& einstellungen) {
+TRegion RegionDesBuchs(const TIniStore& pakt, const TRegion& einstellungen,
+                       const TBuchDateiLeser& lies) {
     // The start values are written once, by the program; the current ones may be edited.
     std::set<char> trenner = TrennerDer(pakt, Startdaten);
     if (trenner.size() != 1)
@@ -204,22 +335,53 @@ TRegion RegionDesBuchs(const TIniStore& pakt, const TRegion& einstellungen) {
     const bool datumPasst = datum.empty() || PasstDatum(datum, einstellungen, monat);
     if (trennerPasst && datumPasst) return einstellungen;
 
-    // The book was written otherwise: each part must then be told from its texts.
-    TRegion buch = einstellungen;
-    bool erkannt = trenner.size() == 1 && !datum.empty();
-    if (erkannt) buch.DezimalTrenner = *trenner.begin();
-    if (erkannt && !datumPasst) {
-        const std::vector<TRegion> formen =
-            monat ? FormenAus(datum, *monat, buch) : std::vector<TRegion>();
-        // Formats that differ in a day that is no month (the 23rd of November) differ for
-        // the book: day and month taken the wrong way round.
-        const TDateTime probe = KodiereDatum(2033, 11, 23);
-        erkannt = !formen.empty() && std::all_of(formen.begin(), formen.end(), [&](const auto& f) {
-            return DatumText(probe, f) == DatumText(probe, formen.front());
-        });
-        if (erkannt) buch = formen.front();
+    // The book was written otherwise: each part must then be told from its texts, the cash
+    // files' only where the pact's leave it open.
+    std::vector<std::string> monate;
+    std::size_t gelesen = 0;
+    auto kasse = [&]() -> std::optional<TKassenTexte> {
+        if (!lies) return std::nullopt;
+        if (gelesen == 0) monate = MonateDesBuchs(pakt);
+        while (gelesen < monate.size()) {
+            std::optional<std::string> bytes;
+            try {
+                bytes = lies("A_Kassendaten" + monate[gelesen++] + ".qvt");
+            } catch (const TQvtFehler&) {
+                // Only a witness: the command that needs the file says what is wrong with it.
+            }
+            if (bytes) return TexteDerKasse(*bytes);
+        }
+        return std::nullopt;
+    };
+    if (trenner.empty()) trenner = TrennerDesArchivs(pakt);
+    std::vector<TKassenTexte> kassen;
+    while (trenner.empty()) {
+        auto k = kasse();
+        if (!k) break;
+        trenner = k->trenner;
+        kassen.push_back(std::move(*k));
     }
-    if (erkannt) return buch;
+
+    TRegion buch = einstellungen;
+    std::vector<TForm> formen;
+    if (trenner.size() == 1) buch.DezimalTrenner = *trenner.begin();
+    if (!datumPasst && monat) {
+        formen = FormenAus(datum, *monat, buch);
+        if (!Einig(formen)) Behalte(formen, Ueblich);
+        // The other dates of the book leave the forms that could have written them; a text
+        // that none could have is no date of the book's.
+        for (std::size_t i = 0; !Einig(formen) && formen.size() > 1; ++i) {
+            if (i == kassen.size()) {
+                auto k = kasse();
+                if (!k) break;
+                kassen.push_back(std::move(*k));
+            }
+            for (const std::string& text : kassen[i].daten)
+                Behalte(formen, [&](const TForm& f) { return PasstDatum(text, f.region, {}); });
+        }
+    }
+    const bool erkannt = trenner.size() == 1 && !datum.empty() && (datumPasst || Einig(formen));
+    if (erkannt) return datumPasst ? buch : formen.front().region;
     throw TQvtFehler(
         "Die Ländereinstellungen des Buchs lassen sich nicht sicher erkennen: Die Paktdatei hat " +
         TrennerText(trenner) + " und " +
@@ -228,7 +390,8 @@ TRegion RegionDesBuchs(const TIniStore& pakt, const TRegion& einstellungen) {
         std::string(1, einstellungen.DezimalTrenner) + "\" und das Datumsformat \"" +
         einstellungen.KurzesDatum +
         "\". Damit nichts in der falschen Form geschrieben wird, bleibt das Buch, wie es ist; "
-        "bitte das Programm mit den Ländereinstellungen starten, unter denen es angelegt wurde");
+        "bitte das Programm mit den Ländereinstellungen starten, unter denen es angelegt wurde" +
+        Vorschlag(formen, trenner) + ".");
 }
 
 } // namespace qvt

@@ -212,7 +212,8 @@ TRegion LeseRegion() {
     if (!fs.Existiert(PaktDateiName)) return einstellungen;
     TTransaktion tx(fs);
     const TIniStore pakt(PaktDateiName, tx, einstellungen);
-    return RegionDesBuchs(pakt, einstellungen);
+    return RegionDesBuchs(pakt, einstellungen,
+                          [&fs](const std::string& name) { return fs.Lies(name); });
 }
 
 // The book for a reader that needs a pact; empty after the refusal has been printed.

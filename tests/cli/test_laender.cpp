@@ -95,34 +95,79 @@ TEST_F(QvtLaender, EinDeutschesBuchWirdUnterJedenEinstellungenDeutschGeschrieben
     }
 }
 
-// Begun on the 3rd of March, the start date does not tell day from month: under other settings
-// the book is refused with both forms named, and stays as it is; under German ones it is worked.
-TEST_F(QvtLaender, EinBuchUnklarerFormWirdAbgelehntUndBleibtWieEsIst) {
-    const fs::path buch = Buch("NeuPakt,03.03.2006\nEinzahlg,Elvorn,100\n");
-    const std::vector<std::vector<std::string>> befehle = {
-        {"status"}, {"einzahlen", "Tamberlind"}, {"monat-abschliessen", "--ja"}};
-    auto vorher = Bestand(buch);
-    std::erase_if(vorher, [](const auto& d) { return d.first.rfind(".quorvantel/", 0) == 0; });
-    for (const char* locale : {Locales[1], Locales[2]}) {
-        SCOPED_TRACE(locale);
-        if (!HatLocale(locale)) continue;
-        const std::string format = std::string(locale) == "C.UTF-8" ? "MM/dd/yy" : "MM/dd/yyyy";
-        const std::string meldung =
-            "Fehler: Die Ländereinstellungen des Buchs lassen sich nicht sicher erkennen: Die "
-            "Paktdatei hat Dezimaltrennzeichen \",\" und das Anfangsdatum \"03.03.2006\", die "
-            "jetzigen Einstellungen haben Dezimaltrennzeichen \".\" und das Datumsformat \"" +
-            format +
-            "\". Damit nichts in der falschen Form geschrieben wird, bleibt das Buch, wie es ist; "
-            "bitte das Programm mit den Ländereinstellungen starten, unter denen es angelegt "
-            "wurde.\n";
-        const TProtokoll p = Arbeite(Kopie(buch, locale), locale, befehle);
-        for (const std::string& a : p.ausgaben)
-            EXPECT_EQ(a, "1||" + meldung);
-        EXPECT_EQ(p.dateien, vorher);
+// Begun on a day that is its month, the start date does not tell day from month; with dots,
+// only day first is in use, so the book is worked under other settings as under German ones.
+TEST_F(QvtLaender, EinBuchMitTagGleichMonatWirdUnterJedenEinstellungenDeutschGeschrieben) {
+    for (const char* beginn : {"03.03.2006", "01.01.2008", "12.12.2006"}) {
+        SCOPED_TRACE(beginn);
+        const fs::path buch = Buch("NeuPakt," + std::string(beginn) + "\nEinzahlg,Elvorn,100\n");
+        const std::vector<std::vector<std::string>> befehle = {
+            {"status"}, {"einzahlen", "Tamberlind"}, {"monat-abschliessen", "--ja"}, {"status"}};
+        const TProtokoll deutsch = Arbeite(Kopie(buch, Locales[0]), Locales[0], befehle);
+        for (const std::string& a : deutsch.ausgaben)
+            EXPECT_EQ(a.rfind("0|", 0), 0u) << a;
+        for (const char* locale : {Locales[1], Locales[2]}) {
+            SCOPED_TRACE(locale);
+            if (!HatLocale(locale)) continue;
+            const TProtokoll p = Arbeite(Kopie(buch, locale), locale, befehle);
+            EXPECT_EQ(p.ausgaben, deutsch.ausgaben);
+            EXPECT_EQ(p.dateien, deutsch.dateien);
+        }
+        fs::remove_all(arbeit_.Pfad());
+        fs::create_directory(arbeit_.Pfad());
     }
-    const TProtokoll deutsch = Arbeite(Kopie(buch, Locales[0]), Locales[0], befehle);
-    for (const std::string& a : deutsch.ausgaben)
-        EXPECT_EQ(a.rfind("0|", 0), 0u) << a;
+}
+
+// The other way round: a book replayed under C.UTF-8 is worked under German settings in its
+// own form. Begun on the 3rd of March with nothing after it, it could as well be a book of
+// en_GB.UTF-8: refused, naming the settings to start with, and left as it is; a booking on
+// the 20th tells.
+TEST_F(QvtLaender, EinBuchAusCWirdUnterDeutschenEinstellungenInSeinerFormGeschrieben) {
+    if (!HatLocale("C.UTF-8")) GTEST_SKIP() << "Locale C.UTF-8 fehlt";
+    auto buchUnterC = [&](const std::string& name, const std::string& skript) {
+        const fs::path buch = arbeit_ / name;
+        fs::create_directory(buch);
+        SchreibeDatei(buch / "skript.txt", AlsDatei(skript));
+        const TLauf l = Programm(QVT_PROGRAMM, {"-C", buch.string(), "autobuchen", "skript.txt"},
+                                 {{"LC_ALL", "C.UTF-8"}});
+        EXPECT_EQ(l.status, 0) << l.err;
+        fs::remove(buch / "skript.txt");
+        return buch;
+    };
+    const std::vector<std::vector<std::string>> befehle = {
+        {"status"}, {"einzahlen", "Tamberlind"}, {"konto", "Elvorn"}, {"status"}};
+    for (const std::string beginn : {"03/03/06", "03/05/06", "03/17/06"}) {
+        SCOPED_TRACE(beginn);
+        const std::string name = "buch" + beginn.substr(3, 2);
+        const fs::path buch =
+            buchUnterC(name, "NeuPakt," + beginn + "\nDatum,03/20/06\nEinzahlg,Elvorn,100\n");
+        const TProtokoll c =
+            Arbeite(Kopie(buch, "c" + buch.filename().string()), "C.UTF-8", befehle);
+        const TProtokoll deutsch =
+            Arbeite(Kopie(buch, "d" + buch.filename().string()), Locales[0], befehle);
+        ASSERT_EQ(c.ausgaben[0].rfind("0|Buchungsmonat: 200603\n", 0), 0u) << c.ausgaben[0];
+        EXPECT_EQ(deutsch.ausgaben, c.ausgaben);
+        EXPECT_EQ(deutsch.dateien, c.dateien);
+    }
+
+    const fs::path unklar = buchUnterC("unklar", "NeuPakt,03/03/06\n");
+    auto vorher = Bestand(unklar);
+    std::erase_if(vorher, [](const auto& d) { return d.first.rfind(".quorvantel/", 0) == 0; });
+    const std::string meldung =
+        "Fehler: Die Ländereinstellungen des Buchs lassen sich nicht sicher erkennen: Die "
+        "Paktdatei hat Dezimaltrennzeichen \".\" und das Anfangsdatum \"03/03/06\", die jetzigen "
+        "Einstellungen haben Dezimaltrennzeichen \",\" und das Datumsformat \"dd.MM.yyyy\". Damit "
+        "nichts in der falschen Form geschrieben wird, bleibt das Buch, wie es ist; bitte das "
+        "Programm mit den Ländereinstellungen starten, unter denen es angelegt wurde (LC_NUMERIC "
+        "für das Dezimaltrennzeichen und LC_TIME für das Datumsformat, oder LC_ALL für beide), "
+        "etwa mit LC_ALL=C.UTF-8 (Datumsformat \"MM/dd/yy\") oder mit LC_ALL=en_GB.UTF-8 "
+        "(Datumsformat \"dd/MM/yy\").\n";
+    const TProtokoll p = Arbeite(unklar, Locales[0], {{"status"}, {"einzahlen", "Tamberlind"}});
+    for (const std::string& a : p.ausgaben)
+        EXPECT_EQ(a, "1||" + meldung);
+    EXPECT_EQ(p.dateien, vorher);
+    const TProtokoll mitC = Arbeite(unklar, "C.UTF-8", {{"status"}});
+    EXPECT_EQ(mitC.ausgaben[0].rfind("0|Buchungsmonat: 200603\n", 0), 0u) << mitC.ausgaben[0];
 }
 
 } // namespace
