@@ -337,15 +337,15 @@ TRegion RegionDesBuchs(const TIniStore& pakt, const TRegion& einstellungen,
 
     // The book was written otherwise: each part must then be told from its texts, the cash
     // files' only where the pact's leave it open.
-    std::vector<std::string> monate;
+    std::optional<std::vector<std::string>> monate;
     std::size_t gelesen = 0;
     auto kasse = [&]() -> std::optional<TKassenTexte> {
         if (!lies) return std::nullopt;
-        if (gelesen == 0) monate = MonateDesBuchs(pakt);
-        while (gelesen < monate.size()) {
+        if (!monate) monate = MonateDesBuchs(pakt);
+        while (gelesen < monate->size()) {
             std::optional<std::string> bytes;
             try {
-                bytes = lies("A_Kassendaten" + monate[gelesen++] + ".qvt");
+                bytes = lies("A_Kassendaten" + (*monate)[gelesen++] + ".qvt");
             } catch (const TQvtFehler&) {
                 // Only a witness: the command that needs the file says what is wrong with it.
             }
