@@ -225,7 +225,7 @@ public:
         }
         for (const auto& [name, bytes] : danach_.dateien)
             if (!ist.dateien.count(name)) grund += "\n  " + name + ": fehlt";
-        if (ist.dateien == danach_.dateien) grund += "\n  das Protokoll fehlt der Befehl";
+        if (ist.dateien == danach_.dateien) grund += "\n  dem Protokoll fehlt der Befehl";
         return TErgebnis::Weder;
     }
 
