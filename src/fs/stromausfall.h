@@ -1,11 +1,11 @@
 #pragma once
-// A power loss, for the tests: follows what a TDateisystem does to the book folder (as its
-// TBeobachter) and tells what a disk could hold had the power failed after any of those steps.
-// A file's bytes last only once it is flushed (fsync, fdatasync or syncfs): bytes written since
-// are lost, or reach the disk cut short. A directory's changes (files made, renamed, removed)
-// last only once that directory is flushed (or syncfs): of those since, none reached the disk,
-// all did, or only the newest did. Only what succeeded is followed, as TDateisystem reports it;
-// the book folder must hold regular files and folders only.
+// A power loss, for the tests: follows what a TDateisystem that flushes (dauerhaft) does to the
+// book folder, as its TBeobachter, and tells what a disk could hold had the power failed after any
+// of those steps. A file's bytes last only once it is flushed (fsync, fdatasync or syncfs): bytes
+// written since are lost, or reach the disk cut short. A directory's changes (files made, renamed,
+// removed) last only once that directory is flushed (or syncfs): of those since, none reached the
+// disk, all did, or only the newest did. Only what succeeded is followed, as TDateisystem reports
+// it; the book folder must hold regular files and folders only.
 #include "fs/dateisystem.h"
 
 #include <cstddef>
@@ -20,7 +20,7 @@
 
 namespace qvt {
 
-class TStromausfall : public TBeobachter {
+class TStromausfall final : public TBeobachter {
 public:
     // The book folder, the working directory, as it is now: wholly on disk.
     TStromausfall();
