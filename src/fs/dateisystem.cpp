@@ -344,6 +344,7 @@ std::string TDateisystem::SchreibeTemp(const std::string& ziel, std::string_view
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || versuch >= 100)) ErstellenFehler(fehlerName, errno);
     }
+    Melde(TVorgang::Geoeffnet, fd, temp);
     auto scheitern = [&](int fehler) {
         if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
@@ -364,11 +365,14 @@ std::string TDateisystem::SchreibeTemp(const std::string& ziel, std::string_view
             if (errno == EINTR) continue;
             scheitern(errno);
         }
+        Melde(TVorgang::Geschrieben, fd, {},
+              {bytes.data() + geschrieben, static_cast<std::size_t>(n)});
         geschrieben += static_cast<std::size_t>(n);
     }
     if (flush && dauerhaft_) {
         if (int f = gestoert(TAufruf::Flush)) scheitern(f);
         if (::fsync(fd) != 0) scheitern(errno);
+        Melde(TVorgang::Geflusht, fd);
     }
     if (offen) {
         *offen = TOffeneDatei();
@@ -387,6 +391,7 @@ void TDateisystem::FlushUndSchliesse(TOffeneDatei& datei, const std::string& feh
     if (fd < 0) throw std::logic_error("a flush of a file that is not open");
     int f = dauerhaft_ ? Gestoert(TAufruf::Flush, fehlerName) : 0;
     if (f == 0 && dauerhaft_ && ::fsync(fd) != 0) f = errno;
+    if (f == 0 && dauerhaft_) Melde(TVorgang::Geflusht, fd);
     if (::close(fd) != 0 && f == 0) f = errno;
     if (f) ErstellenFehler(fehlerName, f);
 }
@@ -399,6 +404,7 @@ void TDateisystem::Umbenennen(const std::string& von, const std::string& nach,
         if (!vonBehalten) ::unlink(von.c_str());
         ErstellenFehler(fehlerName, f);
     }
+    Melde(TVorgang::Umbenannt, -1, von, nach);
 }
 
 void TDateisystem::HaengeZeilenAn(const std::string& name, std::string_view zeilen) const {
@@ -406,6 +412,7 @@ void TDateisystem::HaengeZeilenAn(const std::string& name, std::string_view zeil
     if (int f = Gestoert(TAufruf::Oeffnen, name)) ErstellenFehler(name, f);
     int fd = ::open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) ErstellenFehler(name, errno);
+    Melde(TVorgang::Geoeffnet, fd, name);
     struct stat st;
     off_t alt = -1; // the size before, once known
     auto scheitern = [&](int fehler) {
@@ -433,11 +440,14 @@ void TDateisystem::HaengeZeilenAn(const std::string& name, std::string_view zeil
             if (errno == EINTR) continue;
             scheitern(errno);
         }
+        Melde(TVorgang::Geschrieben, fd, {},
+              {bytes.data() + geschrieben, static_cast<std::size_t>(n)});
         geschrieben += static_cast<std::size_t>(n);
     }
     if (dauerhaft_) {
         if (int f = Gestoert(TAufruf::Flush, name)) scheitern(f);
         if (::fdatasync(fd) != 0) scheitern(errno);
+        Melde(TVorgang::Geflusht, fd);
     }
     if (::close(fd) != 0) ErstellenFehler(name, errno);
     if (neu) FlushVerzeichnisVon(name); // the new file's name must last as well
@@ -447,6 +457,7 @@ void TDateisystem::Entferne(const std::string& name) const {
     int f = Gestoert(TAufruf::Entfernen, name);
     if (f == 0 && ::unlink(name.c_str()) != 0 && errno != ENOENT) f = errno;
     if (f) ErstellenFehler(name, f);
+    Melde(TVorgang::Entfernt, -1, name);
 }
 
 void TDateisystem::FlushVerzeichnisVon(const std::string& name) const {
@@ -454,6 +465,7 @@ void TDateisystem::FlushVerzeichnisVon(const std::string& name) const {
     int f = Gestoert(TAufruf::Flush, name);
     if (f == 0) f = FlushVerzeichnis(Verzeichnis(name), false);
     if (f) ErstellenFehler(name, f);
+    Melde(TVorgang::OrdnerGeflusht, -1, name);
 }
 
 void TDateisystem::FlushAlles(const std::string& name, bool stoerbar) const {
@@ -461,6 +473,7 @@ void TDateisystem::FlushAlles(const std::string& name, bool stoerbar) const {
     int f = stoerbar ? Gestoert(TAufruf::Flush, name) : 0;
     if (f == 0) f = FlushVerzeichnis(Verzeichnis(name), true);
     if (f) ErstellenFehler(name, f);
+    Melde(TVorgang::AllesGeflusht, -1, name);
 }
 
 void TDateisystem::LegeVerzeichnisAn(const std::string& name) const {
@@ -469,6 +482,7 @@ void TDateisystem::LegeVerzeichnisAn(const std::string& name) const {
     int f = Gestoert(TAufruf::Oeffnen, name);
     if (f == 0 && ::mkdir(name.c_str(), 0777) != 0) f = errno;
     if (f) ErstellenFehler(name, f);
+    Melde(TVorgang::OrdnerAngelegt, -1, name);
     FlushVerzeichnisVon(name);
 }
 

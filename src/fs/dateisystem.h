@@ -24,6 +24,27 @@ int LiesBisEnde(int fd, std::size_t grenze, std::string& inhalt);
 // The system calls the file system can be told to fail, for tests of the save paths.
 enum class TAufruf { Oeffnen, Schreiben, Flush, Umbenennen, Entfernen };
 
+// What the file system did to the disk, as a model of the disk in the tests follows it.
+enum class TVorgang {
+    Geoeffnet,      // a file opened for writing (fd), created when name was missing
+    Geschrieben,    // bytes appended to the file fd
+    Geflusht,       // the file fd flushed (fsync, fdatasync)
+    Umbenannt,      // name renamed to mehr
+    Entfernt,       // name removed, where it was there
+    OrdnerAngelegt, // the directory name made
+    OrdnerGeflusht, // the directory holding name flushed (FlushVerzeichnisVon)
+    AllesGeflusht   // every file and directory of the file system flushed (syncfs)
+};
+
+// Told of each change to the disk right after it is made, from any thread that writes.
+class TBeobachter {
+public:
+    virtual void Vorgang(TVorgang v, int fd, std::string_view name, std::string_view mehr) = 0;
+
+protected:
+    ~TBeobachter() = default;
+};
+
 // What a name is in the folder: nothing at all, a regular file (also behind a link), or
 // something else (a folder, a device, a dangling link).
 enum class TDateiArt { Fehlt, Datei, Anderes };
@@ -107,10 +128,15 @@ public:
     // Fault seam: called before each system call; a non-zero result is taken as that call's
     // errno.
     std::function<int(TAufruf, const std::string& name)> Stoerung;
+    // For tests only; none by default.
+    TBeobachter* Beobachter = nullptr;
 
 private:
     int Gestoert(TAufruf a, const std::string& name) const {
         return Stoerung ? Stoerung(a, name) : 0;
+    }
+    void Melde(TVorgang v, int fd, std::string_view name = {}, std::string_view mehr = {}) const {
+        if (Beobachter) Beobachter->Vorgang(v, fd, name, mehr);
     }
 
     bool dauerhaft_;
