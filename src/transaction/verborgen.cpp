@@ -65,8 +65,8 @@ std::string ArtText(const std::string& name, mode_t modus) {
     std::string tun;
     if (S_ISREG(st.st_mode)) {
         text += "eine Datei mit " + std::to_string(st.st_nlink) +
-                " Namen (harte Verknüpfung): sie gehört auch einem Ort außerhalb des Buchs, den "
-                "Quorvantel nicht ändern darf";
+                " Namen (harte Verknüpfung): ihr anderer Name kann außerhalb des Buchs stehen, wo "
+                "Quorvantel nichts ändern darf";
         tun = "sie durch eine Kopie ersetzen (kopieren, dann die Kopie an ihren Namen "
               "verschieben)";
     } else {
