@@ -125,7 +125,9 @@ TJournal LiesBefehl(const TDateisystem& fs, const TBefehlsDatei& datei) {
     if (journal) kopf = KopfLesen(journal->kopf);
     const std::string vorn = "Die Aufzeichnung \"" + VollerName(datei.name) + "\" ";
     const std::string folge = "; der Befehl kann nicht zurückgenommen oder wiederhergestellt "
-                              "werden, und nichts wurde geändert";
+                              "werden, und nichts wurde geändert. Bitte sie aus dem Ordner "
+                              "entfernen: dann lassen sich die Befehle davor zurücknehmen, soweit "
+                              "ihre Dateien seither unverändert sind";
     if (!kopf || kopf->nummer != datei.nummer)
         throw TQvtFehler(vorn +
                          (text ? "ist beschädigt (unvollständig oder ihre Prüfsumme stimmt "

@@ -833,7 +833,12 @@ std::vector<std::string> TTransaktion::Wiederherstellen() {
     std::vector<std::string> namen;
     if (fs_.Fehlt(BuchOrdner)) return namen;
     fremd_ = PruefeVerborgenenOrdner();
-    auto text = fs_.LiesEigene(JournalName, true, OhneGrenze);
+    std::optional<std::string> text;
+    try {
+        text = fs_.LiesEigene(JournalName, true, OhneGrenze);
+    } catch (const TQvtFehler& f) {
+        throw TVerborgenFehler(f.what()); // replaced since the check: no wait helps either
+    }
     if (text) {
         auto journal = JournalLesen(*text);
         if (!journal) {
