@@ -208,6 +208,14 @@ void TBuch::Zuruecklegen(bool befehlFolgt) {
         ProtokollEintrag(ProtokollZeit(ui_.Jetzt()), std::nullopt, "start",
                          "ein unterbrochener Befehl wurde zurückgenommen", zurueck, false);
     }
+    if (!tx_.Beiseitegelegt().empty())
+        Hinweis("Ein unvollständiges Journal, das nie in Kraft war, wurde beiseitegelegt (als \"" +
+                VollerName(tx_.Beiseitegelegt()) +
+                "\"); der Befehl, der es schrieb, hat keine Datei geändert");
+    for (const std::string& name : tx_.FremdeAufzeichnungen())
+        Hinweis("Die Datei \"" + VollerName(name) +
+                "\" ist keine Aufzeichnung dieses Buchs (Name oder Nummer ist keiner, den "
+                "Quorvantel vergibt) und wird nicht beachtet; bitte sie entfernen");
 }
 
 void TBuch::Start(bool befehlFolgt) {

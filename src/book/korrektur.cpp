@@ -3,6 +3,7 @@
 
 #include "store/fehler.h"
 #include "transaction/protokoll.h"
+#include "transaction/verborgen.h"
 
 #include <cmath>
 #include <cstdio>
@@ -129,6 +130,7 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
     const std::string befehl = zuruecknehmen ? "rueckgaengig" : "wiederherstellen";
     TKorrekturStand stand;
     try {
+        PruefeVerborgenenOrdner(); // the window may have had the book open for long
         stand = Korrekturstand(Fs());
     } catch (...) {
         ProtokollEintrag(zeit, std::nullopt, befehl, FehlerText(std::current_exception()), {},
@@ -149,6 +151,14 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
         ProtokollEintrag(zeit, nummer, aufruf, ErgebnisText(e), {}, true);
         return e;
     };
+    if (!ziel && stand.beschaedigt)
+        return ablehnen(
+            {A::Abgelehnt,
+             "Die Aufzeichnung \"" + VollerName(stand.beschaedigt->name) + "\" ist beschädigt; " +
+                 (zuruecknehmen ? "ihr Befehl und die davor können nicht zurückgenommen werden"
+                                : "ihr Befehl kann nicht wiederhergestellt werden") +
+                 ". Bitte sie aus dem Ordner entfernen: dann lassen sich die Befehle davor "
+                 "zurücknehmen, soweit ihre Dateien seither unverändert sind."});
     if (!ziel)
         return ablehnen(
             {A::Abgelehnt, zuruecknehmen

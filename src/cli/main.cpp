@@ -12,6 +12,7 @@
 #include "store/fehler.h"
 #include "transaction/journal.h"
 #include "transaction/lesestand.h"
+#include "transaction/verborgen.h"
 
 #include <algorithm>
 #include <cctype>
@@ -295,6 +296,22 @@ int Wiederherstellen(TBuch& buch, TKonsole&, const TArgumente&) {
     return Umschalten(buch, false);
 }
 
+// Runs without a start, which would refuse the journal: only asks and moves it aside.
+int JournalBeiseite(TBuch&, TKonsole& konsole, const TArgumente&) {
+    TDateisystem fs(true);
+    if (fs.Fehlt(JournalName)) {
+        std::cerr << "Nicht ausgeführt: es gibt kein Journal \"" << VollerName(JournalName)
+                  << "\".\n";
+        return Abgelehnt;
+    }
+    if (!konsole.Frage("Das Journal \"" + VollerName(JournalName) +
+                           "\" beiseitelegen? Die Dateien des Buchs bleiben, wie sie sind.",
+                       "Journal beiseitelegen"))
+        return Auswerten({TBefehlsErgebnis::TArt::Abgebrochen, {}});
+    std::cout << "Beiseitegelegt: " << VollerName(JournalBeiseitelegen(fs)) << "\n";
+    return Ausgefuehrt;
+}
+
 int Protokoll(TBuch& buch, TKonsole& konsole, const TArgumente&) {
     const std::vector<std::string> zeilen = buch.Protokoll();
     const std::size_t ab = konsole.letzteZeilen && *konsole.letzteZeilen < zeilen.size()
@@ -327,7 +344,8 @@ struct TBefehl {
     int (*lesen)(const TLeseOptionen&, const TArgumente&) = nullptr;
     // Its options: "--csv" alone, or "--von JJJJMM" with the name of its value.
     std::vector<const char*> optionen = {};
-    bool letzte = false; // takes --letzte N
+    bool letzte = false;    // takes --letzte N
+    bool ohneStart = false; // runs under the lock, but before any start (which could refuse)
 };
 
 const std::vector<const char*> Formate = {"--csv", "--json", "--windows-1252"};
@@ -487,6 +505,19 @@ const TBefehl Befehle[] = {
               "  --letzte N   nur die letzten N Zeilen\n",
      .ausfuehren = Protokoll,
      .letzte = true},
+    {.name = "journal-beiseitelegen",
+     .argumente = {},
+     .ja = true,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "ein Journal beiseitelegen, das der Start ablehnt",
+     .hilfe = "Fragt \"Das Journal ... beiseitelegen?\" und benennt .quorvantel/journal in\n"
+              ".quorvantel/journal.beschaedigt-JJJJMMTT-hhmmss um. Nur, wenn der Start ein\n"
+              "Journal ablehnt (es nennt eine Datei, die nicht zum Buch gehört, oder die\n"
+              "Dateien lassen sich nicht zurücklegen): Die Meldung nennt dann, welche\n"
+              "Dateien im Stand vor und welche im Stand nach dem unterbrochenen Befehl sind;\n"
+              "so bleiben sie. Ein unvollständiges Journal legt schon der Start beiseite.\n",
+     .ausfuehren = JournalBeiseite,
+     .ohneStart = true},
 };
 
 const TBefehl* FindeBefehl(const std::string& name) {
@@ -614,6 +645,8 @@ int NurLesen(const TBefehl& befehl, const TKonsole& vorlage, const TArgumente& p
             TVerzeichnisSperre sperre;
             TKonsole konsole = vorlage;
             TBuch(konsole, fs, TRegion::AusLocale()).Zuruecklegen();
+        } catch (const TVerborgenFehler&) {
+            throw; // no wait changes it: the message says what to do
         } catch (const TQvtFehler&) {
         }
     };
@@ -803,7 +836,7 @@ int main(int argc, char** argv) {
     TBuch& buch = *buchZeiger;
     try {
         TVerzeichnisSperre sperre; // before anything is read
-        buch.Start(true);
+        if (!befehl->ohneStart) buch.Start(true);
         return Ausfuehren(*befehl, buch, konsole, param);
     } catch (const TQvtFehler& e) {
         konsole.EndeFortschritt();

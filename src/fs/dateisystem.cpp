@@ -158,9 +158,14 @@ bool IstTempDatei(std::string_view name) {
 }
 
 bool RaeumeTempDateienAuf(const std::string& verzeichnis, std::vector<std::string>* uebrig) {
-    DIR* d = ::opendir(verzeichnis.c_str());
-    if (!d) return false;
-    const std::string vorn = verzeichnis == "." ? std::string() : verzeichnis + "/";
+    // Never in a folder behind a link: what it removes would lie outside the book.
+    const int dfd = ::open(verzeichnis.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dfd < 0) return false;
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return false;
+    }
     // A listing cut short by an error is not the folder: a unit would take the files it lacks
     // as absent.
     bool ganz = true;
@@ -174,9 +179,8 @@ bool RaeumeTempDateienAuf(const std::string& verzeichnis, std::vector<std::strin
         const std::string_view n = e->d_name;
         if (IstTempDatei(n)) {
             struct stat st;
-            const std::string name = vorn + e->d_name;
-            if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                ::unlink(name.c_str()) == 0)
+            if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                ::unlinkat(dfd, e->d_name, 0) == 0)
                 continue;
         }
         if (uebrig && n != "." && n != "..") uebrig->emplace_back(n);
@@ -265,6 +269,47 @@ std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* feh
     const int f = LiesBisEnde(fd, grenze, inhalt);
     ::close(fd);
     if (f < 0) OeffnenFehler(name, "Sie ist " + ZuGrossGrund(inhalt.size())); // it grew
+    if (f != 0) OeffnenFehler(name, f);
+    return inhalt;
+}
+
+std::optional<std::string> TDateisystem::LiesEigene(const std::string& name, bool stoerbar,
+                                                    std::size_t grenze) const {
+    if (int f = stoerbar ? Gestoert(TAufruf::Oeffnen, name) : 0) OeffnenFehler(name, f);
+    // Not blocking, should a FIFO be there.
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        if (errno == ELOOP)
+            OeffnenFehler(name, "Sie ist ein Verweis auf \"" + Verweistext(name) +
+                                    "\"; im Ordner .quorvantel folgt Quorvantel keinem Verweis. "
+                                    "Bitte den Verweis entfernen");
+        OeffnenFehler(name, errno);
+    }
+    struct stat st;
+    std::string grund;
+    if (::fstat(fd, &st) != 0)
+        grund = std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        grund = (S_ISDIR(st.st_mode) ? std::string("Sie ist keine gewöhnliche Datei, sondern ein "
+                                                   "Ordner")
+                                     : SonderdateiGrund(st.st_mode, {})) +
+                ". Bitte sie entfernen oder umbenennen";
+    else if (st.st_nlink > 1)
+        grund = "Sie hat " + std::to_string(st.st_nlink) +
+                " Namen (harte Verknüpfung), Quorvantel könnte so eine Datei außerhalb des Buchs "
+                "ändern. Bitte sie durch eine Kopie ersetzen";
+    else if (static_cast<unsigned long long>(st.st_size) > grenze)
+        grund = "Sie ist " + ZuGrossGrund(static_cast<unsigned long long>(st.st_size));
+    if (!grund.empty()) {
+        ::close(fd);
+        OeffnenFehler(name, grund);
+    }
+    std::string inhalt;
+    if (st.st_size > 0) inhalt.reserve(static_cast<std::size_t>(st.st_size));
+    const int f = LiesBisEnde(fd, grenze, inhalt);
+    ::close(fd);
+    if (f < 0) OeffnenFehler(name, "Sie ist " + ZuGrossGrund(inhalt.size()));
     if (f != 0) OeffnenFehler(name, f);
     return inhalt;
 }

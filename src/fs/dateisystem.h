@@ -83,6 +83,12 @@ public:
     // fault seam applies.
     std::optional<std::string> Lies(const std::string& name, bool* fehlt = nullptr,
                                     bool stoerbar = true, std::size_t grenze = GroessteDatei) const;
+    // A file of the program's own in the book's hidden folder: never through a link, and only a
+    // regular file with no other name (a hard link would let the program act on a file
+    // elsewhere). Nothing when there is no such name; else throws TQvtFehler "Datei %s kann
+    // nicht geöffnet werden. %s" naming it and what to do.
+    std::optional<std::string> LiesEigene(const std::string& name, bool stoerbar = true,
+                                          std::size_t grenze = GroessteDatei) const;
     // True for a regular file only; a directory of that name does not count.
     bool Existiert(const std::string& name) const;
     // Nothing of that name is there, not even a dangling link.

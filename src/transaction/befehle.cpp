@@ -2,6 +2,7 @@
 
 #include "store/fehler.h"
 #include "transaction/protokoll.h"
+#include "transaction/verborgen.h"
 
 #include <algorithm>
 #include <charconv>
@@ -83,7 +84,7 @@ std::optional<TBefehlsDatei> BefehlsDateiAusName(std::string_view dateiname) {
     TBefehlsDatei d;
     const std::size_t strich = rest.find("-a");
     auto nummer = Zahl(rest.substr(0, strich));
-    if (!nummer || *nummer == 0) return std::nullopt;
+    if (!nummer || *nummer == 0 || *nummer > GroessteBefehlsnummer) return std::nullopt;
     d.nummer = *nummer;
     if (strich != std::string_view::npos) {
         auto abschluesse = Zahl(rest.substr(strich + 2));
@@ -107,7 +108,7 @@ std::vector<TBefehlsDatei> Befehlsdateien() {
 
 std::optional<TBefehlsKopf> LiesBefehlsKopf(const TDateisystem& fs, const TBefehlsDatei& datei,
                                             bool stoerbar) {
-    const auto text = fs.Lies(datei.name, nullptr, stoerbar);
+    const auto text = fs.LiesEigene(datei.name, stoerbar);
     if (!text) return std::nullopt;
     const auto kopf = JournalKopf(*text);
     if (!kopf) return std::nullopt;
@@ -117,21 +118,25 @@ std::optional<TBefehlsKopf> LiesBefehlsKopf(const TDateisystem& fs, const TBefeh
 }
 
 TJournal LiesBefehl(const TDateisystem& fs, const TBefehlsDatei& datei) {
-    const auto text = fs.Lies(datei.name);
+    const auto text = fs.LiesEigene(datei.name);
     std::optional<TJournal> journal;
     if (text) journal = JournalLesen(*text);
     std::optional<TBefehlsKopf> kopf;
     if (journal) kopf = KopfLesen(journal->kopf);
-    bool gueltig = kopf && kopf->nummer == datei.nummer;
-    // Only the book's own files, as at the start.
-    for (std::size_t i = 0; gueltig && i < journal->eintraege.size(); ++i) {
-        const std::string& n = journal->eintraege[i].name;
-        gueltig = n.find('/') == std::string::npos && n != "." && n != "..";
-    }
-    if (!gueltig)
-        throw TQvtFehler("Die Aufzeichnung \"" + VollerName(datei.name) +
-                         "\" ist beschädigt; der Befehl kann nicht zurückgenommen oder "
-                         "wiederhergestellt werden");
+    const std::string vorn = "Die Aufzeichnung \"" + VollerName(datei.name) + "\" ";
+    const std::string folge = "; der Befehl kann nicht zurückgenommen oder wiederhergestellt "
+                              "werden, und nichts wurde geändert. Bitte sie aus dem Ordner "
+                              "entfernen: dann lassen sich die Befehle davor zurücknehmen, soweit "
+                              "ihre Dateien seither unverändert sind";
+    if (!kopf || kopf->nummer != datei.nummer)
+        throw TQvtFehler(vorn +
+                         (text ? "ist beschädigt (unvollständig oder ihre Prüfsumme stimmt "
+                                 "nicht)"
+                               : "fehlt") +
+                         folge);
+    // Only the book's own files, as at the start, and only bytes a save could have left.
+    if (auto mangel = JournalMangel(*journal))
+        throw TQvtFehler(vorn + "ist keine des Buchs: " + *mangel + folge);
     return std::move(*journal);
 }
 
@@ -142,7 +147,10 @@ TKorrekturStand Korrekturstand(const TDateisystem& fs, bool stoerbar) {
     // The commands taken back lie above those in force: a new command drops them.
     for (auto it = dateien.rbegin(); it != dateien.rend(); ++it) {
         auto kopf = LiesBefehlsKopf(fs, *it, stoerbar);
-        if (!kopf) break; // what cannot be read ends what can be reached
+        if (!kopf) { // what cannot be read ends what can be reached
+            stand.beschaedigt = *it;
+            break;
+        }
         if (!kopf->zurueckgenommen) {
             stand.rueckgaengig = TBefehlsSatz{*it, std::move(*kopf)};
             break;

@@ -28,6 +28,12 @@ struct TBefehlsKopf {
 std::string KopfText(const TBefehlsKopf& kopf);
 std::optional<TBefehlsKopf> KopfLesen(std::string_view text);
 
+// The highest number a record of the book can have. Numbers go up by one a command: a book
+// that ran a thousand commands a day would reach it after 2,700 years. A record named with a
+// higher number was not written by the book (one near 2^64 would make the next number wrap
+// around to below every record) and is not taken for one.
+inline constexpr std::uint64_t GroessteBefehlsnummer = 999'999'999;
+
 // A record as its name tells it: "befehl-" + eight digits, "-a" + its closings when it has any.
 struct TBefehlsDatei {
     std::uint64_t nummer = 0;
@@ -56,6 +62,9 @@ struct TKorrekturStand {
     std::optional<TBefehlsSatz> rueckgaengig, wiederherstellen;
     std::vector<TBefehlsDatei> zurueckgenommen;
     std::uint64_t naechsteNummer = 1;
+    // The record whose head could not be read where the search above ended, if any: what lies
+    // below it cannot be reached.
+    std::optional<TBefehlsDatei> beschaedigt;
 };
 TKorrekturStand Korrekturstand(const TDateisystem& fs, bool stoerbar = true);
 

@@ -3,6 +3,7 @@
 #include "store/fehler.h"
 #include "transaction/journal.h"
 #include "transaction/protokoll.h"
+#include "transaction/verborgen.h"
 
 #include <algorithm>
 #include <atomic>
@@ -640,7 +641,11 @@ void TTransaktion::Schreibe() {
         if (anzahl > 0 || satz) {
             if (!fs_.Fehlt(JournalName))
                 throw TQvtFehler("Ein unterbrochener Befehl ist noch nicht zurückgenommen (\"" +
-                                 VollerName(JournalName) + "\"); bitte das Programm neu starten");
+                                 VollerName(JournalName) +
+                                 "\"). Der nächste Start nimmt ihn zurück: bitte das Fenster "
+                                 "schließen und wieder öffnen oder einen Befehl mit qvt geben; "
+                                 "gelingt das nicht, nennt die Meldung die Dateien und was zu "
+                                 "tun ist");
         }
         // Each file's temporary file at once, so that only one file's bytes are composed at a
         // time; until the journal is in place, temporary files are all a failure leaves.
@@ -823,34 +828,58 @@ void TTransaktion::Zuruecklegen(std::vector<TDatei>& dateien, std::size_t n) {
 
 std::vector<std::string> TTransaktion::Wiederherstellen() {
     gelesen_.reset(); // what it puts back is not in what a start read before
+    beiseite_.clear();
+    fremd_.clear();
     std::vector<std::string> namen;
     if (fs_.Fehlt(BuchOrdner)) return namen;
-    auto text = fs_.Lies(JournalName, nullptr, true, OhneGrenze);
+    fremd_ = PruefeVerborgenenOrdner();
+    std::optional<std::string> text;
+    try {
+        text = fs_.LiesEigene(JournalName, true, OhneGrenze);
+    } catch (const TQvtFehler& f) {
+        throw TVerborgenFehler(f.what()); // replaced since the check: no wait helps either
+    }
     if (text) {
         auto journal = JournalLesen(*text);
-        bool gueltig = journal.has_value();
-        // Only the book's own files: a journal never names anything outside its folder.
-        for (std::size_t i = 0; gueltig && i < journal->eintraege.size(); ++i) {
-            const std::string& n = journal->eintraege[i].name;
-            gueltig = n.find('/') == std::string::npos && n != "." && n != "..";
+        if (!journal) {
+            // Cut short or not whole: it was never in force, and no file was renamed under it.
+            beiseite_ = JournalBeiseitelegen(fs_);
+            RaeumeTempDateienAuf(BuchOrdner);
+            return namen;
         }
-        if (!gueltig)
-            throw TQvtFehler("Das Journal \"" + VollerName(JournalName) +
-                             "\" ist beschädigt; der unterbrochene Befehl kann nicht "
-                             "zurückgenommen werden");
-        for (const TJournalEintrag& e : journal->eintraege) {
-            if (e.vorher) {
-                const std::string ziel = fs_.Speicherziel(e.name);
-                if (fs_.Lies(ziel, nullptr, true, OhneGrenze) != e.vorher) {
-                    const std::string temp = fs_.SchreibeTemp(ziel, *e.vorher, false, true, e.name);
-                    fs_.Umbenennen(temp, ziel, e.name);
+        auto ablehnen = [&](const std::string& grund) {
+            throw TVerborgenFehler(
+                "Das Journal \"" + VollerName(JournalName) +
+                "\" eines unterbrochenen Befehls kann nicht angewandt werden: " + grund +
+                ". Die Dateien des Befehls sind " + JournalStaende(fs_, *journal) +
+                ". Lässt sich die Ursache beheben, danach den Befehl wiederholen; sonst legt \"" +
+                BeiseiteBefehl +
+                "\" das Journal beiseite (es bleibt erhalten), und das Buch öffnet sich mit den "
+                "Dateien in diesem Stand");
+        };
+        // Only the book's own files, with bytes a save could have left: a journal never
+        // names anything outside its folder.
+        if (auto mangel = JournalMangel(*journal)) ablehnen(*mangel);
+        try {
+            for (const TJournalEintrag& e : journal->eintraege) {
+                if (e.vorher) {
+                    const std::string ziel = fs_.Speicherziel(e.name);
+                    if (fs_.Lies(ziel, nullptr, true, OhneGrenze) != e.vorher) {
+                        const std::string temp =
+                            fs_.SchreibeTemp(ziel, *e.vorher, false, true, e.name);
+                        fs_.Umbenennen(temp, ziel, e.name);
+                    }
+                } else if (fs_.Existiert(e.name)) {
+                    fs_.Entferne(e.name);
                 }
-            } else if (fs_.Existiert(e.name)) {
-                fs_.Entferne(e.name);
+                namen.push_back(e.name);
             }
-            namen.push_back(e.name);
+            fs_.FlushVerzeichnisVon(".");
+        } catch (const TQvtFehler& f) {
+            std::string grund = f.what();
+            if (!grund.empty() && grund.back() == '.') grund.pop_back();
+            ablehnen(grund);
         }
-        fs_.FlushVerzeichnisVon(".");
         fs_.Entferne(JournalName);
         fs_.FlushVerzeichnisVon(JournalName);
     }

@@ -62,7 +62,16 @@ public:
 
     // Puts back every file an interrupted unit changed, as its journal says; before anything
     // else of the book is read. Returns the names of the files it put back.
+    // A journal that cannot have been in force (cut short, a wrong checksum: the commit makes
+    // it durable before it renames a file) is moved aside instead (Beiseitegelegt). Throws
+    // TVerborgenFehler when the hidden folder or its files are not the book's own, or when the
+    // journal names a file that is not, or cannot be put back: naming it, the files' states
+    // and what to do.
     std::vector<std::string> Wiederherstellen();
+    // After Wiederherstellen: where a journal never in force was put (empty when none), and
+    // the entries named like records that are not the book's (never read).
+    const std::string& Beiseitegelegt() const { return beiseite_; }
+    const std::vector<std::string>& FremdeAufzeichnungen() const { return fremd_; }
 
     // What the running unit records when it is written (the last call counts; Verwerfen and the
     // end of the unit forget it). A record keeps the unit's journal: a command in force before
@@ -171,7 +180,9 @@ private:
     std::vector<TEintrag*> kandidaten_;
     std::vector<TEintrag*> vorausGehalten_; // written ahead, their content still in memory
     std::unique_ptr<TVorausSchreiber> schreiber_;
-    bool ordnerGeprueft_ = false; // the book folder takes temporary files (checked once a unit)
+    bool ordnerGeprueft_ = false;    // the book folder takes temporary files (checked once a unit)
+    std::string beiseite_;           // see Beiseitegelegt
+    std::vector<std::string> fremd_; // see FremdeAufzeichnungen
     std::optional<TAufzeichnung> aufzeichnung_;
     std::optional<TBefehlsSatz> umschalten_; // the record a switch writes, as it will read
     // The book folder's names by NameOhneFall, once read in a unit, each list sorted.

@@ -6,6 +6,7 @@
 #include "fs/sperre.h"
 #include "store/region.h"
 #include "testhilfen.h"
+#include "transaction/journal.h"
 
 #include <gtest/gtest.h>
 
@@ -236,13 +237,15 @@ INSTANTIATE_TEST_SUITE_P(
         TLeseFall{"OhneKassendatei", OhneKassendatei, 0,
                   "Eingangsbuchungen: ---\nAusgangsbuchungen: ---\nKasse: ---\nSozialanteil: 0,5\n",
                   ""},
-        // Left by a crash: only a writer's start puts it back; the reader waits and gives up.
+        // A whole journal that names a file outside the book: no start obeys it, and the
+        // reader ends at once with the message rather than waiting for a quiet book.
         TLeseFall{"JournalLiegtNoch",
                   [](const fs::path& dir) {
                       fs::create_directory(dir / ".quorvantel");
-                      SchreibeDatei(dir / ".quorvantel" / "journal", "halb");
+                      const TJournalEintrag e{"../Elvorn.qvt", std::string("[Kopf]\r\n"), {}};
+                      SchreibeDatei(dir / ".quorvantel" / "journal", JournalText("", {&e}));
                   },
-                  1, "", "Fehler: Das Buch kann nicht gelesen werden: seit 5 Sekunden"}),
+                  1, "", "Fehler: Das Journal \""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

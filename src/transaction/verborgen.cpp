@@ -1,0 +1,254 @@
+#include "transaction/verborgen.h"
+
+#include "store/ini_inhalt.h"
+#include "store/teilhabername.h"
+#include "transaction/befehle.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qvt {
+
+namespace {
+
+constexpr std::string_view Endung = ".qvt";
+
+std::string Verweisziel(const std::string& name) {
+    char puffer[4096];
+    const ssize_t n = ::readlink(name.c_str(), puffer, sizeof puffer);
+    return n > 0 ? Sichtbar(std::string_view(puffer, static_cast<std::size_t>(n))) : "?";
+}
+
+// What a name is, when it is not what the program keeps there.
+std::string ArtText(const std::string& name, mode_t modus) {
+    if (S_ISLNK(modus)) return "ein Verweis auf \"" + Verweisziel(name) + "\"";
+    if (S_ISDIR(modus)) return "ein Ordner";
+    if (S_ISREG(modus)) return "eine Datei";
+    if (S_ISFIFO(modus)) return "ein FIFO";
+    if (S_ISCHR(modus) || S_ISBLK(modus)) return "ein Gerät";
+    if (S_ISSOCK(modus)) return "ein Socket";
+    return "etwas anderes";
+}
+
+[[noreturn]] void OrdnerFehler(mode_t modus) {
+    const std::string voll = VollerName(BuchOrdner);
+    const bool verweis = S_ISLNK(modus);
+    throw TVerborgenFehler(
+        "Der Ordner \"" + voll + "\" des Buchs ist " +
+        (verweis ? "kein Ordner des Buchs, sondern " : "kein Ordner, sondern ") +
+        ArtText(BuchOrdner, modus) +
+        ". Quorvantel hält darin Journal, Aufzeichnungen und Protokoll des Buchs und "
+        "folgt dort keinem Verweis, damit nichts außerhalb des Buchs gelesen oder geändert wird. "
+        "Bitte \"" +
+        voll + "\" umbenennen oder entfernen" +
+        (verweis ? " (das Ziel des Verweises bleibt unberührt) oder durch eine Kopie des Ordners "
+                   "ersetzen"
+                 : "") +
+        "; fehlt er, legt der nächste Befehl ihn neu an");
+}
+
+[[noreturn]] void EintragFehler(const std::string& eintrag, const struct stat& st) {
+    const std::string name = std::string(BuchOrdner) + "/" + eintrag;
+    const bool journal = eintrag == "journal";
+    const bool aufzeichnung = !journal && !IstTempDatei(eintrag);
+    const std::string was = journal        ? "Das Journal"
+                            : aufzeichnung ? "Die Aufzeichnung"
+                                           : "Die temporäre Datei";
+    std::string text = was + " \"" + VollerName(name) + "\" ist ";
+    std::string tun;
+    if (S_ISREG(st.st_mode)) {
+        text += "eine Datei mit " + std::to_string(st.st_nlink) +
+                " Namen (harte Verknüpfung): ihr anderer Name kann außerhalb des Buchs stehen, wo "
+                "Quorvantel nichts ändern darf";
+        tun = "sie durch eine Kopie ersetzen (kopieren, dann die Kopie an ihren Namen "
+              "verschieben)";
+    } else {
+        text += "keine gewöhnliche Datei, sondern " + ArtText(name, st.st_mode) +
+                "; im Ordner .quorvantel folgt Quorvantel keinem Verweis und liest nur "
+                "gewöhnliche Dateien";
+        tun = std::string(S_ISLNK(st.st_mode) ? "den Verweis" : "sie") +
+              " entfernen oder umbenennen" +
+              (S_ISLNK(st.st_mode) ? " (sein Ziel bleibt unberührt)" : "");
+    }
+    // No start has obeyed such a journal: setting it aside loses nothing.
+    if (journal)
+        tun = "es mit \"" + std::string(BeiseiteBefehl) + "\" beiseitelegen (es bleibt erhalten)";
+    throw TVerborgenFehler(text + ". Bitte " + tun);
+}
+
+bool IstMonat(std::string_view t) {
+    if (t.size() != 6) return false;
+    for (char c : t)
+        if (c < '0' || c > '9') return false;
+    const int monat = (t[4] - '0') * 10 + (t[5] - '0');
+    return monat >= 1 && monat <= 12;
+}
+
+bool MonatsDatei(std::string_view name, std::string_view vorn) {
+    return name.size() == vorn.size() + 6 + Endung.size() && name.starts_with(vorn) &&
+           name.ends_with(Endung) && IstMonat(name.substr(vorn.size(), 6));
+}
+
+// "a, b, c und 4 weitere"
+std::string Aufzaehlung(const std::vector<std::string>& namen) {
+    constexpr std::size_t Genannt = 8;
+    std::string text;
+    for (std::size_t i = 0; i < namen.size() && i < Genannt; ++i)
+        text += (i ? ", " : "") + namen[i];
+    if (namen.size() > Genannt)
+        text += " und " + std::to_string(namen.size() - Genannt) + " weitere";
+    return text;
+}
+
+} // namespace
+
+std::string Sichtbar(std::string_view name) {
+    std::string text;
+    for (char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            text += hex;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> PruefeVerborgenenOrdner() {
+    std::vector<std::string> fremd;
+    struct stat st;
+    if (::lstat(BuchOrdner, &st) != 0) {
+        if (errno == ENOENT) return fremd;
+        throw TVerborgenFehler("Der Ordner \"" + VollerName(BuchOrdner) +
+                               "\" kann nicht gelesen werden. " + std::strerror(errno));
+    }
+    if (!S_ISDIR(st.st_mode)) OrdnerFehler(st.st_mode);
+    const int dfd = ::open(BuchOrdner, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = dfd < 0 ? nullptr : ::fdopendir(dfd);
+    if (!d) {
+        const int f = errno;
+        if (dfd >= 0) ::close(dfd);
+        if (f == ENOTDIR || f == ELOOP) OrdnerFehler(S_IFLNK); // replaced since the lstat
+        throw TVerborgenFehler("Der Ordner \"" + VollerName(BuchOrdner) +
+                               "\" kann nicht gelesen werden. " + std::strerror(f));
+    }
+    struct TZu {
+        DIR* d;
+        ~TZu() { ::closedir(d); }
+    } zu{d};
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        const bool record = BefehlsDateiAusName(name).has_value();
+        if (!record && name.starts_with("befehl-")) {
+            fremd.push_back(std::string(BuchOrdner) + "/" + name);
+            continue;
+        }
+        if (!record && name != "journal" && !(IstTempDatei(name) && name.starts_with(".journal.")))
+            continue;
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue; // gone meanwhile
+            throw TVerborgenFehler("Die Datei \"" +
+                                   VollerName(std::string(BuchOrdner) + "/" + name) +
+                                   "\" kann nicht gelesen werden. " + std::strerror(errno));
+        }
+        if (!S_ISREG(st.st_mode) || st.st_nlink != 1) EintragFehler(name, st);
+    }
+    return fremd;
+}
+
+bool IstDatendateiName(std::string_view name) {
+    // The checks below would refuse these too; said here so that no later change of them can
+    // let a path or a name cut short by a NUL through.
+    if (name.find('\0') != std::string_view::npos || name.find('/') != std::string_view::npos ||
+        name == "." || name == "..")
+        return false;
+    if (name == "A_Quorvantel.qvt" || MonatsDatei(name, "A_Kassendaten") ||
+        MonatsDatei(name, "A_Anwaltshonorare"))
+        return true;
+    return name.size() > Endung.size() && name.ends_with(Endung) &&
+           !TeilhaberNameFehler(name.substr(0, name.size() - Endung.size()));
+}
+
+std::optional<std::string> UngespeichertGrund(std::string_view bytes) {
+    const TIniInhalt inhalt = TIniInhalt::AusBytes(bytes);
+    const TIniInhalt::TVerlust& v = inhalt.Verlust();
+    if (v.zeile == 0) return std::nullopt;
+    return "Zeile " + std::to_string(v.zeile) + " " + v.was;
+}
+
+std::optional<std::string> JournalMangel(const TJournal& journal) {
+    for (const TJournalEintrag& e : journal.eintraege) {
+        if (!IstDatendateiName(e.name))
+            return "der Eintrag \"" + Sichtbar(e.name) + "\" ist kein Name einer Datei des Buchs";
+        if (!e.vorher) continue;
+        if (auto grund = UngespeichertGrund(*e.vorher))
+            return "der Stand der Datei \"" + e.name +
+                   "\" vor dem Befehl ist keiner, den "
+                   "Quorvantel speichert (" +
+                   *grund + ")";
+    }
+    return std::nullopt;
+}
+
+std::string JournalStaende(const TDateisystem& fs, const TJournal& journal) {
+    std::vector<std::string> vorher, nachher, weder, fremd;
+    for (const TJournalEintrag& e : journal.eintraege) {
+        if (!IstDatendateiName(e.name)) {
+            fremd.push_back("\"" + Sichtbar(e.name) + "\"");
+            continue;
+        }
+        std::optional<std::string> jetzt;
+        bool lesbar = true;
+        try {
+            jetzt = fs.Lies(e.name, nullptr, false, std::numeric_limits<std::size_t>::max());
+        } catch (const std::exception&) {
+            lesbar = false;
+        }
+        if (lesbar && jetzt == e.vorher)
+            vorher.push_back(e.name);
+        else if (lesbar && (e.nachher ? jetzt && DateiSumme(*jetzt) == *e.nachher : !jetzt))
+            nachher.push_back(e.name);
+        else
+            weder.push_back(e.name);
+    }
+    std::string text;
+    auto teil = [&](const char* was, const std::vector<std::string>& namen) {
+        if (namen.empty()) return;
+        text += (text.empty() ? "" : "; ") + std::string(was) + ": " + Aufzaehlung(namen);
+    };
+    teil("wie vor dem Befehl", vorher);
+    teil("wie nach dem Befehl", nachher);
+    teil("weder wie vor noch wie nach dem Befehl", weder);
+    teil("keine Datei des Buchs, nicht angerührt", fremd);
+    return text.empty() ? "das Journal nennt keine Datei" : text;
+}
+
+std::string JournalBeiseitelegen(const TDateisystem& fs) {
+    struct stat st;
+    if (::lstat(BuchOrdner, &st) == 0 && !S_ISDIR(st.st_mode)) OrdnerFehler(st.st_mode);
+    const std::time_t jetzt = std::time(nullptr);
+    std::tm t{};
+    ::localtime_r(&jetzt, &t);
+    char zeit[32];
+    std::strftime(zeit, sizeof zeit, "%Y%m%d-%H%M%S", &t);
+    const std::string basis = std::string(JournalName) + ".beschaedigt-" + zeit;
+    std::string neu = basis;
+    for (int n = 2; !fs.Fehlt(neu); ++n)
+        neu = basis + "-" + std::to_string(n);
+    // The rename moves the entry itself: a link moves as a link, its target stays untouched.
+    fs.Umbenennen(JournalName, neu, JournalName, true);
+    fs.FlushVerzeichnisVon(JournalName);
+    return neu;
+}
+
+} // namespace qvt
