@@ -237,6 +237,7 @@ std::string AbgelegtName(std::string_view zeile) {
 }
 
 // Renames the full log to a name no other file has and begins the next with a line naming it.
+// A crash between the two keeps the full log whole; the next is then begun without that line.
 void Ablegen(const TDateisystem& fs, std::string_view zeile) {
     const std::string basis = AbgelegtName(zeile);
     std::string name = basis;
