@@ -492,10 +492,16 @@ void TQvtBuchungForm::MenuWiederherstellenClick() {
 }
 
 void TQvtBuchungForm::MenuProtokollClick() {
-    QStringList zeilen;
-    for (const std::string& z : buch_.Protokoll())
-        zeilen << Q(z);
-    dialoge_.Protokoll(this, zeilen);
+    // The newest lines of a log of any size: a list of more is not read.
+    constexpr std::size_t Zeilen = 10000;
+    Befehl(
+        [&] {
+            QStringList zeilen;
+            for (const std::string& z : buch_.Protokoll(Zeilen))
+                zeilen << Q(z);
+            dialoge_.Protokoll(this, zeilen);
+        },
+        true);
 }
 
 void TQvtBuchungForm::MenuUeberClick() {

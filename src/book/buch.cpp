@@ -25,7 +25,9 @@ std::string TeilhaberDateiName(const std::string& teilhaber) {
 }
 
 TBuch::TBuch(TOberflaeche& ui, TDateisystem& fs, TRegion region)
-    : ui_(ui), tx_(fs), region_(region), einstellungen_(std::move(region)) {}
+    : ui_(ui), tx_(fs), region_(region), einstellungen_(std::move(region)) {
+    tx_.ProtokollHinweis = [this](const std::string& text) { ui_.Hinweis(text); };
+}
 
 TBuch::~TBuch() = default;
 
@@ -168,8 +170,7 @@ TBefehlsErgebnis TBuch::AlsEinheit(const TBefehlsAufruf& aufruf,
 
 void TBuch::ProtokolliereLaufendenFehler(std::exception_ptr fehler) {
     if (laufend_)
-        ProtokollEintrag(laufend_->zeit, std::nullopt, laufend_->aufruf, FehlerText(fehler), {},
-                         false);
+        ProtokollEintrag(laufend_->zeit, std::nullopt, laufend_->aufruf, FehlerText(fehler), {});
     laufend_.reset();
 }
 
@@ -185,7 +186,7 @@ void TBuch::Zuruecksetzen(bool mitKasse) {
         if (!zurueck.empty())
             ProtokollEintrag(ProtokollZeit(ui_.Jetzt()), std::nullopt,
                              laufend_ ? laufend_->aufruf : std::string("start"),
-                             "ein unterbrochener Befehl wurde zurückgenommen", zurueck, false);
+                             "ein unterbrochener Befehl wurde zurückgenommen", zurueck);
         paktIni_ = Oeffne(PaktDateiName);
         buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", "");
         if (mitKasse && PaktExistiert()) KasseOeffnen(KassenDateiName(buchMonat_));
@@ -206,7 +207,7 @@ void TBuch::Zuruecklegen(bool befehlFolgt) {
     if (!zurueck.empty()) {
         Hinweis(UnterbrochenText(zurueck));
         ProtokollEintrag(ProtokollZeit(ui_.Jetzt()), std::nullopt, "start",
-                         "ein unterbrochener Befehl wurde zurückgenommen", zurueck, false);
+                         "ein unterbrochener Befehl wurde zurückgenommen", zurueck);
     }
     if (!tx_.Beiseitegelegt().empty())
         Hinweis("Ein unvollständiges Journal, das nie in Kraft war, wurde beiseitegelegt (als \"" +

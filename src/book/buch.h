@@ -97,8 +97,9 @@ public:
     TBefehlsErgebnis BefehlRueckgaengig();
     TBefehlsErgebnis BefehlWiederherstellen();
     TKorrekturAngebot Korrektur() const;
-    // The log's lines, the oldest first.
-    std::vector<std::string> Protokoll() const;
+    // The log's last hoechstens lines, the oldest first; throws TQvtFehler naming the log when
+    // it cannot be read.
+    std::vector<std::string> Protokoll(std::size_t hoechstens = SIZE_MAX) const;
 
     // Each script line a unit of its own instead of the whole script: slower, and the
     // reference the single unit of a replay must match byte for byte.
@@ -151,10 +152,10 @@ private:
     TBefehlsErgebnis AlsEinheit(const TBefehlsAufruf& aufruf,
                                 const std::function<TBefehlsErgebnis()>& befehl);
     TBefehlsErgebnis Umschalten(bool zuruecknehmen);
-    // A line of the log the book writes itself; werfen: a failure to write it is an error.
+    // A line of the log the book writes itself; what keeps it from the log is a notice.
     void ProtokollEintrag(const std::string& zeit, std::optional<std::uint64_t> nummer,
                           const std::string& aufruf, const std::string& ergebnis,
-                          const std::vector<std::string>& dateien, bool werfen);
+                          const std::vector<std::string>& dateien);
     void ProtokolliereLaufendenFehler(std::exception_ptr fehler);
     TBefehlsErgebnis Einzahlen(const std::string& teilhaber, const std::string& betragText);
     TBefehlsErgebnis Auszahlen(const std::string& teilhaber, const std::string& betragText);

@@ -26,16 +26,18 @@ std::string AufrufText(std::initializer_list<std::string_view> teile) {
     std::string text;
     for (std::string_view t : teile) {
         if (!text.empty()) text += ' ';
-        if (!t.empty() && t.find_first_of(" \"") == std::string_view::npos) {
+        if (ProtokollSchlicht(t)) {
             text += t;
             continue;
         }
-        text += '"';
+        // In single quotes, a quote in it doubled: no shell expands anything there, and no
+        // argument runs into the next.
+        text += '\'';
         for (char c : t) {
-            if (c == '"') text += '"';
+            if (c == '\'') text += '\'';
             text += c;
         }
-        text += '"';
+        text += '\'';
     }
     return text;
 }
@@ -91,12 +93,9 @@ std::string Beschreibung(const TBefehlsKopf& kopf) {
 
 void TBuch::ProtokollEintrag(const std::string& zeit, std::optional<std::uint64_t> nummer,
                              const std::string& aufruf, const std::string& ergebnis,
-                             const std::vector<std::string>& dateien, bool werfen) {
-    try {
-        Protokolliere(Fs(), ProtokollZeile(zeit, nummer, aufruf, ergebnis, dateien));
-    } catch (const std::exception&) {
-        if (werfen) throw;
-    }
+                             const std::vector<std::string>& dateien) {
+    if (auto hinweis = Protokolliere(Fs(), ProtokollZeile(zeit, nummer, aufruf, ergebnis, dateien)))
+        ui_.Hinweis(*hinweis);
 }
 
 TKorrekturAngebot TBuch::Korrektur() const {
@@ -112,8 +111,8 @@ TKorrekturAngebot TBuch::Korrektur() const {
     return angebot;
 }
 
-std::vector<std::string> TBuch::Protokoll() const {
-    return ProtokollZeilen(tx_.Fs());
+std::vector<std::string> TBuch::Protokoll(std::size_t hoechstens) const {
+    return ProtokollZeilen(hoechstens);
 }
 
 TBefehlsErgebnis TBuch::BefehlRueckgaengig() {
@@ -133,8 +132,7 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
         PruefeVerborgenenOrdner(); // the window may have had the book open for long
         stand = Korrekturstand(Fs());
     } catch (...) {
-        ProtokollEintrag(zeit, std::nullopt, befehl, FehlerText(std::current_exception()), {},
-                         false);
+        ProtokollEintrag(zeit, std::nullopt, befehl, FehlerText(std::current_exception()), {});
         throw;
     }
     const std::optional<TBefehlsSatz>& ziel =
@@ -148,7 +146,7 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
     }
     auto ablehnen = [&](TBefehlsErgebnis e) {
         Hinweis(e.grund);
-        ProtokollEintrag(zeit, nummer, aufruf, ErgebnisText(e), {}, true);
+        ProtokollEintrag(zeit, nummer, aufruf, ErgebnisText(e), {});
         return e;
     };
     if (!ziel && stand.beschaedigt)
@@ -198,7 +196,7 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
     } catch (...) {
         const std::exception_ptr fehler = std::current_exception();
         Zuruecksetzen(true);
-        ProtokollEintrag(zeit, nummer, aufruf, FehlerText(fehler), {}, false);
+        ProtokollEintrag(zeit, nummer, aufruf, FehlerText(fehler), {});
         throw;
     }
     Anzeige();

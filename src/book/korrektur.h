@@ -13,7 +13,8 @@ namespace qvt {
 // The log's date-time text, TT.MM.JJJJ hh:mm:ss whatever the regional settings: the log reads
 // the same on every machine.
 std::string ProtokollZeit(TDateTime jetzt);
-// A command and its arguments as the log names it; an argument with blanks or quotes quoted.
+// A command and its arguments as the log names it: an argument that is not plain
+// (ProtokollSchlicht) in single quotes, a quote in it doubled: 'Nora;echo x', 'O''Brien'.
 std::string AufrufText(std::initializer_list<std::string_view> teile);
 // An amount as a user writes it: 100, 12,50, 0,0005; the text itself when it is none.
 std::string BetragsText(const std::string& betragText, const TRegion& region);

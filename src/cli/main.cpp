@@ -13,6 +13,7 @@
 #include "transaction/journal.h"
 #include "transaction/lesestand.h"
 #include "transaction/verborgen.h"
+#include "transaction/protokoll.h"
 
 #include <algorithm>
 #include <cctype>
@@ -312,14 +313,26 @@ int JournalBeiseite(TBuch&, TKonsole& konsole, const TArgumente&) {
     return Ausgefuehrt;
 }
 
-int Protokoll(TBuch& buch, TKonsole& konsole, const TArgumente&) {
-    const std::vector<std::string> zeilen = buch.Protokoll();
-    const std::size_t ab = konsole.letzteZeilen && *konsole.letzteZeilen < zeilen.size()
-                               ? zeilen.size() - *konsole.letzteZeilen
-                               : 0;
-    for (std::size_t i = ab; i < zeilen.size(); ++i)
-        std::cout << zeilen[i] << "\n";
-    return 0;
+bool SpurenEinesAbbruchs();
+
+// The log only grows and belongs to no snapshot of the data files: it is streamed as it stands,
+// without the lock, from the end for --letzte. What a crash left is put back first, as a start
+// does, so that its line is there.
+int Protokoll(const TKonsole& vorlage) {
+    if (SpurenEinesAbbruchs()) {
+        try {
+            TVerzeichnisSperre sperre;
+            TKonsole konsole = vorlage;
+            TDateisystem fs(true);
+            TBuch(konsole, fs, TRegion::AusLocale()).Zuruecklegen();
+        } catch (const TQvtFehler&) {
+        }
+    }
+    ProtokollAusgeben(vorlage.letzteZeilen, [](std::string_view stueck) {
+        std::cout.write(stueck.data(), static_cast<std::streamsize>(stueck.size()));
+    });
+    std::cout.flush();
+    return std::cout ? Ausgefuehrt : Fehler;
 }
 
 // What a command asks of the pact before it runs, as the window's disabled buttons do.
@@ -342,6 +355,7 @@ struct TBefehl {
     int (*ausfuehren)(TBuch&, TKonsole&, const TArgumente&);
     // A reader instead: it takes no lock, starts no book and writes nothing.
     int (*lesen)(const TLeseOptionen&, const TArgumente&) = nullptr;
+    int (*protokoll)(const TKonsole&) = nullptr; // the log's reader
     // Its options: "--csv" alone, or "--von JJJJMM" with the name of its value.
     std::vector<const char*> optionen = {};
     bool letzte = false;    // takes --letzte N
@@ -496,14 +510,14 @@ const TBefehl Befehle[] = {
      .argumente = {},
      .ja = false,
      .pakt = TPaktBedingung::Egal,
-     .nurLesen = true,
      .kurz = "das Protokoll aller Befehle (--letzte N: die letzten N)",
      .hilfe = "Gibt das Protokoll aus, eine Zeile je Befehl, Zurücknehmen und\n"
               "Wiederherstellen, die neueste zuletzt; Felder durch Tabulatoren getrennt:\n"
               "Datum und Uhrzeit, Nummer, Befehl, Ergebnis, geänderte Dateien.\n"
               "\n"
               "  --letzte N   nur die letzten N Zeilen\n",
-     .ausfuehren = Protokoll,
+     .ausfuehren = nullptr,
+     .protokoll = Protokoll,
      .letzte = true},
     {.name = "journal-beiseitelegen",
      .argumente = {},
@@ -820,8 +834,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (befehl->lesen) {
+    if (befehl->protokoll || befehl->lesen) {
         try {
+            if (befehl->protokoll) return befehl->protokoll(konsole);
             return befehl->lesen(leseOptionen, param);
         } catch (const std::exception& e) {
             std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";

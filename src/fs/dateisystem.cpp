@@ -452,31 +452,73 @@ void TDateisystem::Umbenennen(const std::string& von, const std::string& nach,
     Melde(TVorgang::Umbenannt, -1, von, nach);
 }
 
-void TDateisystem::HaengeZeilenAn(const std::string& name, std::string_view zeilen) const {
-    const bool neu = Fehlt(name);
+bool TDateisystem::HaengeZeilenAn(const std::string& name, std::string_view zeilen,
+                                  std::uint64_t grenze) const {
+    // Opened by its folder and without following a link in either place: a link, a folder, a
+    // FIFO or a file with other names would carry the lines to a place outside the book.
+    const auto schraeg = name.rfind('/');
+    const std::string ordner = schraeg == std::string::npos ? "." : name.substr(0, schraeg);
+    const std::string basis = schraeg == std::string::npos ? name : name.substr(schraeg + 1);
     if (int f = Gestoert(TAufruf::Oeffnen, name)) ErstellenFehler(name, f);
-    int fd = ::open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) ErstellenFehler(name, errno);
+    const int ofd = ::open(ordner.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (ofd < 0) {
+        const int f = errno;
+        ErstellenFehler(name, f == ELOOP || f == ENOTDIR ? "Der Ordner \"" + VollerName(ordner) +
+                                                               "\" ist ein Verweis oder kein Ordner"
+                                                         : std::string(std::strerror(f)));
+    }
+    constexpr int Art = O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    bool neu = true;
+    int fd = ::openat(ofd, basis.c_str(), Art | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        neu = false;
+        fd = ::openat(ofd, basis.c_str(), Art);
+    }
+    if (fd < 0) {
+        const int f = errno;
+        struct stat st;
+        const bool da = ::fstatat(ofd, basis.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        ::close(ofd);
+        if (da && S_ISLNK(st.st_mode))
+            ErstellenFehler(name, "Sie ist ein Verweis auf \"" + Verweistext(name) +
+                                      "\"; geschrieben wird nur in eine gewöhnliche Datei");
+        if (da && S_ISDIR(st.st_mode))
+            ErstellenFehler(name, "Sie ist keine gewöhnliche Datei, sondern ein Ordner");
+        if (da && !S_ISREG(st.st_mode)) ErstellenFehler(name, SonderdateiGrund(st.st_mode, ""));
+        ErstellenFehler(name, f);
+    }
     Melde(TVorgang::Geoeffnet, fd, name);
     struct stat st;
     off_t alt = -1; // the size before, once known
-    auto scheitern = [&](int fehler) {
+    auto scheitern = [&](int fehler, const std::string& grund = {}) {
         if (alt >= 0) {
             // Best effort: the lines already there stay whole either way.
             const int gekuerzt = ::ftruncate(fd, alt);
             (void)gekuerzt;
         }
         ::close(fd);
-        ErstellenFehler(name, fehler);
+        ::close(ofd);
+        if (grund.empty()) ErstellenFehler(name, fehler);
+        ErstellenFehler(name, grund);
     };
     if (::fstat(fd, &st) != 0) scheitern(errno);
+    if (!S_ISREG(st.st_mode)) scheitern(0, SonderdateiGrund(st.st_mode, ""));
+    if (st.st_nlink > 1)
+        scheitern(0, "Sie hat " + std::to_string(st.st_nlink) +
+                         " Namen (harte Verknüpfung) und kann so auch außerhalb des "
+                         "Buchungsverzeichnisses liegen");
     const off_t groesse = st.st_size;
     std::string bytes;
     char letztes = '\n';
     if (groesse > 0 && ::pread(fd, &letztes, 1, groesse - 1) != 1) scheitern(errno);
-    alt = groesse;
     if (letztes != '\n') bytes += '\n';
     bytes.append(zeilen);
+    if (groesse > 0 && static_cast<std::uint64_t>(groesse) + bytes.size() > grenze) {
+        ::close(fd);
+        ::close(ofd);
+        return false;
+    }
+    alt = groesse;
     std::size_t geschrieben = 0;
     while (geschrieben < bytes.size()) {
         if (int f = Gestoert(TAufruf::Schreiben, name)) scheitern(f);
@@ -494,8 +536,19 @@ void TDateisystem::HaengeZeilenAn(const std::string& name, std::string_view zeil
         if (::fdatasync(fd) != 0) scheitern(errno);
         Melde(TVorgang::Geflusht, fd);
     }
-    if (::close(fd) != 0) ErstellenFehler(name, errno);
-    if (neu) FlushVerzeichnisVon(name); // the new file's name must last as well
+    alt = -1; // written and flushed: a failed close takes nothing back
+    if (::close(fd) != 0) {
+        const int f = errno;
+        ::close(ofd);
+        ErstellenFehler(name, f);
+    }
+    // The new file's name must last as well.
+    int f = neu && dauerhaft_ ? Gestoert(TAufruf::Flush, name) : 0;
+    if (f == 0 && neu && dauerhaft_ && ::fsync(ofd) != 0) f = errno;
+    ::close(ofd);
+    if (f) ErstellenFehler(name, f);
+    if (neu && dauerhaft_) Melde(TVorgang::OrdnerGeflusht, -1, name);
+    return true;
 }
 
 void TDateisystem::Entferne(const std::string& name) const {

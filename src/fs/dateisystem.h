@@ -2,6 +2,7 @@
 // The POSIX file system under the book: whole-file reads, temporary files, flushes, renames.
 // It knows nothing of what the files hold; the transaction above decides what to write when.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -120,8 +121,12 @@ public:
                     bool vonBehalten = false) const;
     // Appends lines (each ending with LF) to name, created when missing, and flushes them.
     // A line an interrupted append left unfinished is ended first; a failed append leaves the
-    // file as it was. Errors name name.
-    void HaengeZeilenAn(const std::string& name, std::string_view zeilen) const;
+    // file as it was. Neither name nor its folder is followed where it is a link, and only a
+    // regular file with no other name is written: anything else is an error naming name.
+    // False, and nothing appended, when the file is not empty and the lines would take it past
+    // grenze bytes.
+    bool HaengeZeilenAn(const std::string& name, std::string_view zeilen,
+                        std::uint64_t grenze = UINT64_MAX) const;
     // Removes name; nothing to remove is not an error.
     void Entferne(const std::string& name) const;
     // Flushes the directory holding name (its entries: renames and removals).

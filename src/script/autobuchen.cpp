@@ -131,7 +131,7 @@ TBefehlsErgebnis TBuch::BefehlAutobuchen(const std::string& dateiname, TAutobuch
         const TBefehlsErgebnis e{
             TBefehlsErgebnis::TArt::Still,
             "Ein Buchungsskript kann nur ausgeführt werden, solange kein Pakt existiert."};
-        ProtokollEintrag(a.zeit, std::nullopt, a.aufruf, ErgebnisText(e), {}, true);
+        ProtokollEintrag(a.zeit, std::nullopt, a.aufruf, ErgebnisText(e), {});
         return e;
     }
     const auto schraeg = dateiname.rfind('/');

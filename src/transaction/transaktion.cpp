@@ -251,9 +251,16 @@ void TTransaktion::SchreibeEinheit() {
         for (auto& [name, e] : eintraege_)
             e->geaendert = false;
         Vergiss();
+        protokollHinweis_.reset(); // the error says more
         throw;
     }
     Vergiss();
+    // Told once the unit is complete, not while its journal is on disk.
+    if (protokollHinweis_) {
+        const std::string text = std::move(*protokollHinweis_);
+        protokollHinweis_.reset();
+        if (ProtokollHinweis) ProtokollHinweis(text);
+    }
 }
 
 void TTransaktion::Beginne() {
@@ -690,7 +697,7 @@ void TTransaktion::Schreibe() {
         if (schreiber_) schreiber_->WarteAlle(); // idle from here on
         if (dateien.empty() && !satz) {
             if (aufzeichnung_ && aufzeichnung_->auchOhneDateien)
-                Protokolliere(fs_, Protokollzeile(dateien, std::nullopt));
+                protokollHinweis_ = Protokolliere(fs_, Protokollzeile(dateien, std::nullopt));
             return;
         }
         gelesen_.reset(); // the folder changes from here on
@@ -755,10 +762,13 @@ void TTransaktion::Schreibe() {
                 ordner.push_back(std::move(o));
             }
         }
-        // The log line before the unit is complete: a command that is done is always in the
-        // log. Should the unit yet be put back, the line after this one says so.
+        // The log line before the unit is complete (before the journal goes or becomes the
+        // record), flushed: a command that is done is in the log, and should a crash stop the
+        // unit yet, the start puts it back and its line after this one says so. A line that
+        // cannot be written is only told (the log changes no data file, and its append leaves
+        // the log as it was): the unit goes on, complete as without a log.
         if (aufzeichnung_)
-            Protokolliere(
+            protokollHinweis_ = Protokolliere(
                 fs_, Protokollzeile(dateien, satz ? std::optional<std::uint64_t>(satz->kopf.nummer)
                                                   : std::nullopt));
         if (satz) {

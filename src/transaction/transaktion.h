@@ -128,6 +128,10 @@ public:
     void Geschlossen(const std::string& name);
     void Geschlossen(TEintrag* griff);
 
+    // Told what keeps a unit's line from the log, once the unit is written: the log never
+    // fails a unit.
+    std::function<void(const std::string&)> ProtokollHinweis;
+
     // A point in a replay (a month's closing) after which a file saved only before the previous
     // such point is not expected to change again: it may be written ahead, off the replay's path.
     void Ruhepunkt();
@@ -184,7 +188,8 @@ private:
     std::string beiseite_;           // see Beiseitegelegt
     std::vector<std::string> fremd_; // see FremdeAufzeichnungen
     std::optional<TAufzeichnung> aufzeichnung_;
-    std::optional<TBefehlsSatz> umschalten_; // the record a switch writes, as it will read
+    std::optional<std::string> protokollHinweis_; // for ProtokollHinweis
+    std::optional<TBefehlsSatz> umschalten_;      // the record a switch writes, as it will read
     // The book folder's names by NameOhneFall, once read in a unit, each list sorted.
     std::unordered_map<std::string, std::vector<std::string>> ohneFall_;
     bool ohneFallGelesen_ = false;

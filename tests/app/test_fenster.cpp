@@ -934,6 +934,25 @@ TEST_F(FensterTest, ProtokollUndUeberQuorvantel) {
     EXPECT_FALSE(form_->isVisible());
 }
 
+// A folder in the log's place: the deposit is booked with a notice naming the log, and the
+// log's dialog is an error naming it.
+TEST_F(FensterTest, EinOrdnerAnStelleDesProtokollsIstEinHinweisUndBeimLesenEinFehler) {
+    LegePaktAn({"Elvorn"});
+    fs::remove(dir_ / ".quorvantel/protokoll");
+    fs::create_directory(dir_ / ".quorvantel/protokoll");
+    Fenster();
+    W<QComboBox>("CBEinTeilhaber")->setEditText("Bertholt");
+    Klick("BtnEinzahlen");
+    EXPECT_TRUE(fs::exists(dir_ / "Bertholt.qvt"));
+    ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Hinweis"});
+    const std::string name = VollerName(".quorvantel/protokoll");
+    EXPECT_EQ(dlg_.gezeigt[0].text.rfind("Eine Zeile fehlt im Protokoll", 0), 0u);
+    EXPECT_NE(dlg_.gezeigt[0].text.find(name), std::string::npos) << dlg_.gezeigt[0].text;
+    form_->MenuProtokoll->trigger();
+    ASSERT_EQ(dlg_.Arten(), (std::vector<std::string>{"Hinweis", "Fehler"}));
+    EXPECT_NE(dlg_.gezeigt[1].text.find(name), std::string::npos) << dlg_.gezeigt[1].text;
+}
+
 // The real dialogs, answered by a timer that finds the open dialog.
 void Beantworte(std::function<void(QWidget*)> antwort) {
     QTimer::singleShot(0, [antwort] { antwort(QApplication::activeModalWidget()); });

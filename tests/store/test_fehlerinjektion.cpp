@@ -1,9 +1,11 @@
 // Fault injection: every failing system call of every command's saves, one at a time.
 #include "store/fehler.h"
 #include "testbuch.h"
+#include "transaction/protokoll.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -113,6 +115,7 @@ TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
         for (auto [art, artName] : arten) {
             // How many calls of this kind the command makes when nothing fails.
             int aufrufe = 0;
+            std::map<std::string, std::string> ungestoert; // the book after it
             {
                 TLauf lauf(befehl);
                 lauf.datei.Stoerung = [&](TAufruf a, const std::string&) {
@@ -120,6 +123,7 @@ TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
                     return 0;
                 };
                 befehl.ausfuehren(*lauf.buch, lauf.ui);
+                ungestoert = Dateien(lauf.dir);
             }
             jeArt[art] += aufrufe;
             for (int n = 1; n <= aufrufe; ++n) {
@@ -147,9 +151,22 @@ TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
                 ASSERT_FALSE(getroffen.empty());
                 lauf.datei.Stoerung = nullptr;
                 const auto danach = Dateien(lauf.dir);
+                if (meldung.empty() && getroffen == ProtokollName) {
+                    // The log's line is no part of the command: it is complete, and a notice
+                    // names the log.
+                    EXPECT_EQ(danach, ungestoert);
+                    const std::string hinweis = "Eine Zeile fehlt im Protokoll; der Befehl selbst "
+                                                "ist davon nicht betroffen. Datei \"" +
+                                                VollerName(ProtokollName) + "\"";
+                    EXPECT_TRUE(
+                        std::any_of(lauf.ui.hinweise.begin(), lauf.ui.hinweise.end(),
+                                    [&](const std::string& h) { return h.rfind(hinweis, 0) == 0; }))
+                        << testing::PrintToString(lauf.ui.hinweise);
+                    continue;
+                }
                 if (meldung.empty()) {
-                    // Only the flush after the journal is gone may fail unseen: by then every
-                    // file is in place and flushed.
+                    // Else only the flush after the journal is gone may fail unseen: by then
+                    // every file is in place and flushed.
                     EXPECT_EQ(art, TAufruf::Flush);
                     EXPECT_EQ(getroffen, ".quorvantel/journal");
                     continue;
