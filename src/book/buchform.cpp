@@ -202,12 +202,16 @@ bool Einig(const std::vector<TForm>& formen) {
     });
 }
 
+// Month, day, year between slashes: the order of the C and en_US settings.
+bool MonatVorn(const TForm& f) {
+    return f.rolle == std::array{1, 0, 2} && f.zwischen1 == "/" && f.zwischen2 == "/";
+}
+
 // The orders regional settings write dates in: day, month, year and year, month, day with any
 // separator; month, day, year only with slashes. No settings write a month first between dots
 // or dashes, so 03.03.2006 is a German date and not one of an unknown form.
 bool Ueblich(const TForm& f) {
-    if (f.rolle == std::array{0, 1, 2} || f.rolle == std::array{2, 1, 0}) return true;
-    return f.rolle == std::array{1, 0, 2} && f.zwischen1 == "/" && f.zwischen2 == "/";
+    return f.rolle == std::array{0, 1, 2} || f.rolle == std::array{2, 1, 0} || MonatVorn(f);
 }
 
 template <class P> void Behalte(std::vector<TForm>& formen, P passt) {
@@ -314,6 +318,12 @@ std::string Vorschlag(const std::vector<TForm>& formen, const std::set<char>& tr
             vorschlag += std::string(vorschlag.empty() ? ", etwa mit " : " oder mit ") +
                          "LC_ALL=" + b.locale + " (Datumsformat \"" + b.datum + "\")";
     }
+    // No date form fits: the settings whose decimal separator the book has, at least.
+    const bool keineForm = vorschlag.empty();
+    for (const TBekannt& b : bekannte)
+        if (keineForm && trenner.size() == 1 && trenner.count(b.dezimal))
+            vorschlag += std::string(vorschlag.empty() ? ", etwa mit " : " oder mit ") +
+                         "LC_ALL=" + b.locale;
     return " (LC_NUMERIC für das Dezimaltrennzeichen und LC_TIME für das Datumsformat, oder LC_ALL "
            "für beide)" +
            (vorschlag.empty() ? std::string(", etwa mit LC_ALL=de_DE.UTF-8") : vorschlag);
@@ -379,6 +389,10 @@ TRegion RegionDesBuchs(const TIniStore& pakt, const TRegion& einstellungen,
             for (const std::string& text : kassen[i].daten)
                 Behalte(formen, [&](const TForm& f) { return PasstDatum(text, f.region, {}); });
         }
+        // No date of the book tells day from month between slashes: the month first, as the
+        // settings' own fallback ("m/d/yy") and the C and en_US locales write it, so that a
+        // book from those opens whatever day it was begun on.
+        if (!Einig(formen)) Behalte(formen, MonatVorn);
     }
     const bool erkannt = trenner.size() == 1 && !datum.empty() && (datumPasst || Einig(formen));
     if (erkannt) return datumPasst ? buch : formen.front().region;

@@ -150,24 +150,13 @@ TEST_F(QvtLaender, EinBuchAusCWirdUnterDeutschenEinstellungenInSeinerFormGeschri
         EXPECT_EQ(deutsch.dateien, c.dateien);
     }
 
-    const fs::path unklar = buchUnterC("unklar", "NeuPakt,03/03/06\n");
-    auto vorher = Bestand(unklar);
-    std::erase_if(vorher, [](const auto& d) { return d.first.rfind(".quorvantel/", 0) == 0; });
-    const std::string meldung =
-        "Fehler: Die Ländereinstellungen des Buchs lassen sich nicht sicher erkennen: Die "
-        "Paktdatei hat Dezimaltrennzeichen \".\" und das Anfangsdatum \"03/03/06\", die jetzigen "
-        "Einstellungen haben Dezimaltrennzeichen \",\" und das Datumsformat \"dd.MM.yyyy\". Damit "
-        "nichts in der falschen Form geschrieben wird, bleibt das Buch, wie es ist; bitte das "
-        "Programm mit den Ländereinstellungen starten, unter denen es angelegt wurde (LC_NUMERIC "
-        "für das Dezimaltrennzeichen und LC_TIME für das Datumsformat, oder LC_ALL für beide), "
-        "etwa mit LC_ALL=C.UTF-8 (Datumsformat \"MM/dd/yy\") oder mit LC_ALL=en_GB.UTF-8 "
-        "(Datumsformat \"dd/MM/yy\").\n";
-    const TProtokoll p = Arbeite(unklar, Locales[0], {{"status"}, {"einzahlen", "Tamberlind"}});
-    for (const std::string& a : p.ausgaben)
-        EXPECT_EQ(a, "1||" + meldung);
-    EXPECT_EQ(p.dateien, vorher);
-    const TProtokoll mitC = Arbeite(unklar, "C.UTF-8", {{"status"}});
-    EXPECT_EQ(mitC.ausgaben[0].rfind("0|Buchungsmonat: 200603\n", 0), 0u) << mitC.ausgaben[0];
+    // Begun on a day that is its month, with no later date: taken as month first, as C writes.
+    const fs::path nurPakt = buchUnterC("nurpakt", "NeuPakt,03/03/06\n");
+    const TProtokoll c = Arbeite(Kopie(nurPakt, "cnurpakt"), "C.UTF-8", befehle);
+    const TProtokoll deutsch = Arbeite(Kopie(nurPakt, "dnurpakt"), Locales[0], befehle);
+    ASSERT_EQ(c.ausgaben[0].rfind("0|Buchungsmonat: 200603\n", 0), 0u) << c.ausgaben[0];
+    EXPECT_EQ(deutsch.ausgaben, c.ausgaben);
+    EXPECT_EQ(deutsch.dateien, c.dateien);
 }
 
 } // namespace

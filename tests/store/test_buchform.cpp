@@ -57,8 +57,6 @@ std::string Unklar(const std::string& buch, const TRegion& jetzt,
 }
 
 const std::string WieDeutsch = ", etwa mit LC_ALL=de_DE.UTF-8 (Datumsformat \"dd.MM.yyyy\")";
-const std::string WieCOderGb = ", etwa mit LC_ALL=C.UTF-8 (Datumsformat \"MM/dd/yy\") oder mit "
-                               "LC_ALL=en_GB.UTF-8 (Datumsformat \"dd/MM/yy\")";
 
 // A cash file with the given sections, as the files of the book have them.
 std::string Kasse(const std::string& eroeffnet, const std::string& weiter = "") {
@@ -89,15 +87,14 @@ TEST(Buchform, AusDenTextenDerPaktdatei) {
         {"TagGleichMonatUnterUs", Pakt(",", "12.12.2006", "200612"), Us, ", 23.11.2033"},
         {"IsoTagGleichMonatUnterC", Pakt(",", "2006-03-03"), C, ", 2033-11-23"},
         {"GbTagGleichMonatUnterC", Pakt(".", "03/03/06"), C, ". 11/23/33"},
-        // Between slashes both orders are in use: the cash files' dates tell, where they can.
+        // Between slashes both orders are in use: the cash files' dates tell, where they can,
+        // and where none does the month comes first, as C and en_US write it.
         {"CTagGleichMonatUnterDeutsch",
          Pakt(".", "03/03/06"),
          De,
-         Unklar("Dezimaltrennzeichen \".\" und das Anfangsdatum \"03/03/06\"", De, WieCOderGb),
+         ". 11/23/33",
          {{"A_Kassendaten200603.qvt", Kasse("03/03/06", "Eingangsbuchungen03/03/06=1\n")}}},
-        {"UsTagGleichMonatUnterDeutsch", Pakt(".", "03/03/2006"), De,
-         Unklar("Dezimaltrennzeichen \".\" und das Anfangsdatum \"03/03/2006\"", De,
-                ", etwa mit LC_ALL=en_US.UTF-8 (Datumsformat \"MM/dd/yyyy\")")},
+        {"UsTagGleichMonatUnterDeutsch", Pakt(".", "03/03/2006"), De, ". 11/23/2033"},
         {"CErkanntAmTagDerEinzahlung",
          Pakt(".", "03/03/06"),
          De,
@@ -118,9 +115,10 @@ TEST(Buchform, AusDenTextenDerPaktdatei) {
         {"FremdeTexteZaehlenNicht",
          Pakt(".", "03/03/06"),
          De,
-         Unklar("Dezimaltrennzeichen \".\" und das Anfangsdatum \"03/03/06\"", De, WieCOderGb),
+         ". 23/11/33",
          {{"A_Kassendaten200603.qvt",
-           Kasse("irgendwann", "\n[TeilhaberEinzahlungen 33/33/06]\n")}}},
+           Kasse("irgendwann",
+                 "Ausgangsbuchungen21/03/06=1\n\n[TeilhaberEinzahlungen 33/33/06]\n")}}},
         // Only current values: the separator shows, the date format does not.
         {"OhneStartdatenUnterDeutsch",
          "[aktuelle Daten]\nBuchungsmonat=200611\nBeitrag=120,5\nSozialanteil=0,25\n\n", De,
@@ -180,6 +178,12 @@ TEST(Buchform, EinBuchUnklarerFormWirdNichtBeschrieben) {
     c.Start();
     c.PaktNeu(KodiereDatum(2006, 3, 3));
     std::filesystem::remove(t.dir / "A_Kassendaten200603.qvt"); // the start would make it
+    // A first month edited by hand to one the start date does not lie in: no form fits.
+    std::string pakt = t.Datei("A_Quorvantel.qvt");
+    const std::string monat = "Buchungsmonat=200603\r\nBeitrag";
+    ASSERT_NE(pakt.find(monat), std::string::npos) << pakt;
+    pakt.replace(pakt.find(monat), monat.size(), "Buchungsmonat=200704\r\nBeitrag");
+    SchreibeDatei(t.dir / "A_Quorvantel.qvt", pakt);
     const auto vorher = Bestand(t.dir.Pfad());
     TBuch buch(t.ui, t.fs, De);
     try {
@@ -188,7 +192,9 @@ TEST(Buchform, EinBuchUnklarerFormWirdNichtBeschrieben) {
     } catch (const TQvtFehler& e) {
         EXPECT_EQ(
             std::string(e.what()),
-            Unklar("Dezimaltrennzeichen \".\" und das Anfangsdatum \"03/03/06\"", De, WieCOderGb));
+            Unklar("Dezimaltrennzeichen \".\" und das Anfangsdatum \"03/03/06\"", De,
+                   ", etwa mit LC_ALL=C.UTF-8 oder mit LC_ALL=en_US.UTF-8 oder mit "
+                   "LC_ALL=en_GB.UTF-8"));
     }
     EXPECT_THROW(buch.BefehlEinzahlen("Tamberlind", "100"), TQvtFehler);
     EXPECT_EQ(Bestand(t.dir.Pfad()), vorher);
@@ -197,28 +203,26 @@ TEST(Buchform, EinBuchUnklarerFormWirdNichtBeschrieben) {
 // Every start date of a leap year, in both directions: a book written under one kind of
 // settings is worked under the other in its own form, so that a deposit on the 23rd writes its
 // day section and counter as the writing settings would. Every fifth book has a deposit on the
-// 23rd and its first month closed. Only a book begun between slashes on a day that is its
-// month, with no later date that tells, is refused, and names the settings it may come from.
+// 23rd and its first month closed. None is refused: a book begun between slashes on a day that
+// is its month, with no later date that tells, is taken as month first, as C and en_US write.
 TEST(Buchform, JederAnfangstagEinesSchaltjahrsInBeideRichtungen) {
     const struct {
         const char* name;
         TRegion schreibt, liest;
-        const char* locale; // named in the refusal
     } richtungen[] = {
-        {"DeutschUnterC", De, C, ""},
-        {"DeutschUnterUs", De, Us, ""},
-        {"CUnterDeutsch", C, De, "LC_ALL=C.UTF-8"},
-        {"UsUnterDeutsch", Us, De, "LC_ALL=en_US.UTF-8"},
+        {"DeutschUnterC", De, C},
+        {"DeutschUnterUs", De, Us},
+        {"CUnterDeutsch", C, De},
+        {"UsUnterDeutsch", Us, De},
     };
     const TDateTime probe = KodiereDatum(2033, 11, 23);
     for (const auto& r : richtungen) {
         SCOPED_TRACE(r.name);
-        int refusals = 0;
         for (int i = 0; i < 366; ++i) {
             const TDateTime beginn = KodiereDatum(2024, 1, 1) + i;
             int jahr, monat, tag;
             DekodiereDatum(beginn, jahr, monat, tag);
-            const int ersterMonat = monat; // jahr and monat: the booking month
+            // jahr and monat: the booking month
             SCOPED_TRACE(DatumText(beginn, De));
             TTestBuch t;
             t.ui.heute = beginn;
@@ -249,19 +253,7 @@ TEST(Buchform, JederAnfangstagEinesSchaltjahrsInBeideRichtungen) {
             }
             const TDateTime heute = KodiereDatum(jahr, monat, 23);
             t.ui.heute = heute;
-            const auto vorher = Bestand(t.dir.Pfad());
             TBuch leser(t.ui, t.fs, r.liest);
-            if (*r.locale && tag == ersterMonat && i % 5 != 0) {
-                ++refusals;
-                try {
-                    leser.Start();
-                    ADD_FAILURE() << "kein Fehler";
-                } catch (const TQvtFehler& e) {
-                    EXPECT_NE(std::string(e.what()).find(r.locale), std::string::npos) << e.what();
-                }
-                EXPECT_EQ(Bestand(t.dir.Pfad()), vorher);
-                continue;
-            }
             ASSERT_NO_THROW(leser.Start());
             EXPECT_EQ(DatumText(probe, leser.Region()), DatumText(probe, r.schreibt));
             EXPECT_EQ(leser.Region().DezimalTrenner, r.schreibt.DezimalTrenner);
@@ -278,8 +270,6 @@ TEST(Buchform, JederAnfangstagEinesSchaltjahrsInBeideRichtungen) {
                 std::string::npos)
                 << kasse;
         }
-        // The twelve days that are their month, but for the four with a deposit on the 23rd.
-        EXPECT_EQ(refusals, *r.locale ? 8 : 0);
     }
 }
 
