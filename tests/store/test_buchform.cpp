@@ -190,11 +190,10 @@ TEST(Buchform, EinBuchUnklarerFormWirdNichtBeschrieben) {
         buch.Start();
         ADD_FAILURE() << "kein Fehler";
     } catch (const TQvtFehler& e) {
-        EXPECT_EQ(
-            std::string(e.what()),
-            Unklar("Dezimaltrennzeichen \".\" und das Anfangsdatum \"03/03/06\"", De,
-                   ", etwa mit LC_ALL=C.UTF-8 oder mit LC_ALL=en_US.UTF-8 oder mit "
-                   "LC_ALL=en_GB.UTF-8"));
+        EXPECT_EQ(std::string(e.what()),
+                  Unklar("Dezimaltrennzeichen \".\" und das Anfangsdatum \"03/03/06\"", De,
+                         ", etwa mit LC_ALL=C.UTF-8 oder mit LC_ALL=en_US.UTF-8 oder mit "
+                         "LC_ALL=en_GB.UTF-8"));
     }
     EXPECT_THROW(buch.BefehlEinzahlen("Tamberlind", "100"), TQvtFehler);
     EXPECT_EQ(Bestand(t.dir.Pfad()), vorher);
