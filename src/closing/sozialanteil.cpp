@@ -3,6 +3,7 @@
 
 #include "book/buch.h"
 #include "store/fehler.h"
+#include "store/wertschaden.h"
 
 namespace qvt {
 
@@ -28,19 +29,33 @@ void TBuch::SozialanteilAnpassen(const std::string& Abschlussmonat) {
 
     const std::string m = p.ReadString(AktuelleDaten, "Buchungsmonat", "FEHLER");
     const std::string archiv = "Monat" + m;
-    for (const char* schluessel : {"Beitrag", "HonorarEingangsbuchung", "HonorarAusgangsbuchung",
-                                   "SozVerhältnisregler", "Sozialanteil", "SozWichtung"})
+    constexpr const char* Aktuelle[] = {"Beitrag",
+                                        "HonorarEingangsbuchung",
+                                        "HonorarAusgangsbuchung",
+                                        "SozVerhältnisregler",
+                                        "Sozialanteil",
+                                        "SozWichtung"};
+    // Checked before anything is written: the archive and the new share carry these forward.
+    for (const char* schluessel : Aktuelle)
+        GepruefterReal(p, AktuelleDaten, schluessel);
+    // The month named by the closing, which a script may give otherwise: read as a real. Only
+    // the booking month's counter must be there; another month's has none.
+    const TVerbunden zaehler("Eingangsbuchungen", Abschlussmonat);
+    const double eingangsbuchungen = k.LiesReal(TKassenKonto::TBereich::Kasse, zaehler, Fehlwert);
+    if (eingangsbuchungen == Fehlwert)
+        if (auto schaden = k.Schaden(TKassenKonto::TBereich::Kasse, zaehler, TZahlArt::Real,
+                                     Abschlussmonat == buchMonat_))
+            Beschaedigt(*schaden);
+    const double summe = k.GepruefterWert(W::Summe);
+    const long double e = k.GepruefterWert(W::Einzahlungen);
+    const long double a = k.GepruefterWert(W::Auszahlungen);
+    for (const char* schluessel : Aktuelle)
         p.WriteFloat(archiv, schluessel, p.ReadFloat(AktuelleDaten, schluessel, Fehlwert));
-    // The month named by the closing, which a script may give otherwise: read as a real.
-    p.WriteFloat(archiv, "Eingangsbuchungen",
-                 k.LiesReal(TKassenKonto::TBereich::Kasse,
-                            TVerbunden("Eingangsbuchungen", Abschlussmonat), Fehlwert));
-    p.WriteFloat(archiv, "Summe", k.Wert(W::Summe));
+    p.WriteFloat(archiv, "Eingangsbuchungen", eingangsbuchungen);
+    p.WriteFloat(archiv, "Summe", summe);
 
     std::int64_t r = SozialanteilOhneWert::R;
-    const long double e = k.Wert(W::Einzahlungen);
     if (e > 0) {
-        const long double a = k.Wert(W::Auszahlungen);
         if (a + e <= 0)
             throw TQvtFehler("Der Sozialanteil kann nicht berechnet werden: Auszahlungen und "
                              "Einzahlungen des Monats ergeben zusammen " +

@@ -231,6 +231,8 @@ TEST_F(FensterTest, StartMitPaktOhneKassendateiLegtSieAn) {
     SchreibeDatei(dir_ / "A_Quorvantel.qvt", AlsDatei("[aktuelle Daten]\n"
                                                       "Buchungsmonat=200611\n"
                                                       "Beitrag=120,5\n"
+                                                      "HonorarEingangsbuchung=0,5\n"
+                                                      "HonorarAusgangsbuchung=2\n"
                                                       "Sozialanteil=0,25\n\n"));
     Fenster();
     EXPECT_TRUE(fs::is_regular_file(dir_ / "A_Kassendaten200611.qvt"));
