@@ -121,7 +121,6 @@ bool TBuch::KassenAuszahlung(const std::string& Monat, const std::string& Teilha
     using S = TKassenKonto::TSeite;
     const std::string& tag = TagText(Datum);
     const TKassenKonto::TStand stand = k.Stand(S::Ausgang, Monat, tag);
-    k.Pruefen(stand);
     TKassenKonto::TBuchungssatz b = stand.Satz(Teilhaber);
     const long double alt = stand.Wert(W::Summe);
     b.summe = static_cast<double>((alt * 10000.0L - static_cast<long double>(Betrag.raw) +

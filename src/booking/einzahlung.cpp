@@ -94,7 +94,6 @@ bool TBuch::KassenEinzahlung(const std::string& Monat, const std::string& Teilha
     using S = TKassenKonto::TSeite;
     const std::string& tag = TagText(Datum);
     const TKassenKonto::TStand stand = k.Stand(S::Eingang, Monat, tag);
-    k.Pruefen(stand);
     TKassenKonto::TBuchungssatz b = stand.Satz(Teilhaber);
     b.summe = UpdateRegelPlus(stand.Wert(W::Summe), Betrag);
     b.gesamt = UpdateRegelPlus(stand.Wert(W::Einzahlungen), Betrag);

@@ -5,6 +5,8 @@
 #include "store/fehler.h"
 #include "store/wertschaden.h"
 
+#include <iterator>
+
 namespace qvt {
 
 namespace {
@@ -36,8 +38,9 @@ void TBuch::SozialanteilAnpassen(const std::string& Abschlussmonat) {
                                         "Sozialanteil",
                                         "SozWichtung"};
     // Checked before anything is written: the archive and the new share carry these forward.
-    for (const char* schluessel : Aktuelle)
-        GepruefterReal(p, AktuelleDaten, schluessel);
+    double aktuell[std::size(Aktuelle)];
+    for (std::size_t i = 0; i < std::size(Aktuelle); ++i)
+        aktuell[i] = GepruefterReal(p, AktuelleDaten, Aktuelle[i]);
     // The month named by the closing, which a script may give otherwise: read as a real. Only
     // the booking month's counter must be there; another month's has none.
     const TVerbunden zaehler("Eingangsbuchungen", Abschlussmonat);
@@ -49,8 +52,8 @@ void TBuch::SozialanteilAnpassen(const std::string& Abschlussmonat) {
     const double summe = k.GepruefterWert(W::Summe);
     const long double e = k.GepruefterWert(W::Einzahlungen);
     const long double a = k.GepruefterWert(W::Auszahlungen);
-    for (const char* schluessel : Aktuelle)
-        p.WriteFloat(archiv, schluessel, p.ReadFloat(AktuelleDaten, schluessel, Fehlwert));
+    for (std::size_t i = 0; i < std::size(Aktuelle); ++i)
+        p.WriteFloat(archiv, Aktuelle[i], aktuell[i]);
     p.WriteFloat(archiv, "Eingangsbuchungen", eingangsbuchungen);
     p.WriteFloat(archiv, "Summe", summe);
 

@@ -220,7 +220,9 @@ template <class TKasse> void SchreibeBuchung(TKasse& k, const TKassenKonto::TBuc
 
 TKassenKonto::TStand TKassenKonto::Stand(TSeite s, std::string_view monat,
                                          std::string_view tag) const {
-    return LiesStand(*this, s, monat, tag);
+    TStand st = LiesStand(*this, s, monat, tag);
+    Pruefen(st);
+    return st;
 }
 
 void TKassenKonto::Nachpruefen(const TStand& st) const {

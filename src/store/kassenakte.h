@@ -157,6 +157,7 @@ public:
             return b;
         }
     };
+    // Throws TWertFehler when a value the booking computes with did not read (see Pruefen).
     virtual TStand Stand(TSeite s, std::string_view monat, std::string_view tag) const;
     // Throws TWertFehler when a value the booking of st computes with did not read: its side's
     // totals, the month's counter and a day counter that is there. Only a value read as the
@@ -268,6 +269,7 @@ public:
     std::int32_t ZaehlerSchreiben(TSeite s, std::string_view monat, std::string_view tag,
                                   const TKassenZaehler& z) override;
     void Buchung(TTag t, std::string_view tag, std::string_view teilhaber, double betrag) override;
+    // Unchecked: the replay wrote every line of the file itself, so each reads.
     TStand Stand(TSeite s, std::string_view monat, std::string_view tag) const override;
     void Buche(const TBuchungssatz& b) override;
     double LiesReal(TBereich b, std::string_view name, double vorgabe) const override;

@@ -397,6 +397,14 @@ double TTeilhaberAkte::Summe(TSumme s) const {
                                   inhalt_->jetztTexte_.summen[Index(s)], region_);
 }
 
+[[gnu::flatten]] double TTeilhaberAkte::GepruefteSumme(TSumme s) const {
+    return TTeilhaberAkte::Summe(s);
+}
+
+[[gnu::flatten]] std::int32_t TTeilhaberAkte::GepruefteAnzahl(TAnzahl a) const {
+    return TTeilhaberAkte::Anzahl(a);
+}
+
 void TTeilhaberAkte::SetzeSumme(TSumme s, double wert) {
     if (!inhalt_->jetzt_.angelegt) throw std::logic_error("a total before the head");
     inhalt_->geaendert_ = true;

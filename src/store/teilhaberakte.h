@@ -40,13 +40,13 @@ public:
     virtual void SetzeAnzahl(TAnzahl a, std::int32_t wert) = 0;
     // The same for a booking to compute with: TWertFehler when the value did not read (a
     // missing key, a text that is not a number). Only the sentinel needs a look at the line.
-    double GepruefteSumme(TSumme s) const {
+    virtual double GepruefteSumme(TSumme s) const {
         const double wert = Summe(s);
         if (wert == Fehlwert) [[unlikely]]
             Nachpruefen(SummenName(s), TZahlArt::Real);
         return wert;
     }
-    std::int32_t GepruefteAnzahl(TAnzahl a) const {
+    virtual std::int32_t GepruefteAnzahl(TAnzahl a) const {
         const std::int32_t wert = Anzahl(a);
         if (wert == Fehlwert) [[unlikely]]
             Nachpruefen(AnzahlName(a), TZahlArt::Ganz);
@@ -209,6 +209,9 @@ public:
     std::int32_t Anzahl(TAnzahl a) const override;
     void SetzeAnzahl(TAnzahl a, std::int32_t wert) override;
     std::optional<TWertSchaden> Schaden(std::string_view name, TZahlArt art) const override;
+    // Unchecked: the replay wrote the head itself, with numbers.
+    double GepruefteSumme(TSumme s) const override;
+    std::int32_t GepruefteAnzahl(TAnzahl a) const override;
     void Speichern() override;
     void Verwerfen() override;
     void Vorabhinweise(const void* (&hinweise)[Hinweise]) const override;
