@@ -100,7 +100,7 @@ TEST_F(QvtBeschaedigt, EineAbgeschnittenePaktdateiWirdNichtWeitergetragen) {
 // status reads a file with lines before its first section as the store reads it, dropping
 // them, and says so; it never speaks of saving, which it does not do.
 TEST_F(QvtBeschaedigt, StatusLiestEineZeileVorDemErstenAbschnitt) {
-    for (const std::string name : {std::string("A_Quorvantel.qvt"), kasse_}) {
+    for (const std::string& name : {std::string("A_Quorvantel.qvt"), kasse_}) {
         SCOPED_TRACE(name);
         SchreibeDatei(dir_ / name, "von Hand\r\n" + Datei(name));
         const auto vorher = Bestand(dir_.Pfad());
