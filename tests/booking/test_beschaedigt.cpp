@@ -358,5 +358,31 @@ TEST(Beschaedigt, EinMonatWirdNichtMitEinemBeschaedigtenWertEroeffnet) {
     }
 }
 
+// A script replayed beside a partner file that does not read ends at the line that would book
+// on it, as at any error: the lines before it are booked, the file stays as it was.
+TEST(Beschaedigt, EinSkriptEndetAnDerZeileDieMitDemWertRechnenWuerde) {
+    TTestBuch t;
+    t.buch.Start();
+    const std::string elvorn =
+        AlsDatei("[Kopfdaten]\nTeilhaber=Elvorn\nSummeEinz=x\nSummeEigen=0\nSummeAusz=0\n"
+                 "AnzahlEinz=0\nAnzahlAusz=0\n\n");
+    SchreibeDatei(t.dir / "Elvorn.qvt", elvorn);
+    SchreibeDatei(t.dir / "skript.txt",
+                  "NeuPakt,01.03.2006\nEinzahlg,Ruun,100\nEinzahlg,Elvorn,100\n");
+    try {
+        t.buch.Autobuchen("skript.txt");
+        ADD_FAILURE() << "kein Fehler";
+    } catch (const TWertFehler& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Der Wert \"x\" von \"SummeEinz\" in \"Elvorn.qvt\" "
+                                              "[Kopfdaten] ist keine Zahl",
+                                              0),
+                  0u)
+            << e.what();
+    }
+    EXPECT_EQ(t.Datei("Elvorn.qvt"), elvorn);
+    EXPECT_NE(t.Datei("Ruun.qvt").find("SummeEinz=100\r\n"), std::string::npos);
+    EXPECT_NE(t.Datei(Kasse).find("Eingangsbuchungen200603=1\r\n"), std::string::npos);
+}
+
 } // namespace
 } // namespace qvt::test
