@@ -235,9 +235,12 @@ void TKassenKonto::Nachpruefen(const TStand& st) const {
         pruefe(TBereich::Kasse, TVerbunden(zaehler, st.monat), TZahlArt::Ganz);
     if (!st.zaehler.tagNeu && st.zaehler.tag == Fehlwert + 1)
         pruefe(TBereich::Kasse, TVerbunden(zaehler, st.tag), TZahlArt::Ganz);
-    for (TWert w : {TWert::Summe, ein ? TWert::Einzahlungen : TWert::Eigenanteile,
-                    ein ? TWert::Summe : TWert::Auszahlungen})
+    auto wert = [&](TWert w) {
         if (st.Wert(w) == Fehlwert) pruefe(TBereich::Kasse, WertNamen[Index(w)], TZahlArt::Real);
+    };
+    wert(TWert::Summe);
+    wert(ein ? TWert::Einzahlungen : TWert::Eigenanteile);
+    if (!ein) wert(TWert::Auszahlungen);
 }
 
 double TKassenKonto::GepruefterWert(TWert w, bool pflicht) const {

@@ -157,7 +157,8 @@ public:
             return b;
         }
     };
-    // Throws TWertFehler when a value the booking computes with did not read (see Pruefen).
+    // Through a store, throws TWertFehler when a value the booking computes with did not read
+    // (Pruefen); a file the replay made holds only lines it wrote itself.
     virtual TStand Stand(TSeite s, std::string_view monat, std::string_view tag) const;
     // Throws TWertFehler when a value the booking of st computes with did not read: its side's
     // totals, the month's counter and a day counter that is there. Only a value read as the
