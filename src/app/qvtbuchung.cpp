@@ -174,6 +174,7 @@ void TQvtBuchungForm::FormCreate() {
     BtnNeu->setEnabled(!paktDa);
     try {
         buch_.Start();
+        if (auto schaden = buch_.SchadensHinweis()) dialoge_.Hinweis(this, Q(*schaden));
     } catch (const std::exception& e) {
         startFehler_ = e.what();
         dialoge_.Fehler(this, Q(FehlerboxText(e.what())));

@@ -4,6 +4,7 @@
 #include "book/buchform.h"
 #include "book/korrektur.h"
 #include "store/fehler.h"
+#include "store/wertschaden.h"
 
 #include <bit>
 
@@ -35,6 +36,13 @@ std::unique_ptr<TIniStore> TBuch::Oeffne(const std::string& name) const {
     auto ini = std::make_unique<TIniStore>(name, tx_, region_);
     // Every operation saves the stores it opens: one that would mangle its file stops first.
     if (auto fehler = ini->Verlustfehler()) throw TQvtFehler(*fehler);
+    return ini;
+}
+
+std::unique_ptr<TIniStore> TBuch::OeffneZumLesen(const std::string& name) {
+    auto ini = std::make_unique<TIniStore>(name, tx_, region_);
+    // Read as the store holds it; nothing is saved, so nothing is lost.
+    if (auto hinweis = ini->Lesehinweis()) Hinweis(*hinweis);
     return ini;
 }
 
@@ -77,7 +85,11 @@ void TBuch::KasseOeffnen(std::string name) {
 }
 
 TKassenKonto& TBuch::KassenKonto() {
-    if (!kasse_) throw TQvtFehler("Es ist keine Kassendatei geöffnet");
+    if (!kasse_) {
+        // The start left the month unopened rather than open it with a damaged value.
+        if (startSchaden_) Beschaedigt(*startSchaden_);
+        throw TQvtFehler("Es ist keine Kassendatei geöffnet");
+    }
     return *kasse_;
 }
 
@@ -157,6 +169,15 @@ TBefehlsErgebnis TBuch::AlsEinheit(const TBefehlsAufruf& aufruf,
             laufend_.reset();
         }
         return ergebnis;
+    } catch (const TWertFehler& f) {
+        // Named as the command calls what it did not do; nothing of it is written.
+        const TWertFehler fehler(f.Schaden(), aufruf.vorhaben);
+        if (aussen) {
+            heute_.reset();
+            Zuruecksetzen(true);
+            ProtokolliereLaufendenFehler(std::make_exception_ptr(fehler));
+        }
+        throw fehler;
     } catch (...) {
         // An inner unit leaves this to the outer one, which ends with the same error.
         if (aussen) {
@@ -189,7 +210,8 @@ void TBuch::Zuruecksetzen(bool mitKasse) {
                              "ein unterbrochener Befehl wurde zurückgenommen", zurueck);
         paktIni_ = Oeffne(PaktDateiName);
         buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", "");
-        if (mitKasse && PaktExistiert()) KasseOeffnen(KassenDateiName(buchMonat_));
+        if (mitKasse && PaktExistiert() && !startSchaden_)
+            KasseOeffnen(KassenDateiName(buchMonat_));
     } catch (const std::exception&) {
     }
     Anzeige();
@@ -225,10 +247,16 @@ void TBuch::Start(bool befehlFolgt) {
     // an earlier start are closed before the unit begins, so that it reads the disk.
     kasse_.reset();
     paktIni_.reset();
+    startSchaden_.reset();
     tx_.Beginne();
     heute_ = ui_.Heute();
     try {
-        if (OeffnePakt()) KassendateiAuf(buchMonat_, Heute());
+        if (OeffnePakt()) {
+            // Without its month the start would open "A_Kassendaten.qvt".
+            if (!paktIni_->ValueExists(AktuelleDaten, "Buchungsmonat"))
+                Beschaedigt({PaktDateiName, AktuelleDaten, "Buchungsmonat", std::nullopt});
+            KassendateiAuf(buchMonat_, Heute());
+        }
         // Logged when it wrote anything (a cash file made or opened anew), but no command to
         // take back.
         TAufzeichnung start;
@@ -237,6 +265,14 @@ void TBuch::Start(bool befehlFolgt) {
         start.umkehrbar = start.auchOhneDateien = false;
         tx_.Aufzeichnen(std::move(start));
         tx_.Festschreiben();
+    } catch (const TWertFehler& f) {
+        // The month is not opened with a value that does not read: nothing is written, the
+        // book can be read, and the commands that would compute with the value refuse.
+        heute_.reset();
+        TWertSchaden schaden = f.Schaden();
+        Zuruecksetzen(false);
+        startSchaden_ = std::move(schaden);
+        return;
     } catch (...) {
         heute_.reset();
         Zuruecksetzen(false);
@@ -246,13 +282,13 @@ void TBuch::Start(bool befehlFolgt) {
     Anzeige();
 }
 
-bool TBuch::OeffnePakt() {
+bool TBuch::OeffnePakt(bool nurLesen) {
     kasse_.reset();
     paktIni_.reset();
     const bool paktDa = tx_.Existiert(PaktDateiName);
     // A new book follows the user's settings, an existing one the form it was written in.
     region_ = einstellungen_;
-    paktIni_ = Oeffne(PaktDateiName);
+    paktIni_ = nurLesen ? OeffneZumLesen(PaktDateiName) : Oeffne(PaktDateiName);
     if (paktDa)
         region_ = RegionDesBuchs(*paktIni_, einstellungen_,
                                  [this](const std::string& name) { return tx_.Fs().Lies(name); });
@@ -263,8 +299,8 @@ bool TBuch::OeffnePakt() {
 }
 
 void TBuch::StartNurLesen() {
-    if (OeffnePakt() && tx_.Existiert(KassenDateiName(buchMonat_))) {
-        auto kasse = Oeffne(KassenDateiName(buchMonat_));
+    if (OeffnePakt(true) && tx_.Existiert(KassenDateiName(buchMonat_))) {
+        auto kasse = OeffneZumLesen(KassenDateiName(buchMonat_));
         if (!kasse->ValueExists("Kopfdaten", "ABGESCHLOSSEN"))
             kasse_ = std::make_unique<TKassenIni>(std::move(kasse));
     }
@@ -358,7 +394,12 @@ void TBuch::KassendateiAuf(const std::string& Monat, TDateTime Datum) {
     if (!kasse_) {
         auto k = Oeffne(name);
         if (k->ValueExists("Kopfdaten", "ABGESCHLOSSEN")) {
-            uebertrag = RealZuCurrency(k->ReadFloat("Kasse", "Summe", 0));
+            // Carried over: a missing balance is 0, one that does not read is no balance.
+            const double summe = k->ReadFloat("Kasse", "Summe", 0);
+            if (summe == 0)
+                if (auto schaden = WertSchaden(*k, "Kasse", "Summe", TZahlArt::Real, false))
+                    Beschaedigt(*schaden);
+            uebertrag = RealZuCurrency(summe);
             initialisieren = true;
         }
         kasse_ = std::make_unique<TKassenIni>(std::move(k));
@@ -366,7 +407,7 @@ void TBuch::KassendateiAuf(const std::string& Monat, TDateTime Datum) {
     if (initialisieren) {
         const TIniStore& p = Pakt();
         auto satz = [&](const char* schluessel) {
-            return p.ReadFloat(AktuelleDaten, schluessel, Fehlwert);
+            return GepruefterReal(p, AktuelleDaten, schluessel);
         };
         kasse_->Eroeffnen(Monat, Datum, satz("Beitrag"), satz("HonorarEingangsbuchung"),
                           satz("HonorarAusgangsbuchung"),

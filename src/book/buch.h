@@ -14,6 +14,7 @@
 #include "store/region.h"
 #include "store/teilhaberakte.h"
 #include "store/werte.h"
+#include "store/wertschaden.h"
 #include "transaction/transaktion.h"
 
 #include <cstddef>
@@ -85,6 +86,9 @@ public:
     void StartNurLesen();
     void Anzeige();
     TAnzeigeDaten AnzeigeDaten() const;
+    // After the start: one notice naming the values of the pact and of the open cash file that
+    // the commands would compute with but that do not read; empty when there are none.
+    std::optional<std::string> SchadensHinweis() const;
 
     // The commands of the window and of qvt.
     TBefehlsErgebnis BefehlPaktAnlegen();
@@ -146,6 +150,7 @@ private:
         std::string aufruf;
         std::function<std::string()> beschreibung;
         std::uint64_t abschluesse = 0;
+        const char* vorhaben = "der Befehl"; // what a damaged value stops (TWertFehler)
     };
     // A command as one unit: written whole at its end, recorded and logged; after an error or a
     // failed write nothing of it is on disk, and the book's state is read again from there.
@@ -206,6 +211,9 @@ private:
     // Notices go to the front end except while a replay runs its lines a second time.
     void Hinweis(const std::string& text);
     std::unique_ptr<TIniStore> Oeffne(const std::string& name) const;
+    // For a start that only reads: no save follows, so a file the store cannot save as it is
+    // is read as it holds it, with a notice of what is not read.
+    std::unique_ptr<TIniStore> OeffneZumLesen(const std::string& name);
     // A partner's file for one booking. While a replay runs its lines the files stay open
     // from booking to booking, and what a booking leaves unsaved is taken back when it is done;
     // a file the replay makes is held in its own form (TTeilhaberAkte). Otherwise the file's
@@ -234,7 +242,7 @@ private:
     void TeilhaberStoresSchliessen();
     // The pact store opened afresh, in the book's own form, with the state read from it; true
     // when a pact file exists. Shared by the start that writes and the one that only reads.
-    bool OeffnePakt();
+    bool OeffnePakt(bool nurLesen = false);
     // The script's lines [0, bis) of its anzahl lines; zeile: the index of the line being run.
     TAutobuchenBilanz AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anzahl, std::size_t bis,
                                        std::size_t& zeile);
@@ -252,6 +260,8 @@ private:
     std::unique_ptr<TIniStore> paktIni_;
     std::unique_ptr<TKassenKonto> kasse_;
     std::string einBetragText_ = "100";
+    // The value that kept the start from opening the month's cash file.
+    std::optional<TWertSchaden> startSchaden_;
     bool anzeigeAus_ = false; // a script refreshes the display once, at its end
     bool stumm_ = false;      // no notices, skipped lines or progress
     bool zeilenweise_ = false;

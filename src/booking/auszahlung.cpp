@@ -3,6 +3,7 @@
 #include "book/korrektur.h"
 #include "store/fehler.h"
 #include "store/teilhabername.h"
+#include "store/wertschaden.h"
 
 namespace qvt {
 
@@ -13,11 +14,13 @@ const TSchluessel Sozialanteil(AktuelleDaten, "Sozialanteil");
 
 TBefehlsErgebnis TBuch::BefehlAuszahlen(const std::string& teilhaber,
                                         const std::string& betragText) {
-    const TBefehlsAufruf aufruf{AufrufText({"auszahlen", teilhaber, betragText}), [&] {
+    const TBefehlsAufruf aufruf{AufrufText({"auszahlen", teilhaber, betragText}),
+                                [&] {
                                     return "Auszahlung von " + BetragsText(betragText, region_) +
                                            " an " + teilhaber + " am " +
                                            DatumText(Heute(), region_);
-                                }};
+                                },
+                                0, "die Buchung"};
     return AlsEinheit(aufruf, [&] { return Auszahlen(teilhaber, betragText); });
 }
 
@@ -82,13 +85,17 @@ bool TBuch::TeilhaberAuszahlung(TTeilhaberZiel& ziel, Currency Betrag, TDateTime
     const auto ini = TeilhaberStore(ziel); // done with on every path
     TTeilhaberKonto& t = *ini;
     using S = TTeilhaberKonto::TSumme;
-    const Currency anteil = RealZuCurrency(Pakt().ReadFloat(Sozialanteil, Fehlwert));
+    const double sozialanteil = Pakt().ReadFloat(Sozialanteil, Fehlwert);
+    if (sozialanteil == Fehlwert) [[unlikely]]
+        if (auto schaden = WertSchaden(Pakt(), AktuelleDaten, "Sozialanteil", TZahlArt::Real))
+            Beschaedigt(*schaden);
+    const Currency anteil = RealZuCurrency(sozialanteil);
     Currency soz, eigen;
     bool gebucht = false;
     if (BerechneAbsolutanteile(soz, eigen, Betrag, anteil)) {
         KassenKonto(); // no withdrawal without an open cash file
-        const double summeAusz = UpdateRegelPlus(t.Summe(S::Ausz), Betrag);
-        const double summeEigen = UpdateRegelPlus(t.Summe(S::Eigen), eigen);
+        const double summeAusz = UpdateRegelPlus(t.GepruefteSumme(S::Ausz), Betrag);
+        const double summeEigen = UpdateRegelPlus(t.GepruefteSumme(S::Eigen), eigen);
         if (Abgelehnt(Bereichsfehler({{t.Dateiname(), "SummeAusz", summeAusz},
                                       {t.Dateiname(), "SummeEigen", summeEigen}},
                                      region_)))
@@ -96,7 +103,7 @@ bool TBuch::TeilhaberAuszahlung(TTeilhaberZiel& ziel, Currency Betrag, TDateTime
         t.SetzeSumme(S::Ausz, summeAusz);
         t.SetzeSumme(S::Eigen, summeEigen);
         t.SetzeAnzahl(TTeilhaberKonto::TAnzahl::Ausz,
-                      Erhoeht(t.Anzahl(TTeilhaberKonto::TAnzahl::Ausz), "AnzahlAusz"));
+                      Erhoeht(t.GepruefteAnzahl(TTeilhaberKonto::TAnzahl::Ausz), "AnzahlAusz"));
         t.Auszahlung(TagText(Datum), static_cast<double>(CurrencyZuReal(eigen)),
                      static_cast<double>(CurrencyZuReal(Betrag)));
         if (!KassenAuszahlung(buchMonat_, Teilhaber, Betrag, eigen, Datum)) return false;

@@ -3,6 +3,7 @@
 #include "book/korrektur.h"
 #include "store/fehler.h"
 #include "store/teilhabername.h"
+#include "store/wertschaden.h"
 
 namespace qvt {
 
@@ -13,11 +14,13 @@ constexpr const char* Zweiteinzahlung =
 
 TBefehlsErgebnis TBuch::BefehlEinzahlen(const std::string& teilhaber,
                                         const std::string& betragText) {
-    const TBefehlsAufruf aufruf{AufrufText({"einzahlen", teilhaber, betragText}), [&] {
+    const TBefehlsAufruf aufruf{AufrufText({"einzahlen", teilhaber, betragText}),
+                                [&] {
                                     return "Einzahlung von " + BetragsText(betragText, region_) +
                                            " für " + teilhaber + " am " +
                                            DatumText(Heute(), region_);
-                                }};
+                                },
+                                0, "die Buchung"};
     return AlsEinheit(aufruf, [&] { return Einzahlen(teilhaber, betragText); });
 }
 
@@ -31,6 +34,9 @@ TBefehlsErgebnis TBuch::Einzahlen(const std::string& teilhaber, const std::strin
     }
     auto betrag = TextZuBetrag(betragText, region_);
     if (!betrag) return {A::Still, "Der Betrag \"" + betragText + "\" ist keine gültige Zahl."};
+    // The amount is the pact's contribution, which the start read with the default 100: not
+    // the contribution when the pact holds none that reads.
+    if (PaktExistiert()) GepruefterReal(Pakt(), "aktuelle Daten", "Beitrag");
     TTeilhaberZiel* ziel = ZielAufloesen(teilhaber);
     if (!ziel) return {A::Abgelehnt, ablehnung_};
     if (!TeilhaberEinzahlung(*ziel, buchMonat_, *betrag, Heute()))
@@ -66,12 +72,12 @@ bool TBuch::TeilhaberEinzahlung(TTeilhaberZiel& ziel, const std::string& Monat, 
         ablehnung_ = Zweiteinzahlung;
         Hinweis(Zweiteinzahlung);
     } else {
-        const double summeEinz = UpdateRegelPlus(t.Summe(S::Einz), Betrag);
+        const double summeEinz = UpdateRegelPlus(t.GepruefteSumme(S::Einz), Betrag);
         // Refused before anything is saved: a new partner's file is not made either.
         if (Abgelehnt(Bereichsfehler({{t.Dateiname(), "SummeEinz", summeEinz}}, region_)))
             return false;
         t.SetzeSumme(S::Einz, summeEinz);
-        t.SetzeAnzahl(A::Einz, Erhoeht(t.Anzahl(A::Einz), "AnzahlEinz"));
+        t.SetzeAnzahl(A::Einz, Erhoeht(t.GepruefteAnzahl(A::Einz), "AnzahlEinz"));
         t.Einzahlung(schluessel, static_cast<double>(CurrencyZuReal(Betrag)));
         if (!KassenEinzahlung(buchMonat_, Teilhaber, Betrag, Datum)) return false;
         gebucht = true;

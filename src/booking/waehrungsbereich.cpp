@@ -16,10 +16,18 @@ bool Innerhalb(long double v) {
     return std::fabs(v) < Sicher || ImWaehrungsbereich(v);
 }
 
+// A value as the file will hold it, and as the closing reads it back: its real-value text of 15
+// significant digits, which near the bound may lie a unit beyond the value. Well within, the
+// text lies within half a unit of the value, so only values near the bound are written out.
+double AlsGespeichert(double v, const TRegion& r) {
+    if (std::fabs(v) < static_cast<double>(Sicher)) return v;
+    return TextZuReal(RealText(v, r), r).value_or(v);
+}
+
 // The same for a value as a file holds it, mostly without extended precision: the bound is a
 // double as well, so the comparison is the same.
-bool Innerhalb(double v) {
-    return std::fabs(v) < static_cast<double>(Sicher) || ImWaehrungsbereich(v);
+bool Innerhalb(double v, const TRegion& r) {
+    return std::fabs(v) < static_cast<double>(Sicher) || ImWaehrungsbereich(AlsGespeichert(v, r));
 }
 
 } // namespace
@@ -27,9 +35,10 @@ bool Innerhalb(double v) {
 std::optional<std::string> Bereichsfehler(std::initializer_list<TBuchungswert> werte,
                                           const TRegion& r) {
     for (const TBuchungswert& w : werte) {
-        // The value as the file holds it: a double.
-        const double gespeichert = static_cast<double>(w.wert);
-        if (Innerhalb(gespeichert)) continue;
+        // The value as the file holds it: a double, written as its text.
+        const double wert = static_cast<double>(w.wert);
+        if (Innerhalb(wert, r)) continue;
+        const double gespeichert = AlsGespeichert(wert, r);
         return "Die Buchung wird nicht ausgeführt: \"" + std::string(w.schluessel) + "\" in \"" +
                std::string(w.datei) + "\" käme" +
                (w.imAbschluss ? " beim nächsten Monatsabschluss" : "") + " auf " +
@@ -58,18 +67,24 @@ std::optional<std::string> AbschlussBereichsfehler(const TKassenKonto& kasse, st
     const long double rEin = satzEin;
     const long double rAus = satzAus;
     if (!Innerhalb(rEin) || !Innerhalb(rAus)) return std::nullopt;
-    const double ein =
+    // Each as the closing reads it back from its file: the fees from the fee file, the totals
+    // as the booking leaves them in the cash file.
+    const double ein = AlsGespeichert(
         static_cast<double>(static_cast<long double>(nEin) *
-                            static_cast<long double>(RealZuCurrency(rEin).raw) / 10000.0L);
-    const double aus =
+                            static_cast<long double>(RealZuCurrency(rEin).raw) / 10000.0L),
+        r);
+    const double aus = AlsGespeichert(
         static_cast<double>(static_cast<long double>(nAus) *
-                            static_cast<long double>(RealZuCurrency(rAus).raw) / 10000.0L);
-    const double gesamt = static_cast<double>(static_cast<long double>(aus) + ein);
+                            static_cast<long double>(RealZuCurrency(rAus).raw) / 10000.0L),
+        r);
+    const double gesamt =
+        AlsGespeichert(static_cast<double>(static_cast<long double>(aus) + ein), r);
     const std::string_view datei = kasse.Dateiname();
     return Bereichsfehler(
         {{datei, "Honorare gesamt", gesamt, true},
-         {datei, "Summe", static_cast<long double>(summe) - gesamt, true},
-         {datei, "Auszahlungen", static_cast<long double>(gesamt) + auszahlungen, true}},
+         {datei, "Summe", static_cast<long double>(AlsGespeichert(summe, r)) - gesamt, true},
+         {datei, "Auszahlungen", static_cast<long double>(gesamt) + AlsGespeichert(auszahlungen, r),
+          true}},
         r);
 }
 

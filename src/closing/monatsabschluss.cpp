@@ -48,7 +48,8 @@ std::string FolgeMonat(const std::string& Monat) {
 TBefehlsErgebnis TBuch::BefehlMonatAbschliessen() {
     // After an error the unit shows the book as it was before the closing.
     const TBefehlsAufruf aufruf{"monat-abschliessen",
-                                [&] { return "Monatsabschluss " + buchMonat_; }, 1};
+                                [&] { return "Monatsabschluss " + buchMonat_; }, 1,
+                                "der Monatsabschluss"};
     TBefehlsErgebnis ergebnis = AlsEinheit(aufruf, [&] {
         TBefehlsErgebnis e;
         if (ui_.Frage("Den Monat " + buchMonat_ + " abschließen?", "Monatsabschluß"))
@@ -68,15 +69,19 @@ void TBuch::Monatsabschluss(const std::string& Abschlussmonat, TDateTime Datum) 
     TKassenKonto& alt = KassenKonto();
     using W = TKassenKonto::TWert;
     using B = TKassenKonto::TBereich;
-    const Currency sn = RealZuCurrency(alt.Wert(W::Summe));
-    const double vormonat = alt.Wert(W::SummeVormonat);
+    const Currency sn = RealZuCurrency(alt.GepruefterWert(W::Summe));
+    // Absent in a pact's first month; there but not a number, it is no balance to compare.
+    const double vormonat = alt.GepruefterWert(W::SummeVormonat, false);
     if (vormonat != Fehlwert) {
         alt.SchreibeReal(B::Kasse, "Kassengewinn",
                          static_cast<double>((static_cast<long double>(sn.raw) -
                                               static_cast<long double>(vormonat) * 10000.0L) /
                                              10000.0L));
-        const double einBuchungen =
-            alt.LiesReal(B::Kasse, TVerbunden("Eingangsbuchungen", buchMonat_), 0);
+        const TVerbunden zaehler("Eingangsbuchungen", buchMonat_);
+        const double einBuchungen = alt.LiesReal(B::Kasse, zaehler, 0);
+        if (einBuchungen == 0)
+            if (auto schaden = alt.Schaden(B::Kasse, zaehler, TZahlArt::Real, false))
+                Beschaedigt(*schaden);
         if (einBuchungen > 0)
             alt.SchreibeReal(B::Kasse, "MittlererKassengewinn",
                              static_cast<double>(static_cast<long double>(vormonat) /

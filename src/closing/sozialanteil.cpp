@@ -3,6 +3,9 @@
 
 #include "book/buch.h"
 #include "store/fehler.h"
+#include "store/wertschaden.h"
+
+#include <iterator>
 
 namespace qvt {
 
@@ -28,19 +31,34 @@ void TBuch::SozialanteilAnpassen(const std::string& Abschlussmonat) {
 
     const std::string m = p.ReadString(AktuelleDaten, "Buchungsmonat", "FEHLER");
     const std::string archiv = "Monat" + m;
-    for (const char* schluessel : {"Beitrag", "HonorarEingangsbuchung", "HonorarAusgangsbuchung",
-                                   "SozVerhältnisregler", "Sozialanteil", "SozWichtung"})
-        p.WriteFloat(archiv, schluessel, p.ReadFloat(AktuelleDaten, schluessel, Fehlwert));
-    // The month named by the closing, which a script may give otherwise: read as a real.
-    p.WriteFloat(archiv, "Eingangsbuchungen",
-                 k.LiesReal(TKassenKonto::TBereich::Kasse,
-                            TVerbunden("Eingangsbuchungen", Abschlussmonat), Fehlwert));
-    p.WriteFloat(archiv, "Summe", k.Wert(W::Summe));
+    constexpr const char* Aktuelle[] = {"Beitrag",
+                                        "HonorarEingangsbuchung",
+                                        "HonorarAusgangsbuchung",
+                                        "SozVerhältnisregler",
+                                        "Sozialanteil",
+                                        "SozWichtung"};
+    // Checked before anything is written: the archive and the new share carry these forward.
+    double aktuell[std::size(Aktuelle)];
+    for (std::size_t i = 0; i < std::size(Aktuelle); ++i)
+        aktuell[i] = GepruefterReal(p, AktuelleDaten, Aktuelle[i]);
+    // The month named by the closing, which a script may give otherwise: read as a real. Only
+    // the booking month's counter must be there; another month's has none.
+    const TVerbunden zaehler("Eingangsbuchungen", Abschlussmonat);
+    const double eingangsbuchungen = k.LiesReal(TKassenKonto::TBereich::Kasse, zaehler, Fehlwert);
+    if (eingangsbuchungen == Fehlwert)
+        if (auto schaden = k.Schaden(TKassenKonto::TBereich::Kasse, zaehler, TZahlArt::Real,
+                                     Abschlussmonat == buchMonat_))
+            Beschaedigt(*schaden);
+    const double summe = k.GepruefterWert(W::Summe);
+    const long double e = k.GepruefterWert(W::Einzahlungen);
+    const long double a = k.GepruefterWert(W::Auszahlungen);
+    for (std::size_t i = 0; i < std::size(Aktuelle); ++i)
+        p.WriteFloat(archiv, Aktuelle[i], aktuell[i]);
+    p.WriteFloat(archiv, "Eingangsbuchungen", eingangsbuchungen);
+    p.WriteFloat(archiv, "Summe", summe);
 
     std::int64_t r = SozialanteilOhneWert::R;
-    const long double e = k.Wert(W::Einzahlungen);
     if (e > 0) {
-        const long double a = k.Wert(W::Auszahlungen);
         if (a + e <= 0)
             throw TQvtFehler("Der Sozialanteil kann nicht berechnet werden: Auszahlungen und "
                              "Einzahlungen des Monats ergeben zusammen " +

@@ -860,6 +860,13 @@ std::optional<std::string> TIniStore::Verlustfehler() const {
            std::to_string(v.zeile) + " " + v.was + ". Sie bleibt, wie sie ist";
 }
 
+std::optional<std::string> TIniStore::Lesehinweis() const {
+    const TIniInhalt::TVerlust& v = datei_->inhalt.Verlust();
+    if (v.zeile == 0) return std::nullopt;
+    return "In der Datei \"" + VollerName(dateiname_) + "\" wird nicht alles gelesen: Zeile " +
+           std::to_string(v.zeile) + " " + v.was + ".";
+}
+
 void TIniStore::UpdateFile() {
     // Checked first, so that a save that cannot be made keeps its changes unsaved.
     tx_.PruefeSpeichern(eintrag_, [this] { return Text(); });

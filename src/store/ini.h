@@ -32,6 +32,7 @@ public:
     TIniStore& operator=(const TIniStore&) = delete;
 
     const std::string& Dateiname() const { return dateiname_; }
+    const TRegion& Region() const { return region_; }
 
     std::string ReadString(std::string_view sektion, std::string_view name,
                            std::string_view vorgabe) const;
@@ -70,6 +71,9 @@ public:
     // byte and all after it, a byte-order mark, a line before the first section), naming the
     // file and the line; empty when the file as loaded can be saved.
     std::optional<std::string> Verlustfehler() const;
+    // The same for a reader, which reads the file as the store holds it and saves nothing: what
+    // of the file it does not read, naming the line; empty when it reads all.
+    std::optional<std::string> Lesehinweis() const;
 
     // What the store passes to the transaction for its file.
     TTransaktion::TEintrag* Griff() const { return eintrag_; }

@@ -220,7 +220,35 @@ template <class TKasse> void SchreibeBuchung(TKasse& k, const TKassenKonto::TBuc
 
 TKassenKonto::TStand TKassenKonto::Stand(TSeite s, std::string_view monat,
                                          std::string_view tag) const {
-    return LiesStand(*this, s, monat, tag);
+    TStand st = LiesStand(*this, s, monat, tag);
+    Pruefen(st);
+    return st;
+}
+
+void TKassenKonto::Nachpruefen(const TStand& st) const {
+    const bool ein = st.seite == TSeite::Eingang;
+    const std::string_view zaehler = ZaehlerNamen[Index(st.seite)];
+    auto pruefe = [&](TBereich b, std::string_view name, TZahlArt art) {
+        if (auto schaden = Schaden(b, name, art)) Beschaedigt(*schaden);
+    };
+    if (st.zaehler.monat == Fehlwert + 1)
+        pruefe(TBereich::Kasse, TVerbunden(zaehler, st.monat), TZahlArt::Ganz);
+    if (!st.zaehler.tagNeu && st.zaehler.tag == Fehlwert + 1)
+        pruefe(TBereich::Kasse, TVerbunden(zaehler, st.tag), TZahlArt::Ganz);
+    auto wert = [&](TWert w) {
+        if (st.Wert(w) == Fehlwert) pruefe(TBereich::Kasse, WertNamen[Index(w)], TZahlArt::Real);
+    };
+    wert(TWert::Summe);
+    wert(ein ? TWert::Einzahlungen : TWert::Eigenanteile);
+    if (!ein) wert(TWert::Auszahlungen);
+}
+
+double TKassenKonto::GepruefterWert(TWert w, bool pflicht) const {
+    const double wert = Wert(w);
+    if (wert == Fehlwert) [[unlikely]]
+        if (auto schaden = Schaden(TBereich::Kasse, WertNamen[Index(w)], TZahlArt::Real, pflicht))
+            Beschaedigt(*schaden);
+    return wert;
 }
 
 void TKassenKonto::Buche(const TBuchungssatz& b) {
@@ -293,6 +321,11 @@ void TKassenIni::SchreibeReal(TBereich b, std::string_view name, double wert) {
 
 void TKassenIni::SchreibeZeit(TBereich b, std::string_view name, TDateTime wert) {
     store_->WriteDateTime(Bereiche[Index(b)], name, wert);
+}
+
+std::optional<TWertSchaden> TKassenIni::Schaden(TBereich b, std::string_view name, TZahlArt art,
+                                                bool pflicht) const {
+    return WertSchaden(*store_, Bereiche[Index(b)], name, art, pflicht);
 }
 
 // --- the content of a file a replay makes
@@ -761,6 +794,25 @@ void TKassenAkte::SchreibeZeit(TBereich b, std::string_view name, TDateTime wert
     k.bereich = b;
     k.name = name;
     Schreibe(k, {DatumZeitText(wert, region_), TIniInhalt::TZahl()});
+}
+
+std::optional<TWertSchaden> TKassenAkte::Schaden(TBereich b, std::string_view name, TZahlArt art,
+                                                 bool pflicht) const {
+    TSchl k;
+    k.bereich = b;
+    k.name = name;
+    TWertSchaden schaden{datei_, std::string(Bereiche[Index(b)]), k.name, std::nullopt, art};
+    const std::uint32_t pos = Finde(k);
+    if (pos == TKassenInhalt::Keine) {
+        if (!pflicht) return std::nullopt;
+        return schaden;
+    }
+    // The replay wrote every line itself, as a number or as the text of one.
+    const TKassenInhalt::TZeile& z = inhalt_->koepfe_[Index(b)].zeilen[pos];
+    if (z.zahl.form != TIniInhalt::TForm::Text || LiestSichAlsZahl(z.text, art, region_))
+        return std::nullopt;
+    schaden.text = z.text;
+    return schaden;
 }
 
 void TKassenAkte::Speichern() {

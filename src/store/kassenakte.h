@@ -8,6 +8,7 @@
 #include "store/region.h"
 #include "store/schluessel.h"
 #include "store/werte.h"
+#include "store/wertschaden.h"
 #include "transaction/transaktion.h"
 
 #include <cstdint>
@@ -156,7 +157,27 @@ public:
             return b;
         }
     };
+    // Through a store, throws TWertFehler when a value the booking computes with did not read
+    // (Pruefen); a file the replay made holds only lines it wrote itself.
     virtual TStand Stand(TSeite s, std::string_view monat, std::string_view tag) const;
+    // Throws TWertFehler when a value the booking of st computes with did not read: its side's
+    // totals, the month's counter and a day counter that is there. Only a value read as the
+    // sentinel needs a look at its line.
+    void Pruefen(const TStand& st) const {
+        const bool ein = st.seite == TSeite::Eingang;
+        if (st.zaehler.monat == Fehlwert + 1 ||
+            (!st.zaehler.tagNeu && st.zaehler.tag == Fehlwert + 1) ||
+            st.Wert(TWert::Summe) == Fehlwert ||
+            st.Wert(ein ? TWert::Einzahlungen : TWert::Eigenanteile) == Fehlwert ||
+            (!ein && st.Wert(TWert::Auszahlungen) == Fehlwert)) [[unlikely]]
+            Nachpruefen(st);
+    }
+    // A total read for a computation, checked the same way; pflicht false: it may be absent
+    // (SummeVormonat, whose absence means the pact's first month).
+    double GepruefterWert(TWert w, bool pflicht = true) const;
+    // The damage of any line of the other sections, or none (see WertSchaden).
+    virtual std::optional<TWertSchaden> Schaden(TBereich b, std::string_view name, TZahlArt art,
+                                                bool pflicht = true) const = 0;
     // Writes the booking and saves the file, as the calls of SetzeWert, ZaehlerSchreiben,
     // Buchung and Speichern in that order; a save that cannot be made throws, keeping the
     // changes unsaved.
@@ -170,6 +191,9 @@ public:
     virtual void Speichern() = 0;
     // Takes back the changes since the last save.
     virtual void Verwerfen() = 0;
+
+private:
+    [[gnu::cold]] void Nachpruefen(const TStand& st) const;
 };
 
 // The file through an INI store: whatever the file holds stays as it is.
@@ -192,6 +216,8 @@ public:
     double LiesReal(TBereich b, std::string_view name, double vorgabe) const override;
     void SchreibeReal(TBereich b, std::string_view name, double wert) override;
     void SchreibeZeit(TBereich b, std::string_view name, TDateTime wert) override;
+    std::optional<TWertSchaden> Schaden(TBereich b, std::string_view name, TZahlArt art,
+                                        bool pflicht) const override;
     void Speichern() override { store_->UpdateFile(); }
     void Verwerfen() override { store_->Verwerfen(); }
 
@@ -244,11 +270,14 @@ public:
     std::int32_t ZaehlerSchreiben(TSeite s, std::string_view monat, std::string_view tag,
                                   const TKassenZaehler& z) override;
     void Buchung(TTag t, std::string_view tag, std::string_view teilhaber, double betrag) override;
+    // Unchecked: the replay wrote every line of the file itself, so each reads.
     TStand Stand(TSeite s, std::string_view monat, std::string_view tag) const override;
     void Buche(const TBuchungssatz& b) override;
     double LiesReal(TBereich b, std::string_view name, double vorgabe) const override;
     void SchreibeReal(TBereich b, std::string_view name, double wert) override;
     void SchreibeZeit(TBereich b, std::string_view name, TDateTime wert) override;
+    std::optional<TWertSchaden> Schaden(TBereich b, std::string_view name, TZahlArt art,
+                                        bool pflicht) const override;
     void Speichern() override;
     void Verwerfen() override;
 

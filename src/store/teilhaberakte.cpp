@@ -85,6 +85,18 @@ void TTeilhaberIni::SetzeAnzahl(TAnzahl a, std::int32_t wert) {
     store_->WriteInteger(Anzahlen[Index(a)], wert);
 }
 
+std::optional<TWertSchaden> TTeilhaberIni::Schaden(std::string_view name, TZahlArt art) const {
+    return WertSchaden(*store_, Kopfdaten, name, art);
+}
+
+std::string_view TTeilhaberKonto::SummenName(TSumme s) {
+    return Summen[Index(s)].Name();
+}
+
+std::string_view TTeilhaberKonto::AnzahlName(TAnzahl a) {
+    return Anzahlen[Index(a)].Name();
+}
+
 // --- the content of a file a replay makes
 
 void TTeilhaberInhalt::Setze(TWert& w, std::string& text, double wert, const TRegion& r) {
@@ -385,6 +397,14 @@ double TTeilhaberAkte::Summe(TSumme s) const {
                                   inhalt_->jetztTexte_.summen[Index(s)], region_);
 }
 
+[[gnu::flatten]] double TTeilhaberAkte::GepruefteSumme(TSumme s) const {
+    return TTeilhaberAkte::Summe(s);
+}
+
+[[gnu::flatten]] std::int32_t TTeilhaberAkte::GepruefteAnzahl(TAnzahl a) const {
+    return TTeilhaberAkte::Anzahl(a);
+}
+
 void TTeilhaberAkte::SetzeSumme(TSumme s, double wert) {
     if (!inhalt_->jetzt_.angelegt) throw std::logic_error("a total before the head");
     inhalt_->geaendert_ = true;
@@ -395,6 +415,12 @@ void TTeilhaberAkte::SetzeSumme(TSumme s, double wert) {
 std::int32_t TTeilhaberAkte::Anzahl(TAnzahl a) const {
     if (!inhalt_->jetzt_.angelegt) return Fehlwert;
     return inhalt_->jetzt_.anzahlen[Index(a)];
+}
+
+std::optional<TWertSchaden> TTeilhaberAkte::Schaden(std::string_view name, TZahlArt art) const {
+    // The replay wrote the head itself, with numbers: only a head not written yet is missing.
+    if (inhalt_->jetzt_.angelegt) return std::nullopt;
+    return TWertSchaden{datei_, Kopfdaten, std::string(name), std::nullopt, art};
 }
 
 void TTeilhaberAkte::SetzeAnzahl(TAnzahl a, std::int32_t wert) {

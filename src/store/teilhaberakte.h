@@ -6,6 +6,7 @@
 #include "store/ini.h"
 #include "store/ini_inhalt.h"
 #include "store/region.h"
+#include "store/wertschaden.h"
 #include "transaction/transaktion.h"
 
 #include <cstdint>
@@ -37,6 +38,24 @@ public:
     virtual void SetzeSumme(TSumme s, double wert) = 0;
     virtual std::int32_t Anzahl(TAnzahl a) const = 0; // Fehlwert when the file has none
     virtual void SetzeAnzahl(TAnzahl a, std::int32_t wert) = 0;
+    // The same for a booking to compute with: TWertFehler when the value did not read (a
+    // missing key, a text that is not a number). Only the sentinel needs a look at the line.
+    virtual double GepruefteSumme(TSumme s) const {
+        const double wert = Summe(s);
+        if (wert == Fehlwert) [[unlikely]]
+            Nachpruefen(SummenName(s), TZahlArt::Real);
+        return wert;
+    }
+    virtual std::int32_t GepruefteAnzahl(TAnzahl a) const {
+        const std::int32_t wert = Anzahl(a);
+        if (wert == Fehlwert) [[unlikely]]
+            Nachpruefen(AnzahlName(a), TZahlArt::Ganz);
+        return wert;
+    }
+    // The damage of a head line, or none (see WertSchaden).
+    virtual std::optional<TWertSchaden> Schaden(std::string_view name, TZahlArt art) const = 0;
+    static std::string_view SummenName(TSumme s);
+    static std::string_view AnzahlName(TAnzahl a);
     // Saves into the transaction; throws when the file cannot be written, keeping the changes
     // unsaved.
     virtual void Speichern() = 0;
@@ -49,6 +68,11 @@ public:
     virtual void Vorabhinweise(const void* (&hinweise)[Hinweise]) const {
         for (const void*& h : hinweise)
             h = nullptr;
+    }
+
+private:
+    [[gnu::cold]] void Nachpruefen(std::string_view name, TZahlArt art) const {
+        if (auto schaden = Schaden(name, art)) Beschaedigt(*schaden);
     }
 };
 
@@ -66,6 +90,7 @@ public:
     void SetzeSumme(TSumme s, double wert) override;
     std::int32_t Anzahl(TAnzahl a) const override;
     void SetzeAnzahl(TAnzahl a, std::int32_t wert) override;
+    std::optional<TWertSchaden> Schaden(std::string_view name, TZahlArt art) const override;
     void Speichern() override { store_->UpdateFile(); }
     void Verwerfen() override { store_->Verwerfen(); }
 
@@ -183,6 +208,10 @@ public:
     void SetzeSumme(TSumme s, double wert) override;
     std::int32_t Anzahl(TAnzahl a) const override;
     void SetzeAnzahl(TAnzahl a, std::int32_t wert) override;
+    std::optional<TWertSchaden> Schaden(std::string_view name, TZahlArt art) const override;
+    // Unchecked: the replay wrote the head itself, with numbers.
+    double GepruefteSumme(TSumme s) const override;
+    std::int32_t GepruefteAnzahl(TAnzahl a) const override;
     void Speichern() override;
     void Verwerfen() override;
     void Vorabhinweise(const void* (&hinweise)[Hinweise]) const override;

@@ -231,6 +231,8 @@ TEST_F(FensterTest, StartMitPaktOhneKassendateiLegtSieAn) {
     SchreibeDatei(dir_ / "A_Quorvantel.qvt", AlsDatei("[aktuelle Daten]\n"
                                                       "Buchungsmonat=200611\n"
                                                       "Beitrag=120,5\n"
+                                                      "HonorarEingangsbuchung=0,5\n"
+                                                      "HonorarAusgangsbuchung=2\n"
                                                       "Sozialanteil=0,25\n\n"));
     Fenster();
     EXPECT_TRUE(fs::is_regular_file(dir_ / "A_Kassendaten200611.qvt"));
@@ -240,6 +242,32 @@ TEST_F(FensterTest, StartMitPaktOhneKassendateiLegtSieAn) {
     EXPECT_EQ(Text("LabKassenbestand"), "0");
     EXPECT_EQ(Text("LabSozialanteil"), "0,25");
     EXPECT_EQ(Text("LabEigenanteil"), "0,75");
+}
+
+// A book with a value that does not read: the start names it in one notice and writes
+// nothing, the display shows what it reads, and the buttons book nothing on it.
+TEST_F(FensterTest, StartAufEinemBeschaedigtenBuchWarntEinmal) {
+    LegePaktAn({"Elvorn"});
+    const std::string kasse = "A_Kassendaten200603.qvt";
+    std::string bytes = LiesDatei(dir_ / kasse);
+    bytes.replace(bytes.find("\r\nSumme=100\r\n"), 13, "\r\nSumme=77,2x5\r\n");
+    SchreibeDatei(dir_ / kasse, bytes);
+    const auto vorher = Inhalt(dir_.Pfad());
+    Fenster();
+    ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Hinweis"});
+    EXPECT_EQ(dlg_.gezeigt[0].text.rfind("Das Buch ist beschädigt: Der Wert \"77,2x5\" von "
+                                         "\"Summe\" in \"" +
+                                             kasse + "\" [Kasse] ist keine Zahl.",
+                                         0),
+              0u)
+        << dlg_.gezeigt[0].text;
+    EXPECT_EQ(Text("LabKassenbestand"), "-2147483648");
+    EXPECT_EQ(Inhalt(dir_.Pfad()), vorher);
+    W<QComboBox>("CBEinTeilhaber")->setEditText("Tamberlind");
+    Klick("BtnEinzahlen");
+    ASSERT_EQ(dlg_.Arten(), (std::vector<std::string>{"Hinweis", "Fehler"}));
+    EXPECT_EQ(dlg_.gezeigt[1].text.rfind("Der Wert \"77,2x5\" von \"Summe\"", 0), 0u);
+    EXPECT_EQ(Inhalt(dir_.Pfad()), vorher);
 }
 
 TEST_F(FensterTest, NamenPlaetzeUndBeschriftungenFolgenDerTabelle) {

@@ -1,6 +1,7 @@
 // Deposits: both files byte for byte, the monthly refusal, and the refused partner names.
 #include "book/korrektur.h"
 #include "store/fehler.h"
+#include "store/wertschaden.h"
 #include "testbuch.h"
 #include "transaction/protokoll.h"
 
@@ -55,9 +56,13 @@ TEST(Einzahlung, SecondInTheMonthIsRefusedAndANewFileKeepsItsZeroBlock) {
     SchreibeDatei(t.dir / "Ruun.qvt", AlsDatei("[Einzahlungen]\n200603_1=5\n\n"));
     EXPECT_FALSE(t.buch.TeilhaberEinzahlung("Ruun", "200603", Currency{1000000}, t.ui.heute));
     EXPECT_EQ(t.Datei("A_Kassendaten200603.qvt"), kasse);
+    // An empty file has no totals to raise: nothing is booked on it.
     std::filesystem::remove(t.dir / "Ruun.qvt");
     SchreibeDatei(t.dir / "Ruun.qvt", "");
-    EXPECT_TRUE(t.buch.TeilhaberEinzahlung("Ruun", "200603", Currency{1000000}, t.ui.heute));
+    EXPECT_THROW(t.buch.TeilhaberEinzahlung("Ruun", "200603", Currency{1000000}, t.ui.heute),
+                 TWertFehler);
+    EXPECT_EQ(t.Datei("A_Kassendaten200603.qvt"), kasse);
+    EXPECT_EQ(t.Datei("Ruun.qvt"), "");
 }
 
 TEST(Einzahlung, ZeroAndNegativeAmountsAreBookedLikeAnyOther) {

@@ -136,13 +136,22 @@ TEST(Grenzen, BookingsBeyondTheCurrencyRangeAreRefused) {
          "100",
          meldung("Summe", kasse, 922337203685500, false)},
         {"ErstDerAbschlussNachDenHonoraren",
+         "-922337203685477",
+         "-922337203685477",
+         false,
+         {},
+         false,
+         "0",
+         meldung("Summe", kasse, -922337203685478, true)},
+        // The file holds the text of 15 digits, which lies beyond the range.
+        {"SummeAlsText",
          "-922337203685477,5",
          "-922337203685478",
          false,
          {},
          false,
          "0",
-         meldung("Summe", kasse, -922337203685478, true)},
+         meldung("Summe", kasse, -922337203685478, false)},
         {"BuchSchonAusserhalb",
          "-1,4E15",
          "-1,4E15",
@@ -181,6 +190,51 @@ TEST(Grenzen, BookingsBeyondTheCurrencyRangeAreRefused) {
         EXPECT_EQ(e.grund, f.hinweis);
         EXPECT_EQ(t.ui.hinweise, std::vector<std::string>{f.hinweis});
         EXPECT_EQ(Bestand(t.dir.Pfad()), vorher);
+    }
+}
+
+// A booking is judged by the value its file will hold, the text of 15 digits the closing reads
+// back: near the bound that text may lie beyond the range while the value does not. What the
+// check lets through, the month's closing can close.
+TEST(Grenzen, EinWertZaehltWieDieDateiIhnHaelt) {
+    const auto meldung = [](const char* schluessel, const char* datei, const char* wert,
+                            bool imAbschluss) {
+        return std::string("Die Buchung wird nicht ausgeführt: \"") + schluessel + "\" in \"" +
+               datei + "\" käme" + (imAbschluss ? " beim nächsten Monatsabschluss" : "") + " auf " +
+               wert + " und läge außerhalb des Währungsbereichs (±922337203685477,5807).";
+    };
+    const char* kasse = "A_Kassendaten202003.qvt";
+    const struct {
+        const char* name;
+        std::vector<std::string> zeilen; // after NeuPakt,01.03.2020
+        std::vector<std::string> hinweise;
+        const char* summe; // of the closed month
+    } faelle[] = {
+        {"TextUeberDerGrenze",
+         {"Einzahlg,Aaaa,\"922337203685477,5\""},
+         {meldung("SummeEinz", "Aaaa.qvt", "922337203685478", false)},
+         "0"},
+        {"ErstDasHonorarUeberDieGrenze",
+         {"Einzahlg,Aaaa,\"-922337203685476\"", "Einzahlg,Dddd,\"-0,5\""},
+         {meldung("Summe", kasse, "-922337203685478", true)},
+         "-922337203685477"},
+        {"TextAnDerGrenze", {"Einzahlg,Aaaa,\"922337203685477\""}, {}, "922337203685477"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TTestBuch t;
+        t.buch.Start();
+        std::string skript = "NeuPakt,01.03.2020\n";
+        for (const std::string& z : f.zeilen)
+            skript += z + "\n";
+        skript += "Monatsab,202003\n";
+        SchreibeDatei(t.dir / "skript.txt", skript);
+        const TAutobuchenBilanz b = t.buch.Autobuchen("skript.txt");
+        EXPECT_EQ(b.abschluesse, 1u);
+        EXPECT_EQ(t.ui.hinweise, f.hinweise);
+        EXPECT_NE(t.Datei(kasse).find("ABGESCHLOSSEN="), std::string::npos);
+        const std::string neu = t.Datei("A_Kassendaten202004.qvt");
+        EXPECT_NE(neu.find(std::string("\r\nSumme=") + f.summe + "\r\n"), std::string::npos) << neu;
     }
 }
 

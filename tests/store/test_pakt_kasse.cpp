@@ -1,5 +1,6 @@
 // Start-up, pact creation and the cash file of a month.
 #include "store/fehler.h"
+#include "store/wertschaden.h"
 #include "testbuch.h"
 
 #include <gtest/gtest.h>
@@ -124,12 +125,13 @@ TEST(KassendateiAuf, NewOpenAndClosedMonth) {
     EXPECT_EQ(t.Datei("A_Kassendaten200604.qvt"), NeueKasse("200604"));
 }
 
-TEST(KassendateiAuf, MissingPactValuesAreWrittenAsTheSentinel) {
+// A month is not opened with rates the pact does not hold: they would be copied as
+// -2147483648 and charged as fees.
+TEST(KassendateiAuf, MissingPactValuesAreNotCopiedAsTheSentinel) {
     TTestBuch t;
     t.buch.Start();
-    t.buch.KassendateiAuf("200603", KodiereDatum(2006, 3, 15));
-    EXPECT_NE(t.Datei("A_Kassendaten200603.qvt").find("Beitrag=-2147483648\r\n"),
-              std::string::npos);
+    EXPECT_THROW(t.buch.KassendateiAuf("200603", KodiereDatum(2006, 3, 15)), TWertFehler);
+    EXPECT_FALSE(t.Da("A_Kassendaten200603.qvt"));
 }
 
 TEST(Speichern, FailedSaveKeepsTheOldFileAndReportsTheCreationMessage) {
