@@ -5,6 +5,7 @@
 
 #include "fs/dateisystem.h"
 #include "transaction/journal.h"
+#include "transaction/lesestand.h"
 
 #include <algorithm>
 #include <atomic>
@@ -41,23 +42,6 @@ std::string Gekuerzt(std::string_view t) {
     while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) // not inside a character
         --n;
     return std::string(t.substr(0, n)) + "…";
-}
-
-// A moment of the folder: any save, rename or journal changes one of these times.
-struct TStempel {
-    timespec buch{}, ordner{};
-    bool operator==(const TStempel& o) const {
-        return buch.tv_sec == o.buch.tv_sec && buch.tv_nsec == o.buch.tv_nsec &&
-               ordner.tv_sec == o.ordner.tv_sec && ordner.tv_nsec == o.ordner.tv_nsec;
-    }
-};
-
-TStempel Stempel(const std::string& verzeichnis) {
-    TStempel s;
-    struct stat st;
-    if (::stat(verzeichnis.c_str(), &st) == 0) s.buch = st.st_mtim;
-    if (::stat((verzeichnis + "/" + BuchOrdner).c_str(), &st) == 0) s.ordner = st.st_mtim;
-    return s;
 }
 
 class TLeser {
@@ -213,6 +197,18 @@ void LiesDateien(const std::string& verzeichnis, TBuchStand& st) {
             l.ausJournal = true;
         }
         lesen.push_back(std::move(l));
+    }
+    // Temporary files while another program holds the book are its commit under way; only
+    // those still there once it is seen that none does are what a crash left.
+    if (!st.tempDateien.empty()) {
+        if (AnderesProgrammHaeltBuch(verzeichnis.empty() ? "." : verzeichnis)) {
+            st.tempDateien.clear();
+        } else {
+            std::erase_if(st.tempDateien, [&](const std::string& name) {
+                struct stat s;
+                return ::lstat((vorn + name).c_str(), &s) != 0;
+            });
+        }
     }
     std::atomic<std::size_t> naechste{0};
     auto arbeite = [&] {
@@ -440,19 +436,10 @@ const TTeilhaberDatei* TBuchStand::Teilhaber(const std::string& name) const {
 
 TBuchStand LiesBuch(const std::string& verzeichnis, const TRegion& region) {
     TBuchStand st;
-    // A command that commits while the files are read changes the folder's times: read again.
-    for (int versuch = 0;; ++versuch) {
-        const TStempel vorher = Stempel(verzeichnis);
+    StillLesen(verzeichnis.empty() ? "." : verzeichnis, [&] {
         st = TBuchStand();
         LiesDateien(verzeichnis, st);
-        if (Stempel(verzeichnis) == vorher) break;
-        if (versuch == 4) {
-            st.warnungen.push_back({verzeichnis, "", "",
-                                    "das Buch hat sich beim Lesen geändert; der Stand kann "
-                                    "Dateien verschiedener Befehle mischen"});
-            break;
-        }
-    }
+    });
     TLeser l(st, region);
     const std::string pakt(PaktName);
     st.paktDa = l.Datei(pakt) != nullptr;

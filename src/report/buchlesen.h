@@ -72,9 +72,11 @@ struct TBuchStand {
     const TTeilhaberDatei* Teilhaber(const std::string& name) const;
 };
 
-// Reads the book in verzeichnis. A command that is committing while it reads makes it read
-// again; an interrupted command's journal makes it read the state before that command, as the
-// next start would put it back.
+// Reads the book in verzeichnis as one committed state: a command that is committing while it
+// reads makes it read again (see StillLesen), and a book that stays busy for seconds is a
+// TQvtFehler. An interrupted command's journal makes it read the state before that command, as
+// the next start would put it back; temporary files are named only while no program holds the
+// book.
 TBuchStand LiesBuch(const std::string& verzeichnis, const TRegion& region);
 
 // File names of the book's kinds.
