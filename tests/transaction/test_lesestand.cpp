@@ -75,6 +75,10 @@ struct TAenderung {
     bool gleich; // the two states count as one
 };
 
+void PrintTo(const TAenderung& a, std::ostream* os) {
+    *os << a.name;
+}
+
 class LeseStandAenderung : public LeseStand, public ::testing::WithParamInterface<TAenderung> {
 public:
     using LeseStand::ErsetzeDurchUmbenennen;
