@@ -229,9 +229,11 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
                        "fehlt zum Eigenanteil unter demselben Schlüssel");
 
     // The balance: carried in, plus deposits, less what the box paid out.
+    // A month the pact began (or began again) in starts from nothing carried in; a month after
+    // a closed one is checked for its carried balance below.
     const auto vormonat = Betrag(ini, "Kasse", "SummeVormonat");
-    const bool ersterMonat = !st_.monate.empty() && &st_.monate.front() == &m;
-    if (ein.Wert() && aus.Wert() && eigen.Wert() && honorare && (vormonat || ersterMonat))
+    const bool ohneUebertrag = !ini.Finde("Kasse", "SummeVormonat");
+    if (ein.Wert() && aus.Wert() && eigen.Wert() && honorare && (vormonat || ohneUebertrag))
         Vergleiche(datei, ini, "Kasse", "Summe",
                    Currency{(vormonat ? vormonat->raw : 0) + ein.Wert()->raw - aus.Wert()->raw +
                             eigen.Wert()->raw - honorare->raw},
@@ -270,7 +272,7 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
 
 void TPruefer::Monatsfolge() {
     for (const TMonatsZahlen& m : st_.monate) {
-        if (m.offen || !IstMonatsText(m.monat)) continue;
+        if (m.offen || !IstBuchMonat(m.monat)) continue;
         const std::string f = FolgeMonat(m.monat);
         const std::string datei = "A_Kassendaten" + f + ".qvt";
         auto it = st_.dateien.find(datei);
