@@ -137,8 +137,8 @@ TEST(Pruefkorpus, JederFehlerfreieLaufGibtKeinenBefund) {
             text += BefundText(b) + "\n";
         ADD_FAILURE() << "Skript " << i << ":\n" << skript << "Befunde:\n" << text;
     }
-    std::printf("Skripte: %d, fehlerfrei nachgespielt: %d, mit Befunden: %d\n", Skripte,
-                fehlerfrei, mitBefund);
+    std::printf("Skripte: %d, fehlerfrei nachgespielt: %d, mit Befunden: %d\n", Skripte, fehlerfrei,
+                mitBefund);
     EXPECT_GE(fehlerfrei, Skripte / 3);
 }
 
