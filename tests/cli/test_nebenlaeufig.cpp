@@ -2,6 +2,7 @@
 // command, run thousands of times from several processes at once, shows a state the writer
 // committed, warns of nothing and finds nothing to fault.
 #include "cli/qvtlauf.h"
+#include "geschichte.h"
 #include "testhilfen.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -145,6 +147,52 @@ TEST(LeserNebenSchreiber, TausendeLesungenSehenNurGeschriebeneStaende) {
     // The reads ran beside the commits, not only before or after them.
     EXPECT_GE(alle, 2000);
     EXPECT_GE(gesehen.size(), 100u);
+}
+
+// A replay holds the book for its whole run and leaves temporary files while it commits: they
+// are its commit under way, not what a crash left, as long as it runs.
+TEST(LeserNebenSchreiber, PruefenNebenEinerWiedergabeFindetNichts) {
+    if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
+    TTempVerzeichnis ablage;
+    const auto skript = ablage / "skript.txt";
+    SchreibeDatei(skript, bench::ErzeugeGeschichte(20, 30).skript);
+    constexpr int Runden = 8;
+    std::vector<std::unique_ptr<TTempVerzeichnis>> buecher;
+    for (int i = 0; i < Runden; ++i)
+        buecher.push_back(std::make_unique<TTempVerzeichnis>());
+    std::atomic<int> runde{0};
+    std::atomic<bool> fertig{false};
+    std::mutex sperre;
+    std::vector<TLauf> fehlschlaege;
+    std::atomic<int> lesungen{0};
+    std::vector<std::thread> leser;
+    for (int p = 0; p < 3; ++p)
+        leser.emplace_back([&, p] {
+            for (int i = p; !fertig; ++i) {
+                const std::string buch = buecher[runde]->Pfad().string();
+                const TLauf l = Qvt({"-C", buch, i % 2 ? "status" : "pruefen"});
+                ++lesungen;
+                // Before the replay's one commit the book has no pact yet.
+                const bool still = i % 2 ? l.err.empty() || l.err.rfind("Kein Pakt in ", 0) == 0
+                                         : l.err.find(" 0 Befunde\n") != l.err.npos;
+                if (l.status != 0 || !still) {
+                    const std::lock_guard g(sperre);
+                    fehlschlaege.push_back(l);
+                }
+            }
+        });
+    for (int i = 0; i < Runden; ++i) {
+        runde = i;
+        const TLauf l = Qvt({"-C", buecher[i]->Pfad().string(), "autobuchen", skript.string()});
+        EXPECT_EQ(l.status, 0) << l.err;
+    }
+    fertig = true;
+    for (auto& t : leser)
+        t.join();
+    std::printf("Lesungen neben %d Wiedergaben: %d, gescheitert oder mit Befund: %zu\n", Runden,
+                lesungen.load(), fehlschlaege.size());
+    for (const TLauf& l : fehlschlaege)
+        ADD_FAILURE() << "Status " << l.status << "\n" << l.aus << l.err;
 }
 
 } // namespace

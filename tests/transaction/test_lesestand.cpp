@@ -1,6 +1,8 @@
 // A reader's snapshot: what counts as a change between its two looks at the book, when a
 // journal is a commit under way and when one a crash left, and that a read beside a commit is
 // read again.
+#include "report/buchlesen.h"
+#include "report/pruefen.h"
 #include "store/fehler.h"
 #include "testhilfen.h"
 #include "transaction/lesestand.h"
@@ -215,6 +217,25 @@ TEST_F(LeseStand, EinBuchDasBeschaeftigtBleibtHeisstBeschaeftigt) {
         Meldung([&] { StillLesen(Verzeichnis(), lesen, false, std::chrono::milliseconds(50)); });
     EXPECT_NE(m.find("unterbrochenen Befehls"), std::string::npos) << m;
     EXPECT_FALSE(gelesen);
+}
+
+// A temporary file while another program holds the book is its commit under way, a replay's
+// say; only while none does is it what a crash left, and a finding.
+TEST_F(LeseStand, TemporaereDateiNurOhneHalterEinBefund) {
+    SchreibeDatei(dir_ / ".Elvorn.qvt.tmp-Ab12Cd", "h");
+    auto temporaere = [&] {
+        int n = 0;
+        for (const TBefund& b :
+             PruefeBuch(LiesBuch(Verzeichnis(), TRegion::Deutsch()), TRegion::Deutsch()))
+            n += BefundText(b) == ".Elvorn.qvt.tmp-Ab12Cd: übrig gebliebene temporäre Datei";
+        return n;
+    };
+    {
+        TFremdeSperre sperre(dir_.Pfad());
+        ASSERT_TRUE(sperre.Gehalten());
+        EXPECT_EQ(temporaere(), 0);
+    }
+    EXPECT_EQ(temporaere(), 1);
 }
 
 } // namespace
