@@ -102,6 +102,23 @@ TLeseStand TLeseStand::Aufnehmen(const std::string& verzeichnis) {
                               Nanosekunden(st.st_ctim)});
     }
     ::closedir(d);
+    // The hidden folder too: every command adds its record and its line to the log there, so a
+    // data file replaced twice during a read, back to an inode and times it had (a freed inode
+    // is soon given again, and file times are coarser than a commit can be), still shows.
+    if (DIR* h = ::opendir((vorn + BuchOrdner).c_str())) {
+        while (dirent* e = ::readdir(h)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == ".." || IstTempDatei(name)) continue;
+            struct stat st;
+            const std::string pfad = vorn + BuchOrdner + "/" + name;
+            if (::lstat(pfad.c_str(), &st) != 0) continue;
+            s.dateien_.push_back(
+                {std::string(BuchOrdner) + "/" + name, static_cast<std::uint64_t>(st.st_dev),
+                 static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
+                 Nanosekunden(st.st_mtim), Nanosekunden(st.st_ctim)});
+        }
+        ::closedir(h);
+    }
     const TJournalBlick nachher = Journal(vorn);
     std::sort(s.dateien_.begin(), s.dateien_.end(),
               [](const TDatei& a, const TDatei& b) { return a.name < b.name; });

@@ -97,16 +97,24 @@ INSTANTIATE_TEST_SUITE_P(
     Faelle, LeseStandAenderung,
     ::testing::Values(
         TAenderung{"Nichts", [](LeseStand&, const fs::path&) {}, true},
-        // Temporary files of a commit that has not yet begun renaming, and the records.
-        TAenderung{
-            "TemporaereDatei",
-            [](LeseStand&, const fs::path& d) { SchreibeDatei(d / ".Elvorn.qvt.tmp-Ab12Cd", "x"); },
-            true},
+        // Temporary files of a commit that has not yet begun renaming.
+        TAenderung{"TemporaereDatei",
+                   [](LeseStand&, const fs::path& d) {
+                       SchreibeDatei(d / ".Elvorn.qvt.tmp-Ab12Cd", "x");
+                       SchreibeDatei(d / ".quorvantel" / ".journal.tmp-Ab12Cd", "x");
+                   },
+                   true},
+        // A command's record and log line: a command ran, whatever its data files look like.
         TAenderung{"Datensatz",
                    [](LeseStand&, const fs::path& d) {
                        SchreibeDatei(d / ".quorvantel" / "befehl-00000001", "x");
                    },
-                   true},
+                   false},
+        TAenderung{"Protokollzeile",
+                   [](LeseStand&, const fs::path& d) {
+                       SchreibeDatei(d / ".quorvantel" / "protokoll", "x\n");
+                   },
+                   false},
         // The same bytes under a new inode are another command's file all the same.
         TAenderung{"UmbenanntGleicherInhalt",
                    [](LeseStand& t, const fs::path& d) {
