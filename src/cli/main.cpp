@@ -609,7 +609,6 @@ int NurLesen(const TBefehl& befehl, const TKonsole& vorlage, const TArgumente& p
         }
     };
     if (SpurenEinesAbbruchs()) zuruecklegen();
-    if (!zurueckgelegt && TLeseStand::Aufnehmen().Unterbrochen()) zuruecklegen();
     std::string aus, err;
     int ergebnis = 1;
     std::exception_ptr fehler;
