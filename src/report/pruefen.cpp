@@ -111,8 +111,8 @@ private:
     // before it: the opening set its totals and month counters to nothing and kept the listed
     // bookings, the fees and its mark as closed. Told by counters below the bookings listed, or
     // by the pact's booking month naming it.
-    bool WiederEroeffnet(const TMonatsZahlen& m, const TIniInhalt& ini, std::int32_t ein,
-                         std::int32_t aus) const;
+    bool WiederEroeffnet(const TMonatsZahlen& m, const TIniInhalt& ini, const TSumme& ein,
+                         const TSumme& aus, const TSumme& eigen) const;
     // What each booking listed did to the balance, in the order listed: a deposit its amount, a
     // withdrawal its amount less its own part. Empty when a value does not read.
     std::optional<std::vector<std::int64_t>> Schritte(const TIniInhalt& ini) const;
@@ -126,21 +126,36 @@ private:
     std::set<std::string> wiederEroeffnet_;
 };
 
-bool TPruefer::WiederEroeffnet(const TMonatsZahlen& m, const TIniInhalt& ini, std::int32_t ein,
-                               std::int32_t aus) const {
+bool TPruefer::WiederEroeffnet(const TMonatsZahlen& m, const TIniInhalt& ini, const TSumme& ein,
+                               const TSumme& aus, const TSumme& eigen) const {
     if (m.monat == st_.buchMonat) return true;
     const auto e = Ganz(ini, "Kasse", "Eingangsbuchungen" + m.monat);
     const auto a = Ganz(ini, "Kasse", "Ausgangsbuchungen" + m.monat);
     // The opening only ever lowers a counter below the bookings listed.
-    if ((e && *e > ein) || (a && *a > aus)) return false;
-    if ((e && *e < ein) || (a && *a < aus)) return true;
-    // Fees the counters no longer give: the counters were set anew after the fee settlement.
+    if ((e && *e > ein.anzahl) || (a && *a > aus.anzahl)) return false;
     const auto rEin = Betrag(ini, "Kopfdaten", "HonorarEingangsbuchung");
     const auto rAus = Betrag(ini, "Kopfdaten", "HonorarAusgangsbuchung");
     const auto hEin = Betrag(ini, "Honorarbuchung", "Honorare aus Einbuchungen");
     const auto hAus = Betrag(ini, "Honorarbuchung", "Honorare aus Ausbuchungen");
-    return (e && rEin && hEin && hEin->raw != rEin->raw * *e) ||
-           (a && rAus && hAus && hAus->raw != rAus->raw * *a);
+    const auto honorare = Betrag(ini, "Honorarbuchung", "Honorare gesamt");
+    const auto gleich = [&](const char* schluessel, const TSumme& t, std::int64_t dazu) {
+        const auto v = Betrag(ini, "Kasse", schluessel);
+        return v && t.Wert() && v->raw == t.Wert()->raw + dazu;
+    };
+    // A counter lowered alone is damage: the totals and the fees still give every booking.
+    const bool alleGezaehlt =
+        honorare && gleich("Einzahlungen", ein, 0) && gleich("Eigenanteile", eigen, 0) &&
+        gleich("Auszahlungen", aus, honorare->raw) && rEin && hEin &&
+        hEin->raw == rEin->raw * ein.anzahl && rAus && hAus && hAus->raw == rAus->raw * aus.anzahl;
+    if ((e && *e < ein.anzahl) || (a && *a < aus.anzahl)) return !alleGezaehlt;
+    // Fees that neither the counters nor the bookings listed give: the counters were set anew
+    // after the fee settlement.
+    const auto veraltet = [](const auto& satz, const auto& honorar, const auto& zaehler,
+                             std::int32_t gelistet) {
+        return satz && honorar && zaehler && honorar->raw != satz->raw * *zaehler &&
+               honorar->raw != satz->raw * gelistet;
+    };
+    return veraltet(rEin, hEin, e, ein.anzahl) || veraltet(rAus, hAus, a, aus.anzahl);
 }
 
 void TPruefer::WiederEroeffneteMonate() {
@@ -148,17 +163,22 @@ void TPruefer::WiederEroeffneteMonate() {
         auto it = st_.dateien.find("A_Kassendaten" + m.monat + ".qvt");
         if (m.offen || it == st_.dateien.end()) continue;
         const TIniInhalt& ini = it->second;
-        std::int32_t ein = 0, aus = 0;
+        TSumme ein, aus, eigen;
         const auto& sek = ini.Sektionen();
         for (std::size_t si = 0; si < sek.size(); ++si) {
             if (!ini.Zaehlt(si)) continue;
-            std::int32_t* n = BeginntOhneFall(sek[si].name, "TeilhaberEinzahlungen ")   ? &ein
-                              : BeginntOhneFall(sek[si].name, "TeilhaberAuszahlungen ") ? &aus
-                                                                                        : nullptr;
-            for (std::size_t zi = 0; n && zi < sek[si].zeilen.size(); ++zi)
-                if (ini.Zaehlt(si, zi)) ++*n;
+            const std::string& n = sek[si].name;
+            TSumme* summe = BeginntOhneFall(n, "TeilhaberEinzahlungen ")   ? &ein
+                            : BeginntOhneFall(n, "TeilhaberAuszahlungen ") ? &aus
+                            : BeginntOhneFall(n, "TeilhaberEigenanteil ")  ? &eigen
+                                                                           : nullptr;
+            if (!summe) continue;
+            const TSumme t = Summe(ini, si);
+            summe->anzahl += t.anzahl;
+            summe->raw += t.raw;
+            summe->bekannt = summe->bekannt && t.bekannt;
         }
-        if (WiederEroeffnet(m, ini, ein, aus)) wiederEroeffnet_.insert(m.monat);
+        if (WiederEroeffnet(m, ini, ein, aus, eigen)) wiederEroeffnet_.insert(m.monat);
     }
 }
 
@@ -348,7 +368,15 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
                    BetragText(*summe, r_.DezimalTrenner), "Übertrag und Buchungen des Monats");
     }
 
-    if (!abgeschlossen || wieder) return;
+    if (!abgeschlossen) return;
+    // The fee file holds what the cash file's last fee settlement did.
+    const std::string honorarDatei = "A_Anwaltshonorare" + m.monat + ".qvt";
+    if (auto h = st_.dateien.find(honorarDatei); h != st_.dateien.end())
+        for (const char* s :
+             {"Honorare aus Einbuchungen", "Honorare aus Ausbuchungen", "Honorare gesamt"})
+            Vergleiche(honorarDatei, h->second, "Honorare", s, Betrag(ini, "Honorarbuchung", s),
+                       "wie in der Kassendatei");
+    if (wieder) return;
     // The fees: the month's counts at the rates the month was opened with.
     const auto rEin = Betrag(ini, "Kopfdaten", "HonorarEingangsbuchung");
     const auto rAus = Betrag(ini, "Kopfdaten", "HonorarAusgangsbuchung");
@@ -360,12 +388,6 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
     if (hEin && hAus)
         Vergleiche(datei, ini, "Honorarbuchung", "Honorare gesamt",
                    Currency{hEin->raw + hAus->raw});
-    const std::string honorarDatei = "A_Anwaltshonorare" + m.monat + ".qvt";
-    if (auto h = st_.dateien.find(honorarDatei); h != st_.dateien.end())
-        for (const char* s :
-             {"Honorare aus Einbuchungen", "Honorare aus Ausbuchungen", "Honorare gesamt"})
-            Vergleiche(honorarDatei, h->second, "Honorare", s, Betrag(ini, "Honorarbuchung", s),
-                       "wie in der Kassendatei");
     // The archive of the closed month.
     if (auto p = st_.dateien.find("A_Quorvantel.qvt"); p != st_.dateien.end()) {
         const std::string archiv = "Monat" + m.monat;
