@@ -1,10 +1,10 @@
 #pragma once
 // What a program that only reads checks around its reading, since it takes no lock: whether a
 // commit was under way (its journal on disk while a program holds the book) and which version
-// of each data file and of each file in the hidden folder (journal, records, log) was there. Every commit replaces the files it changes by
-// renaming new ones over them while its journal exists; so a read that began and ended with no
-// commit under way and found the same files both times saw one committed state of the book,
-// whole.
+// of each data file and of each file in the hidden folder (journal, records, log) was there.
+// Every commit replaces the files it changes by renaming new ones over them while its journal
+// exists; so a read that began and ended with no commit under way and found the same files both
+// times saw one committed state of the book, whole.
 #include <chrono>
 #include <cstdint>
 #include <functional>
