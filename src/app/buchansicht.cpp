@@ -3,6 +3,7 @@
 #include "app/qvtbuchung.h"
 #include "app/verlauf.h"
 #include "report/pruefen.h"
+#include "store/fehler.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -24,7 +25,13 @@ void TQvtBuchungForm::VerlaufZeigen() {
 }
 
 void TQvtBuchungForm::BuchPruefen() {
-    const TBuchStand st = LiesBuch(".", buch_.Region());
+    TBuchStand st;
+    try {
+        st = LiesBuch(".", buch_.Region());
+    } catch (const std::exception& e) {
+        dialoge_.Fehler(this, QString::fromStdString(FehlerboxText(e.what())));
+        return;
+    }
     const auto befunde = PruefeBuch(st, buch_.Region());
     pruefung_ = std::make_unique<QDialog>(this);
     pruefung_->setObjectName("BuchPruefen");

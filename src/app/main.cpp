@@ -150,7 +150,13 @@ int main(int argc, char** argv) {
         const TRegion region = TRegion::AusLocale();
         bool ok;
         if (!verlaufBild.empty()) {
-            const TBuchStand st = LiesBuch(".", region);
+            TBuchStand st;
+            try {
+                st = LiesBuch(".", region);
+            } catch (const std::exception& e) {
+                std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
+                return 1;
+            }
             for (const TWarnung& w : st.warnungen)
                 std::cerr << "Warnung: " << WarnungText(w) << "\n";
             ok = SpeichereVerlaufsbild(QString::fromLocal8Bit(verlaufBild.c_str()),

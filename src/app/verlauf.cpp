@@ -534,7 +534,15 @@ TVerlaufFenster::TVerlaufFenster(std::string verzeichnis, TRegion region, QWidge
 }
 
 void TVerlaufFenster::Neu() {
-    stand_ = LiesBuch(verzeichnis_, region_);
+    try {
+        stand_ = LiesBuch(verzeichnis_, region_);
+    } catch (const std::exception& e) {
+        // A book that stays busy: the figures shown before stay, with the reason beneath.
+        LabWarnungen->setText(Q(e.what()));
+        LabWarnungen->setToolTip({});
+        LabWarnungen->show();
+        return;
+    }
     const QString gewaehlt = CBTeilhaber->currentText();
     QStringList namen;
     for (const auto& t : stand_.teilhaber)

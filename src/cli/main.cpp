@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +30,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -639,15 +637,9 @@ bool SpurenEinesAbbruchs() {
     return gefunden;
 }
 
-// A command that only reads takes no lock, so a commit may run while it reads. Each try reads
-// the book afresh and counts only when no commit was under way around it and no data file
-// changed meanwhile; what it printed is held back until then. A commit takes moments: a reader
-// that finds the book busy for seconds gives up and says why.
+// A command that only reads takes no lock, so a commit may run while it reads. It reads the book
+// as every reader does (StillLesen), holding back what it printed until a try counts.
 int NurLesen(const TBefehl& befehl, const TKonsole& vorlage, const TArgumente& param) {
-    using TUhr = std::chrono::steady_clock;
-    constexpr auto Geduld = std::chrono::seconds(5);
-    const auto frist = TUhr::now() + Geduld;
-    auto pause = std::chrono::milliseconds(1);
     TDateisystem fs(true);
     // A journal or temporary files while no program holds the book are what a crash left:
     // put back, as every start does, before reading. While another program holds the book they
@@ -665,52 +657,31 @@ int NurLesen(const TBefehl& befehl, const TKonsole& vorlage, const TArgumente& p
         }
     };
     if (SpurenEinesAbbruchs()) zuruecklegen();
-    for (;;) {
-        TLeseStand vorher = TLeseStand::Aufnehmen();
-        if (!vorher.Ruhig() && !zurueckgelegt) {
-            zuruecklegen();
-            vorher = TLeseStand::Aufnehmen();
-        }
-        bool journal = !vorher.Ruhig();
-        if (!journal) {
+    std::string aus, err;
+    int ergebnis = 1;
+    std::exception_ptr fehler;
+    StillLesen(
+        ".",
+        [&] {
             TKonsole konsole = vorlage;
-            std::ostringstream aus, err;
-            int ergebnis = 1;
-            std::exception_ptr fehler;
-            {
-                TZurueckgehalten a(std::cout, aus), e(std::cerr, err);
-                try {
-                    TBuch buch(konsole, fs, TRegion::AusLocale());
-                    buch.StartNurLesen();
-                    ergebnis = Ausfuehren(befehl, buch, konsole, param);
-                } catch (...) {
-                    fehler = std::current_exception();
-                }
+            std::ostringstream a, e;
+            TZurueckgehalten haltA(std::cout, a), haltE(std::cerr, e);
+            fehler = nullptr;
+            try {
+                TBuch buch(konsole, fs, TRegion::AusLocale());
+                buch.StartNurLesen();
+                ergebnis = Ausfuehren(befehl, buch, konsole, param);
+            } catch (...) {
+                fehler = std::current_exception();
             }
-            const TLeseStand nachher = TLeseStand::Aufnehmen();
-            if (vorher.GleichUndRuhig(nachher)) {
-                std::cout << aus.str();
-                std::cerr << err.str();
-                if (fehler) std::rethrow_exception(fehler);
-                return ergebnis;
-            }
-            journal = !nachher.Ruhig();
-        }
-        if (TUhr::now() >= frist) {
-            const std::string sekunden = std::to_string(Geduld.count()) + " Sekunden";
-            if (journal)
-                throw TQvtFehler("Das Buch kann nicht gelesen werden: seit " + sekunden +
-                                 " schreibt ein Befehl, oder ein unterbrochener Befehl ist noch "
-                                 "nicht zurückgenommen (\"" +
-                                 VollerName(JournalName) +
-                                 "\"); das tut der nächste Start des Fensters oder eines Befehls, "
-                                 "der schreibt");
-            throw TQvtFehler("Das Buch kann nicht gelesen werden: es hat sich " + sekunden +
-                             " lang bei jedem Lesen geändert");
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
-    }
+            aus = a.str();
+            err = e.str();
+        },
+        false);
+    std::cout << aus;
+    std::cerr << err;
+    if (fehler) std::rethrow_exception(fehler);
+    return ergebnis;
 }
 
 } // namespace

@@ -377,7 +377,8 @@ std::vector<const TMonatsZahlen*> MonateIm(const TBuchStand& st, const std::stri
                                            const std::string& bis) {
     std::vector<const TMonatsZahlen*> v;
     for (const auto& m : st.monate)
-        if ((von.empty() || m.monat >= von) && (bis.empty() || m.monat <= bis)) v.push_back(&m);
+        if ((von.empty() || !MonatVor(m.monat, von)) && (bis.empty() || !MonatVor(bis, m.monat)))
+            v.push_back(&m);
     return v;
 }
 

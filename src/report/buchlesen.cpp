@@ -5,6 +5,7 @@
 
 #include "fs/dateisystem.h"
 #include "transaction/journal.h"
+#include "transaction/lesestand.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,13 +26,13 @@ constexpr std::string_view HonorarVorn = "A_Anwaltshonorare";
 constexpr std::string_view Endung = ".qvt";
 constexpr const char* AktuelleDaten = "aktuelle Daten";
 
-// The month of a name vorn + JJJJMM + ".qvt", or empty.
+// The month of a name vorn + month + ".qvt", or empty.
 std::string MonatAusName(std::string_view name, std::string_view vorn) {
-    if (name.size() != vorn.size() + 6 + Endung.size() || name.substr(0, vorn.size()) != vorn ||
+    if (name.size() <= vorn.size() + Endung.size() || name.substr(0, vorn.size()) != vorn ||
         name.substr(name.size() - Endung.size()) != Endung)
         return {};
-    std::string monat(name.substr(vorn.size(), 6));
-    return IstMonatsText(monat) ? monat : std::string();
+    std::string monat(name.substr(vorn.size(), name.size() - vorn.size() - Endung.size()));
+    return IstBuchMonat(monat) ? monat : std::string();
 }
 
 std::string Gekuerzt(std::string_view t) {
@@ -41,23 +42,6 @@ std::string Gekuerzt(std::string_view t) {
     while (n > 0 && (static_cast<unsigned char>(t[n]) & 0xC0) == 0x80) // not inside a character
         --n;
     return std::string(t.substr(0, n)) + "…";
-}
-
-// A moment of the folder: any save, rename or journal changes one of these times.
-struct TStempel {
-    timespec buch{}, ordner{};
-    bool operator==(const TStempel& o) const {
-        return buch.tv_sec == o.buch.tv_sec && buch.tv_nsec == o.buch.tv_nsec &&
-               ordner.tv_sec == o.ordner.tv_sec && ordner.tv_nsec == o.ordner.tv_nsec;
-    }
-};
-
-TStempel Stempel(const std::string& verzeichnis) {
-    TStempel s;
-    struct stat st;
-    if (::stat(verzeichnis.c_str(), &st) == 0) s.buch = st.st_mtim;
-    if (::stat((verzeichnis + "/" + BuchOrdner).c_str(), &st) == 0) s.ordner = st.st_mtim;
-    return s;
 }
 
 class TLeser {
@@ -214,6 +198,18 @@ void LiesDateien(const std::string& verzeichnis, TBuchStand& st) {
         }
         lesen.push_back(std::move(l));
     }
+    // Temporary files while another program holds the book are its commit under way; only
+    // those still there once it is seen that none does are what a crash left.
+    if (!st.tempDateien.empty()) {
+        if (AnderesProgrammHaeltBuch(verzeichnis.empty() ? "." : verzeichnis)) {
+            st.tempDateien.clear();
+        } else {
+            std::erase_if(st.tempDateien, [&](const std::string& name) {
+                struct stat s;
+                return ::lstat((vorn + name).c_str(), &s) != 0;
+            });
+        }
+    }
     std::atomic<std::size_t> naechste{0};
     auto arbeite = [&] {
         for (std::size_t i; (i = naechste++) < lesen.size();) {
@@ -332,19 +328,19 @@ void LiesBuchungen(TBuchStand& st, TLeser& l, const std::string& monat, const TR
 void LiesMonate(TBuchStand& st, TLeser& l) {
     const std::string pakt(PaktName);
     const TIniInhalt* p = l.Datei(pakt);
-    std::set<std::string> archiviert, monate;
+    std::set<std::string, TMonatsFolge> archiviert, monate;
     if (p) {
         const auto& sektionen = p->Sektionen();
         for (std::size_t si = 0; si < sektionen.size(); ++si)
             if (BeginntOhneFall(sektionen[si].name, "Monat") && p->Zaehlt(si)) {
                 const std::string m = sektionen[si].name.substr(5);
-                if (IstMonatsText(m)) archiviert.insert(m);
+                if (IstBuchMonat(m)) archiviert.insert(m);
             }
     }
     monate = archiviert;
     for (const auto& [name, ini] : st.dateien)
         if (auto m = MonatAusName(name, KassenVorn); !m.empty()) monate.insert(m);
-    if (st.paktDa && IstMonatsText(st.buchMonat)) monate.insert(st.buchMonat);
+    if (st.paktDa && IstBuchMonat(st.buchMonat)) monate.insert(st.buchMonat);
 
     for (const std::string& m : monate) {
         const std::string kasse = KassenVorn.data() + m + ".qvt";
@@ -369,8 +365,9 @@ void LiesMonate(TBuchStand& st, TLeser& l) {
             z.ausAnzahl = l.Ganz(kasse, "Kasse", "Ausgangsbuchungen" + m);
             z.eigenanteile = l.Betrag(kasse, "Kasse", "Eigenanteile");
             z.kasse = l.Betrag(kasse, "Kasse", "Summe");
-            // The first month of a book has no balance carried in.
-            z.uebertrag = l.Betrag(kasse, "Kasse", "SummeVormonat", !st.monate.empty());
+            // A month the pact began (or began again) in has no balance carried in.
+            z.uebertrag = l.Betrag(kasse, "Kasse", "SummeVormonat",
+                                   k->Finde("Kasse", "SummeVormonat") != nullptr);
             const auto gesamt = l.Betrag(kasse, "Kasse", "Auszahlungen");
             if (abgeschlossen) {
                 if (l.Datei(honorar)) {
@@ -432,6 +429,18 @@ bool IstMonatsText(std::string_view text) {
     return monat >= 1 && monat <= 12;
 }
 
+bool IstBuchMonat(std::string_view text) {
+    if (text.size() < 3 || text[0] == '0') return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    const int monat = (text[text.size() - 2] - '0') * 10 + (text.back() - '0');
+    return monat >= 1 && monat <= 12;
+}
+
+bool MonatVor(std::string_view a, std::string_view b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
 const TTeilhaberDatei* TBuchStand::Teilhaber(const std::string& name) const {
     for (const auto& t : teilhaber)
         if (t.name == name) return &t;
@@ -440,26 +449,17 @@ const TTeilhaberDatei* TBuchStand::Teilhaber(const std::string& name) const {
 
 TBuchStand LiesBuch(const std::string& verzeichnis, const TRegion& region) {
     TBuchStand st;
-    // A command that commits while the files are read changes the folder's times: read again.
-    for (int versuch = 0;; ++versuch) {
-        const TStempel vorher = Stempel(verzeichnis);
+    StillLesen(verzeichnis.empty() ? "." : verzeichnis, [&] {
         st = TBuchStand();
         LiesDateien(verzeichnis, st);
-        if (Stempel(verzeichnis) == vorher) break;
-        if (versuch == 4) {
-            st.warnungen.push_back({verzeichnis, "", "",
-                                    "das Buch hat sich beim Lesen geändert; der Stand kann "
-                                    "Dateien verschiedener Befehle mischen"});
-            break;
-        }
-    }
+    });
     TLeser l(st, region);
     const std::string pakt(PaktName);
     st.paktDa = l.Datei(pakt) != nullptr;
     if (st.paktDa) {
         if (auto m = l.Text(pakt, AktuelleDaten, "Buchungsmonat")) {
             st.buchMonat = *m;
-            if (!IstMonatsText(*m))
+            if (!IstBuchMonat(*m))
                 l.Warne(pakt, AktuelleDaten, "Buchungsmonat",
                         "„" + Gekuerzt(*m) + "“ ist kein Monat der Form JJJJMM");
         }
@@ -469,7 +469,7 @@ TBuchStand LiesBuch(const std::string& verzeichnis, const TRegion& region) {
         LiesBuchungen(st, l, m.monat, region);
     std::stable_sort(st.buchungen.begin(), st.buchungen.end(),
                      [](const TBuchung& a, const TBuchung& b) {
-                         if (a.monat != b.monat) return a.monat < b.monat;
+                         if (a.monat != b.monat) return MonatVor(a.monat, b.monat);
                          if (a.datum.has_value() != b.datum.has_value()) return a.datum.has_value();
                          return a.datum && *a.datum < *b.datum;
                      });

@@ -72,12 +72,22 @@ struct TBuchStand {
     const TTeilhaberDatei* Teilhaber(const std::string& name) const;
 };
 
-// Reads the book in verzeichnis. A command that is committing while it reads makes it read
-// again; an interrupted command's journal makes it read the state before that command, as the
-// next start would put it back.
+// Reads the book in verzeichnis as one committed state: a command that is committing while it
+// reads makes it read again (see StillLesen), and a book that stays busy for seconds is a
+// TQvtFehler. An interrupted command's journal makes it read the state before that command, as
+// the next start would put it back; temporary files are named only while no program holds the
+// book.
 TBuchStand LiesBuch(const std::string& verzeichnis, const TRegion& region);
 
 // File names of the book's kinds.
 bool IstMonatsText(std::string_view text); // JJJJMM with a month 01..12
+// A booking month as the program names it: the year in decimal without leading zeros, then the
+// month in two digits; a year before 1000 gives fewer than six characters, one after 9999 more.
+bool IstBuchMonat(std::string_view text);
+// Whether booking month a comes before b.
+bool MonatVor(std::string_view a, std::string_view b);
+struct TMonatsFolge {
+    bool operator()(std::string_view a, std::string_view b) const { return MonatVor(a, b); }
+};
 
 } // namespace qvt

@@ -99,16 +99,122 @@ public:
             Befund(datei, sektion, schluessel, std::to_string(erwartet), std::to_string(*v));
     }
 
+    // Before the files are checked, since a month opened again tells of a pact begun again.
+    void WiederEroeffneteMonate();
     void Teilhaberdateien();
     void Kassendatei(const TMonatsZahlen& m);
     void Monatsfolge();
     void Fremde();
 
 private:
+    // A closed month opened again, by a pact begun again in it or by the closing of the month
+    // before it: the opening set its totals and month counters to nothing and kept the listed
+    // bookings, the fees and its mark as closed. Told by counters below the bookings listed, or
+    // by the pact's booking month naming it.
+    bool WiederEroeffnet(const TMonatsZahlen& m, const TIniInhalt& ini, const TSumme& ein,
+                         const TSumme& aus, const TSumme& eigen) const;
+    // What each booking listed did to the balance, in the order listed: a deposit its amount, a
+    // withdrawal its amount less its own part. Empty when a value does not read.
+    std::optional<std::vector<std::int64_t>> Schritte(const TIniInhalt& ini) const;
+    // The pact was begun again: its start month is not the book's first month, or a month was
+    // opened again. A closed month's balance may then have changed after its closing.
+    bool NeuBegonnen() const;
+
     const TBuchStand& st_;
     const TRegion& r_;
     std::set<std::string> genannt_;
+    std::set<std::string> wiederEroeffnet_;
 };
+
+bool TPruefer::WiederEroeffnet(const TMonatsZahlen& m, const TIniInhalt& ini, const TSumme& ein,
+                               const TSumme& aus, const TSumme& eigen) const {
+    if (m.monat == st_.buchMonat) return true;
+    const auto e = Ganz(ini, "Kasse", "Eingangsbuchungen" + m.monat);
+    const auto a = Ganz(ini, "Kasse", "Ausgangsbuchungen" + m.monat);
+    // The opening only ever lowers a counter below the bookings listed.
+    if ((e && *e > ein.anzahl) || (a && *a > aus.anzahl)) return false;
+    const auto rEin = Betrag(ini, "Kopfdaten", "HonorarEingangsbuchung");
+    const auto rAus = Betrag(ini, "Kopfdaten", "HonorarAusgangsbuchung");
+    const auto hEin = Betrag(ini, "Honorarbuchung", "Honorare aus Einbuchungen");
+    const auto hAus = Betrag(ini, "Honorarbuchung", "Honorare aus Ausbuchungen");
+    const auto honorare = Betrag(ini, "Honorarbuchung", "Honorare gesamt");
+    const auto gleich = [&](const char* schluessel, const TSumme& t, std::int64_t dazu) {
+        const auto v = Betrag(ini, "Kasse", schluessel);
+        return v && t.Wert() && v->raw == t.Wert()->raw + dazu;
+    };
+    // A counter lowered alone is damage: the totals and the fees still give every booking.
+    const bool alleGezaehlt =
+        honorare && gleich("Einzahlungen", ein, 0) && gleich("Eigenanteile", eigen, 0) &&
+        gleich("Auszahlungen", aus, honorare->raw) && rEin && hEin &&
+        hEin->raw == rEin->raw * ein.anzahl && rAus && hAus && hAus->raw == rAus->raw * aus.anzahl;
+    if ((e && *e < ein.anzahl) || (a && *a < aus.anzahl)) return !alleGezaehlt;
+    // Fees that neither the counters nor the bookings listed give: the counters were set anew
+    // after the fee settlement.
+    const auto veraltet = [](const auto& satz, const auto& honorar, const auto& zaehler,
+                             std::int32_t gelistet) {
+        return satz && honorar && zaehler && honorar->raw != satz->raw * *zaehler &&
+               honorar->raw != satz->raw * gelistet;
+    };
+    return veraltet(rEin, hEin, e, ein.anzahl) || veraltet(rAus, hAus, a, aus.anzahl);
+}
+
+void TPruefer::WiederEroeffneteMonate() {
+    for (const TMonatsZahlen& m : st_.monate) {
+        auto it = st_.dateien.find("A_Kassendaten" + m.monat + ".qvt");
+        if (m.offen || it == st_.dateien.end()) continue;
+        const TIniInhalt& ini = it->second;
+        TSumme ein, aus, eigen;
+        const auto& sek = ini.Sektionen();
+        for (std::size_t si = 0; si < sek.size(); ++si) {
+            if (!ini.Zaehlt(si)) continue;
+            const std::string& n = sek[si].name;
+            TSumme* summe = BeginntOhneFall(n, "TeilhaberEinzahlungen ")   ? &ein
+                            : BeginntOhneFall(n, "TeilhaberAuszahlungen ") ? &aus
+                            : BeginntOhneFall(n, "TeilhaberEigenanteil ")  ? &eigen
+                                                                           : nullptr;
+            if (!summe) continue;
+            const TSumme t = Summe(ini, si);
+            summe->anzahl += t.anzahl;
+            summe->raw += t.raw;
+            summe->bekannt = summe->bekannt && t.bekannt;
+        }
+        if (WiederEroeffnet(m, ini, ein, aus, eigen)) wiederEroeffnet_.insert(m.monat);
+    }
+}
+
+std::optional<std::vector<std::int64_t>> TPruefer::Schritte(const TIniInhalt& ini) const {
+    std::vector<std::int64_t> schritte;
+    const auto& sek = ini.Sektionen();
+    for (std::size_t si = 0; si < sek.size(); ++si) {
+        if (!ini.Zaehlt(si)) continue;
+        const std::string& n = sek[si].name;
+        const bool einzahlung = BeginntOhneFall(n, "TeilhaberEinzahlungen ");
+        if (!einzahlung && !BeginntOhneFall(n, "TeilhaberAuszahlungen ")) continue;
+        const std::string eigen = "TeilhaberEigenanteil " + n.substr(22);
+        for (std::size_t zi = 0; zi < sek[si].zeilen.size(); ++zi) {
+            if (!ini.Zaehlt(si, zi)) continue;
+            const std::string_view k = sek[si].zeilen[zi].name;
+            const auto b = Betrag(ini, n, k);
+            if (!b) return std::nullopt;
+            if (einzahlung) {
+                schritte.push_back(b->raw);
+                continue;
+            }
+            const auto e = Betrag(ini, eigen, k);
+            if (!e) return std::nullopt;
+            schritte.push_back(e->raw - b->raw);
+        }
+    }
+    return schritte;
+}
+
+bool TPruefer::NeuBegonnen() const {
+    if (!wiederEroeffnet_.empty()) return true;
+    const auto p = st_.dateien.find("A_Quorvantel.qvt");
+    if (p == st_.dateien.end() || st_.monate.empty()) return false;
+    const auto* start = p->second.Finde("Startdaten", "Buchungsmonat");
+    return start && start->Text() != st_.monate.front().monat;
+}
 
 void TPruefer::Teilhaberdateien() {
     // What the cash files list for each partner.
@@ -190,15 +296,27 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
         zaehle("TeilhaberEigenanteil ", eigen, nullptr, &eigenSchluessel);
     }
     const bool abgeschlossen = !m.offen;
+    const bool wieder = wiederEroeffnet_.count(m.monat) > 0;
+    if (wieder) {
+        // Only what the opening kept can be checked: no counter above the bookings listed.
+        for (auto [seite, n] : {std::pair{"Eingangsbuchungen", ein.anzahl},
+                                std::pair{"Ausgangsbuchungen", aus.anzahl}})
+            if (const auto c = Ganz(ini, "Kasse", seite + m.monat); c && *c > n)
+                Befund(datei, "Kasse", seite + m.monat, "höchstens " + std::to_string(n),
+                       std::to_string(*c));
+    }
     const auto honorare =
         abgeschlossen ? Betrag(ini, "Honorarbuchung", "Honorare gesamt") : Currency{};
-    Vergleiche(datei, ini, "Kasse", "Einzahlungen", ein.Wert());
-    Vergleiche(datei, ini, "Kasse", "Eigenanteile", eigen.Wert());
-    if (aus.Wert() && honorare)
-        Vergleiche(datei, ini, "Kasse", "Auszahlungen", Currency{aus.Wert()->raw + honorare->raw},
-                   abgeschlossen ? "mit den Honoraren" : "");
-    VergleicheAnzahl(datei, ini, "Kasse", "Eingangsbuchungen" + m.monat, ein.anzahl);
-    VergleicheAnzahl(datei, ini, "Kasse", "Ausgangsbuchungen" + m.monat, aus.anzahl);
+    if (!wieder) {
+        Vergleiche(datei, ini, "Kasse", "Einzahlungen", ein.Wert());
+        Vergleiche(datei, ini, "Kasse", "Eigenanteile", eigen.Wert());
+        if (aus.Wert() && honorare)
+            Vergleiche(datei, ini, "Kasse", "Auszahlungen",
+                       Currency{aus.Wert()->raw + honorare->raw},
+                       abgeschlossen ? "mit den Honoraren" : "");
+        VergleicheAnzahl(datei, ini, "Kasse", "Eingangsbuchungen" + m.monat, ein.anzahl);
+        VergleicheAnzahl(datei, ini, "Kasse", "Ausgangsbuchungen" + m.monat, aus.anzahl);
+    }
     // Day counters: every day with bookings, and every counter the file has.
     for (std::size_t si = 0; si < sek.size(); ++si) {
         if (!ini.Zaehlt(si) || !BeginntOhneFall(sek[si].name, "Kasse") || sek[si].name.size() != 5)
@@ -228,16 +346,37 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
                 Befund(datei, "TeilhaberAuszahlungen " + tag, s, "", "",
                        "fehlt zum Eigenanteil unter demselben Schlüssel");
 
-    // The balance: carried in, plus deposits, less what the box paid out.
+    // The balance: carried in, plus deposits, less what the box paid out. A month the pact
+    // began (or began again) in starts from nothing carried in. Carrying a balance in replaces
+    // the balance, so where a pact begun again booked in a month before the month ahead of it
+    // was closed, only the bookings after the carrying in count: those listed last.
     const auto vormonat = Betrag(ini, "Kasse", "SummeVormonat");
-    const bool ersterMonat = !st_.monate.empty() && &st_.monate.front() == &m;
-    if (ein.Wert() && aus.Wert() && eigen.Wert() && honorare && (vormonat || ersterMonat))
-        Vergleiche(datei, ini, "Kasse", "Summe",
-                   Currency{(vormonat ? vormonat->raw : 0) + ein.Wert()->raw - aus.Wert()->raw +
-                            eigen.Wert()->raw - honorare->raw},
-                   "Übertrag und Buchungen des Monats");
+    const bool ohneUebertrag = !ini.Finde("Kasse", "SummeVormonat");
+    const auto summe = Betrag(ini, "Kasse", "Summe");
+    const auto schritte = Schritte(ini);
+    if (ein.Wert() && aus.Wert() && eigen.Wert() && honorare && (vormonat || ohneUebertrag) &&
+        summe && schritte && !wieder) {
+        const std::int64_t anfang = vormonat ? vormonat->raw : 0;
+        const std::int64_t alle =
+            anfang + ein.Wert()->raw - aus.Wert()->raw + eigen.Wert()->raw - honorare->raw;
+        std::int64_t danach = anfang - honorare->raw;
+        bool passt = danach == summe->raw;
+        for (auto it = schritte->rbegin(); !passt && it != schritte->rend(); ++it)
+            passt = (danach += *it) == summe->raw;
+        if (!passt)
+            Befund(datei, "Kasse", "Summe", BetragText(Currency{alle}, r_.DezimalTrenner),
+                   BetragText(*summe, r_.DezimalTrenner), "Übertrag und Buchungen des Monats");
+    }
 
     if (!abgeschlossen) return;
+    // The fee file holds what the cash file's last fee settlement did.
+    const std::string honorarDatei = "A_Anwaltshonorare" + m.monat + ".qvt";
+    if (auto h = st_.dateien.find(honorarDatei); h != st_.dateien.end())
+        for (const char* s :
+             {"Honorare aus Einbuchungen", "Honorare aus Ausbuchungen", "Honorare gesamt"})
+            Vergleiche(honorarDatei, h->second, "Honorare", s, Betrag(ini, "Honorarbuchung", s),
+                       "wie in der Kassendatei");
+    if (wieder) return;
     // The fees: the month's counts at the rates the month was opened with.
     const auto rEin = Betrag(ini, "Kopfdaten", "HonorarEingangsbuchung");
     const auto rAus = Betrag(ini, "Kopfdaten", "HonorarAusgangsbuchung");
@@ -249,28 +388,42 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
     if (hEin && hAus)
         Vergleiche(datei, ini, "Honorarbuchung", "Honorare gesamt",
                    Currency{hEin->raw + hAus->raw});
-    const std::string honorarDatei = "A_Anwaltshonorare" + m.monat + ".qvt";
-    if (auto h = st_.dateien.find(honorarDatei); h != st_.dateien.end())
-        for (const char* s :
-             {"Honorare aus Einbuchungen", "Honorare aus Ausbuchungen", "Honorare gesamt"})
-            Vergleiche(honorarDatei, h->second, "Honorare", s, Betrag(ini, "Honorarbuchung", s),
-                       "wie in der Kassendatei");
     // The archive of the closed month.
     if (auto p = st_.dateien.find("A_Quorvantel.qvt"); p != st_.dateien.end()) {
         const std::string archiv = "Monat" + m.monat;
         if (p->second.HatSektion(archiv)) {
-            Vergleiche("A_Quorvantel.qvt", p->second, archiv, "Summe",
-                       Betrag(ini, "Kasse", "Summe"), "wie in der Kassendatei");
-            if (const auto c = Ganz(ini, "Kasse", "Eingangsbuchungen" + m.monat))
-                Vergleiche("A_Quorvantel.qvt", p->second, archiv, "Eingangsbuchungen",
-                           Currency{*c * 10000LL}, "wie in der Kassendatei");
+            if (!NeuBegonnen())
+                Vergleiche("A_Quorvantel.qvt", p->second, archiv, "Summe",
+                           Betrag(ini, "Kasse", "Summe"), "wie in der Kassendatei");
+            // The count the closing archived is that of the month text it was given, which a
+            // script may name otherwise: any counter of the file, or none.
+            if (const auto c = Ganz(ini, "Kasse", "Eingangsbuchungen" + m.monat);
+                c && !NeuBegonnen()) {
+                const auto a = Betrag(p->second, archiv, "Eingangsbuchungen");
+                bool passt =
+                    !a || !p->second.Finde(archiv, "Eingangsbuchungen") || a->raw == *c * 10000LL;
+                const auto* z = p->second.Finde(archiv, "Eingangsbuchungen");
+                if (z && TextZuReal(z->Text(), r_) == static_cast<double>(Fehlwert)) passt = true;
+                for (std::size_t si = 0; !passt && si < sek.size(); ++si)
+                    if (ini.Zaehlt(si) && BeginntOhneFall(sek[si].name, "Kasse") &&
+                        sek[si].name.size() == 5)
+                        for (std::size_t zi = 0; !passt && zi < sek[si].zeilen.size(); ++zi) {
+                            const std::string_view n = sek[si].zeilen[zi].name;
+                            if (ini.Zaehlt(si, zi) && BeginntOhneFall(n, "Eingangsbuchungen"))
+                                if (const auto w = Ganz(ini, "Kasse", n))
+                                    passt = a->raw == *w * 10000LL;
+                        }
+                if (!passt)
+                    Vergleiche("A_Quorvantel.qvt", p->second, archiv, "Eingangsbuchungen",
+                               Currency{*c * 10000LL}, "wie in der Kassendatei");
+            }
         }
     }
 }
 
 void TPruefer::Monatsfolge() {
     for (const TMonatsZahlen& m : st_.monate) {
-        if (m.offen || !IstMonatsText(m.monat)) continue;
+        if (m.offen || !IstBuchMonat(m.monat)) continue;
         const std::string f = FolgeMonat(m.monat);
         const std::string datei = "A_Kassendaten" + f + ".qvt";
         auto it = st_.dateien.find(datei);
@@ -283,7 +436,7 @@ void TPruefer::Monatsfolge() {
                 Befund(datei, "", "", "", "", "fehlt; der Monat " + m.monat + " ist abgeschlossen");
             continue;
         }
-        if (m.kasse)
+        if (m.kasse && !NeuBegonnen())
             Vergleiche(datei, it->second, "Kasse", "SummeVormonat", m.kasse,
                        "Kasse am Ende von " + m.monat);
     }
@@ -315,6 +468,7 @@ std::string BefundText(const TBefund& b) {
 
 std::vector<TBefund> PruefeBuch(const TBuchStand& st, const TRegion& r) {
     TPruefer p(st, r);
+    p.WiederEroeffneteMonate();
     for (const TWarnung& w : st.warnungen)
         p.befunde.push_back({w.datei, w.sektion, w.schluessel, "", "", w.text});
     if (!st.paktDa && !st.dateien.empty())

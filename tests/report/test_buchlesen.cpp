@@ -316,12 +316,24 @@ TEST(Buchpruefung, EveryHandMadeDamageIsFound) {
         {TSchaden{"A_Kassendaten200611.qvt", "Kasse", "Eingangsbuchungen200611", "4"}, nullptr,
          nullptr,
          "A_Kassendaten200611.qvt [Kasse] Eingangsbuchungen200611: erwartet 3, gefunden 4"},
+        // Lowered alone, not with the totals and fees as the opening of a closed month does.
+        {TSchaden{"A_Kassendaten200611.qvt", "Kasse", "Eingangsbuchungen200611", "2"}, nullptr,
+         nullptr,
+         "A_Kassendaten200611.qvt [Kasse] Eingangsbuchungen200611: erwartet 3, gefunden 2"},
+        {TSchaden{"A_Kassendaten200612.qvt", "Honorarbuchung", "Honorare aus Ausbuchungen", "3"},
+         nullptr, nullptr,
+         "A_Anwaltshonorare200612.qvt [Honorare] Honorare aus Ausbuchungen: erwartet 3,00, "
+         "gefunden 4,00 (wie in der Kassendatei)"},
         {TSchaden{"A_Kassendaten200611.qvt", "Kasse", "Ausgangsbuchungen14.11.2006", "1"}, nullptr,
          nullptr,
          "A_Kassendaten200611.qvt [Kasse] Ausgangsbuchungen14.11.2006: erwartet 2, gefunden 1"},
         {TSchaden{"A_Kassendaten200612.qvt", "Kasse", "SummeVormonat", "1"}, nullptr, nullptr,
          "A_Kassendaten200612.qvt [Kasse] SummeVormonat: erwartet 268,08, gefunden 1,00 (Kasse am "
          "Ende von 200611)"},
+        // Only a month a pact began in lacks it; after a closed month it is damage.
+        {TSchaden{"A_Kassendaten200612.qvt", "Kasse", "SummeVormonat", std::nullopt}, nullptr,
+         nullptr,
+         "A_Kassendaten200612.qvt [Kasse] SummeVormonat: erwartet 268,08, gefunden – (fehlt)"},
         {TSchaden{"A_Quorvantel.qvt", "Monat200612", "", std::nullopt}, nullptr, nullptr,
          "A_Quorvantel.qvt [Monat200612]: der Archivabschnitt des Monats fehlt"},
         {TSchaden{"A_Anwaltshonorare200611.qvt", "Honorare", "Honorare gesamt", "9"}, nullptr,
