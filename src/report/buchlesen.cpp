@@ -6,6 +6,7 @@
 #include "fs/dateisystem.h"
 #include "transaction/journal.h"
 #include "transaction/lesestand.h"
+#include "transaction/verborgen.h"
 
 #include <algorithm>
 #include <atomic>
@@ -130,21 +131,36 @@ void LiesDateien(const std::string& verzeichnis, TBuchStand& st) {
 
     // A journal in force names files a command was renaming when it stopped: the next start
     // puts them back, so their state before it is the book's.
+    // Only the book's own hidden folder and journal, never through a link: a folder handed on
+    // from elsewhere may lead out of the book.
     std::map<std::string, std::optional<std::string>> vorher;
-    try {
-        if (auto j = fs.Lies(vorn + JournalName, nullptr, false))
-            if (auto journal = JournalLesen(*j)) {
-                for (auto& e : journal->eintraege) {
-                    std::string name = e.name;
-                    if (auto p = name.rfind('/'); p != std::string::npos) name = name.substr(p + 1);
-                    vorher[name] = std::move(e.vorher);
+    struct stat ordner;
+    const std::string verborgen = vorn + BuchOrdner;
+    if (::lstat(verborgen.c_str(), &ordner) == 0 && !S_ISDIR(ordner.st_mode)) {
+        st.warnungen.push_back(
+            {BuchOrdner, "", "",
+             "der verborgene Ordner des Buchs ist kein Ordner (etwa ein "
+             "Verweis) und wird nicht gelesen; gezeigt werden die Datendateien"});
+    } else {
+        try {
+            if (auto j = fs.LiesEigene(vorn + JournalName, false))
+                if (auto journal = JournalLesen(*j)) {
+                    if (auto mangel = JournalMangel(*journal)) {
+                        st.warnungen.push_back(
+                            {JournalName, "", "",
+                             "das Journal eines unterbrochenen Befehls wird nicht befolgt (" +
+                                 *mangel + "); gezeigt werden die Datendateien, wie sie sind"});
+                    } else {
+                        for (auto& e : journal->eintraege)
+                            vorher[e.name] = std::move(e.vorher);
+                        st.warnungen.push_back(
+                            {JournalName, "", "",
+                             "ein unterbrochener Befehl ist noch nicht zurückgenommen; gezeigt "
+                             "wird der Stand vor ihm"});
+                    }
                 }
-                st.warnungen.push_back(
-                    {JournalName, "", "",
-                     "ein unterbrochener Befehl ist noch nicht zurückgenommen; gezeigt wird "
-                     "der Stand vor ihm"});
-            }
-    } catch (const std::exception&) {
+        } catch (const std::exception&) {
+        }
     }
 
     std::set<std::string> namen;

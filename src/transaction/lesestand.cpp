@@ -105,19 +105,24 @@ TLeseStand TLeseStand::Aufnehmen(const std::string& verzeichnis) {
     // The hidden folder too: every command adds its record and its line to the log there, so a
     // data file replaced twice during a read, back to an inode and times it had (a freed inode
     // is soon given again, and file times are coarser than a commit can be), still shows.
-    if (DIR* h = ::opendir((vorn + BuchOrdner).c_str())) {
+    // Opened without following a link: a hidden folder that leads elsewhere is not the book's,
+    // and a reader never looks into it.
+    const int ho =
+        ::open((vorn + BuchOrdner).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (DIR* h = ho >= 0 ? ::fdopendir(ho) : nullptr) {
         while (dirent* e = ::readdir(h)) {
             const std::string name = e->d_name;
             if (name == "." || name == ".." || IstTempDatei(name)) continue;
             struct stat st;
-            const std::string pfad = vorn + BuchOrdner + "/" + name;
-            if (::lstat(pfad.c_str(), &st) != 0) continue;
+            if (::fstatat(ho, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             s.dateien_.push_back(
                 {std::string(BuchOrdner) + "/" + name, static_cast<std::uint64_t>(st.st_dev),
                  static_cast<std::uint64_t>(st.st_ino), static_cast<std::int64_t>(st.st_size),
                  Nanosekunden(st.st_mtim), Nanosekunden(st.st_ctim)});
         }
         ::closedir(h);
+    } else if (ho >= 0) {
+        ::close(ho);
     }
     const TJournalBlick nachher = Journal(vorn);
     std::sort(s.dateien_.begin(), s.dateien_.end(),

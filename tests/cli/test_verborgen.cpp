@@ -412,5 +412,22 @@ TEST_F(VerborgenerOrdner, BeiseitelegenFolgtKeinemVerweis) {
     EXPECT_EQ(Bestand(o_.draussen), draussen);
 }
 
+// The readers keep working on such a book, from its data files alone: a journal behind the link,
+// which would show Elvorn's account as before the deposit, is never read.
+TEST_F(VerborgenerOrdner, LeserFolgenKeinemVerweisDesVerborgenenOrdners) {
+    fs::remove_all(o_.buch / ".quorvantel");
+    fs::create_directory_symlink("../draussen/q", o_.buch / ".quorvantel");
+    const auto draussen = Bestand(o_.draussen);
+    const TLauf vorher = Qvt({"-C", o_.buch.string(), "buchungen", "--csv"});
+    EXPECT_EQ(vorher.status, 0) << vorher.err;
+    EXPECT_NE(vorher.aus.find("Elvorn"), std::string::npos) << vorher.aus;
+    EXPECT_NE(
+        vorher.err.find("Warnung: .quorvantel: der verborgene Ordner des Buchs ist kein Ordner"),
+        std::string::npos)
+        << vorher.err;
+    EXPECT_EQ(vorher.err.find("unterbrochener Befehl"), std::string::npos) << vorher.err;
+    EXPECT_EQ(Bestand(o_.draussen), draussen);
+}
+
 } // namespace
 } // namespace qvt::test
