@@ -12,8 +12,8 @@
 #include "store/fehler.h"
 #include "transaction/journal.h"
 #include "transaction/lesestand.h"
-#include "transaction/verborgen.h"
 #include "transaction/protokoll.h"
+#include "transaction/verborgen.h"
 
 #include <algorithm>
 #include <cctype>
@@ -164,7 +164,18 @@ int MonatAbschliessen(TBuch& buch, TKonsole&, const TArgumente&) {
 
 int Autobuchen(TBuch& buch, TKonsole&, const TArgumente& a) {
     TAutobuchenBilanz bilanz;
-    const int ergebnis = Auswerten(buch.BefehlAutobuchen(a[0], &bilanz));
+    int ergebnis = Fehler;
+    try {
+        ergebnis = Auswerten(buch.BefehlAutobuchen(a[0], &bilanz));
+    } catch (const TQvtFehler& e) {
+        // A script that cannot be opened is named in full: -C has moved away from where the
+        // caller typed its name.
+        const std::string_view text = e.what();
+        if (a[0].empty() || (text != "Datei nicht gefunden" && text != "Ungültiger Dateiname" &&
+                             text != "Dateizugriff verweigert"))
+            throw;
+        throw TQvtFehler(std::string(text) + ": \"" + VollerName(a[0]) + "\"");
+    }
     if (ergebnis == 0)
         std::cout << "Zeilen gelesen: " << bilanz.zeilen << ", Buchungen: " << bilanz.buchungen
                   << ", Abschlüsse: " << bilanz.abschluesse
@@ -419,8 +430,8 @@ const TBefehl Befehle[] = {
      .ja = false,
      .pakt = TPaktBedingung::Egal,
      .kurz = "Buchungsskript abspielen (nur ohne Pakt)",
-     .hilfe = "Spielt das Buchungsskript DATEI (relativ zum Arbeitsverzeichnis) ab; nur,\n"
-              "solange kein Pakt existiert. Zeilen des Skripts:\n"
+     .hilfe = "Spielt das Buchungsskript DATEI ab (relativ zum Arbeitsverzeichnis, auch mit\n"
+              "-C); nur, solange kein Pakt existiert. Zeilen des Skripts:\n"
               "  NeuPakt,TT.MM.JJJJ  Datum,TT.MM.JJJJ  Einzahlg,TEILHABER,BETRAG\n"
               "  Auszahlg,TEILHABER,BETRAG  Monatsab,JJJJMM\n"
               "Ein Betrag mit Dezimalkomma steht in doppelten Anführungszeichen (\"40,50\").\n"
@@ -800,9 +811,24 @@ int main(int argc, char** argv) {
     if (rest.empty()) return Aufruffehler("kein Befehl angegeben");
     const TBefehl* befehl = FindeBefehl(rest[0]);
     if (!befehl) return Aufruffehler("unbekannter Befehl \"" + rest[0] + "\"");
-    const TArgumente param(rest.begin() + 1, rest.end());
+    TArgumente param(rest.begin() + 1, rest.end());
     if (param.size() != befehl->argumente.size() || (konsole.letzteZeilen && !befehl->letzte))
         return Aufruffehler("Aufruf: qvt " + Form(*befehl));
+    // -C changes the book, not where the caller's files are: a DATEI is taken from where qvt
+    // was started.
+    for (std::size_t i = 0; i < param.size(); ++i) {
+        if (std::string_view(befehl->argumente[i]) != "DATEI" || param[i].empty()) continue;
+        std::error_code ec;
+        const std::filesystem::path pfad = std::filesystem::absolute(param[i], ec);
+        if (ec) {
+            std::cerr << "Fehler: "
+                      << FehlerboxText("Das Arbeitsverzeichnis, in dem \"" + param[i] +
+                                       "\" liegt, lässt sich nicht bestimmen. " + ec.message())
+                      << "\n";
+            return Fehler;
+        }
+        param[i] = pfad.string();
+    }
 
     // The book's folder, as the window chooses it.
     if (buchordner) {

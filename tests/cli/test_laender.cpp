@@ -26,7 +26,7 @@ protected:
         const fs::path buch = arbeit_ / "vorlage";
         fs::create_directory(buch);
         SchreibeDatei(buch / "skript.txt", AlsDatei(skript));
-        const TLauf l = Qvt({"-C", buch.string(), "autobuchen", "skript.txt"});
+        const TLauf l = Qvt({"-C", buch.string(), "autobuchen", (buch / "skript.txt").string()});
         EXPECT_EQ(l.status, 0) << l.err;
         fs::remove(buch / "skript.txt");
         return buch;
@@ -128,8 +128,9 @@ TEST_F(QvtLaender, EinBuchAusCWirdUnterDeutschenEinstellungenInSeinerFormGeschri
         const fs::path buch = arbeit_ / name;
         fs::create_directory(buch);
         SchreibeDatei(buch / "skript.txt", AlsDatei(skript));
-        const TLauf l = Programm(QVT_PROGRAMM, {"-C", buch.string(), "autobuchen", "skript.txt"},
-                                 {{"LC_ALL", "C.UTF-8"}});
+        const TLauf l = Programm(
+            QVT_PROGRAMM, {"-C", buch.string(), "autobuchen", (buch / "skript.txt").string()},
+            {{"LC_ALL", "C.UTF-8"}});
         EXPECT_EQ(l.status, 0) << l.err;
         fs::remove(buch / "skript.txt");
         return buch;
