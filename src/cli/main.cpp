@@ -504,7 +504,7 @@ const TBefehl Befehle[] = {
      .pakt = TPaktBedingung::Egal,
      .kurz = "den letzten Befehl zurücknehmen",
      .hilfe = "Nimmt den neuesten Befehl zurück, der noch gilt (Einzahlung, Auszahlung,\n"
-              "Monatsabschluss, Anlegen des Pakts oder ein ganzer Skriptlauf), nach der\n"
+              "Monatsabschluß, Anlegen des Pakts oder ein ganzer Skriptlauf), nach der\n"
               "Frage \"... zurücknehmen?\", und nennt ihn. Wiederholt nimmt es den Befehl\n"
               "davor zurück. Abgelehnt, wenn eine seiner Dateien seither geändert wurde.\n",
      .ausfuehren = Rueckgaengig},
