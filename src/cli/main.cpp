@@ -6,9 +6,9 @@
 #include "fs/sperre.h"
 #include "report/ausgabe.h"
 #include "report/buchlesen.h"
+#include "report/csvdatei.h"
 #include "report/journal.h"
 #include "report/pruefen.h"
-#include "store/cp1252.h"
 #include "store/fehler.h"
 #include "transaction/journal.h"
 #include "transaction/lesestand.h"
@@ -201,10 +201,10 @@ void Warnungen(const TBuchStand& st) {
         std::cerr << "Warnung: " << WarnungText(w) << "\n";
 }
 
-// The text on stdout; CSV in Windows-1252 when asked.
+// The text on stdout; CSV as the window saves it, in Windows-1252 when asked.
 int Schreibe(const std::string& text, const TLeseOptionen& o) {
-    if (o.cp1252 && o.format == TFormat::Csv) {
-        auto bytes = Utf8ZuCp1252(text);
+    if (o.format == TFormat::Csv) {
+        auto bytes = CsvDatei(text, o.cp1252);
         if (!bytes) {
             std::cerr << "Fehler: Der Text enthält Zeichen, die Windows-1252 nicht aufnehmen "
                          "kann.\n";
@@ -603,8 +603,8 @@ std::string BefehlsHilfe(const TBefehl& b) {
     if (b.ja) text += "\n  --ja   die Rückfrage mit Ja beantworten\n";
     if (!b.optionen.empty() && b.optionen.back() == Formate.back())
         text += "\n  --csv            als CSV (Semikolon und Dezimalkomma unter deutschen\n"
-                "                   Einstellungen), UTF-8\n"
-                "  --windows-1252   die CSV in Windows-1252 statt UTF-8\n"
+                "                   Einstellungen), UTF-8 mit Byte-Reihenfolge-Markierung\n"
+                "  --windows-1252   die CSV in Windows-1252 statt UTF-8, ohne Markierung\n"
                 "  --json           als JSON für Skripte\n";
     return text;
 }
