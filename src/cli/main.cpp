@@ -10,6 +10,7 @@
 #include "report/journal.h"
 #include "report/pruefen.h"
 #include "store/fehler.h"
+#include "store/localewahl.h"
 #include "transaction/journal.h"
 #include "transaction/lesestand.h"
 #include "transaction/protokoll.h"
@@ -727,7 +728,8 @@ int NurLesen(const TBefehl& befehl, const TKonsole& vorlage, const TArgumente& p
 } // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+    if (const auto hinweis = LocaleAusUmgebung())
+        std::cerr << "Hinweis: " << FehlerboxText(*hinweis) << "\n";
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string verzeichnis;
     bool buchordner = false;
