@@ -1,8 +1,8 @@
 // quorvantel: the window of the cash book, on the working directory (or on -C VERZEICHNIS).
 #include "app/dialoge.h"
 #include "app/qvtbuchung.h"
-#include "app/symbol.h"
 #include "app/verlauf.h"
+#include "app/symbol.h"
 #include "fs/buchordner.h"
 #include "fs/dateisystem.h"
 #include "fs/sperre.h"

@@ -13,8 +13,8 @@
 #include "store/localewahl.h"
 #include "transaction/journal.h"
 #include "transaction/lesestand.h"
-#include "transaction/protokoll.h"
 #include "transaction/verborgen.h"
+#include "transaction/protokoll.h"
 
 #include <algorithm>
 #include <cctype>
