@@ -7,6 +7,7 @@
 #include "fs/dateisystem.h"
 #include "fs/sperre.h"
 #include "store/fehler.h"
+#include "store/localewahl.h"
 #include "store/region.h"
 
 #include <QApplication>
@@ -77,7 +78,8 @@ int Aufruffehler(const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+    if (const auto hinweis = LocaleAusUmgebung())
+        std::cerr << "Hinweis: " << FehlerboxText(*hinweis) << "\n";
     std::string verzeichnis, bild, verlaufBild;
     bool buchordner = false, nurStarten = false, verlauf = false;
     int seite = 1;

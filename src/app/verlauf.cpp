@@ -1,6 +1,6 @@
 #include "app/verlauf.h"
 
-#include "store/cp1252.h"
+#include "report/csvdatei.h"
 
 #include <QAction>
 #include <QApplication>
@@ -613,12 +613,9 @@ bool TVerlaufFenster::SpeichereCsv(const QString& datei, int tabelle, bool cp125
     const std::string csv = tabelle == 0
                                 ? Ausgabe(MonatsTabelle(Diagramm->Monate()), TFormat::Csv, region_)
                                 : KontoAusgabe(stand_, name, TFormat::Csv, region_);
-    std::string bytes = csv;
-    if (cp1252) {
-        auto b = Utf8ZuCp1252(csv);
-        if (!b) return false;
-        bytes = *b;
-    }
+    const auto kodiert = CsvDatei(csv, cp1252);
+    if (!kodiert) return false;
+    const std::string& bytes = *kodiert;
     QFile f(datei);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     const bool ok = f.write(bytes.data(), static_cast<qint64>(bytes.size())) ==

@@ -6,10 +6,11 @@
 #include "fs/sperre.h"
 #include "report/ausgabe.h"
 #include "report/buchlesen.h"
+#include "report/csvdatei.h"
 #include "report/journal.h"
 #include "report/pruefen.h"
-#include "store/cp1252.h"
 #include "store/fehler.h"
+#include "store/localewahl.h"
 #include "transaction/journal.h"
 #include "transaction/lesestand.h"
 #include "transaction/verborgen.h"
@@ -162,7 +163,18 @@ int MonatAbschliessen(TBuch& buch, TKonsole&, const TArgumente&) {
 
 int Autobuchen(TBuch& buch, TKonsole&, const TArgumente& a) {
     TAutobuchenBilanz bilanz;
-    const int ergebnis = Auswerten(buch.BefehlAutobuchen(a[0], &bilanz));
+    int ergebnis = Fehler;
+    try {
+        ergebnis = Auswerten(buch.BefehlAutobuchen(a[0], &bilanz));
+    } catch (const TQvtFehler& e) {
+        // A script that cannot be opened is named in full: -C has moved away from where the
+        // caller typed its name.
+        const std::string_view text = e.what();
+        if (a[0].empty() || (text != "Datei nicht gefunden" && text != "Ungültiger Dateiname" &&
+                             text != "Dateizugriff verweigert"))
+            throw;
+        throw TQvtFehler(std::string(text) + ": \"" + VollerName(a[0]) + "\"");
+    }
     if (ergebnis == 0)
         std::cout << "Zeilen gelesen: " << bilanz.zeilen << ", Buchungen: " << bilanz.buchungen
                   << ", Abschlüsse: " << bilanz.abschluesse
@@ -188,10 +200,10 @@ void Warnungen(const TBuchStand& st) {
         std::cerr << "Warnung: " << WarnungText(w) << "\n";
 }
 
-// The text on stdout; CSV in Windows-1252 when asked.
+// The text on stdout; CSV as the window saves it, in Windows-1252 when asked.
 int Schreibe(const std::string& text, const TLeseOptionen& o) {
-    if (o.cp1252 && o.format == TFormat::Csv) {
-        auto bytes = Utf8ZuCp1252(text);
+    if (o.format == TFormat::Csv) {
+        auto bytes = CsvDatei(text, o.cp1252);
         if (!bytes) {
             std::cerr << "Fehler: Der Text enthält Zeichen, die Windows-1252 nicht aufnehmen "
                          "kann.\n";
@@ -417,8 +429,8 @@ const TBefehl Befehle[] = {
      .ja = false,
      .pakt = TPaktBedingung::Egal,
      .kurz = "Buchungsskript abspielen (nur ohne Pakt)",
-     .hilfe = "Spielt das Buchungsskript DATEI (relativ zum Arbeitsverzeichnis) ab; nur,\n"
-              "solange kein Pakt existiert. Zeilen des Skripts:\n"
+     .hilfe = "Spielt das Buchungsskript DATEI ab (relativ zum Arbeitsverzeichnis, auch mit\n"
+              "-C); nur, solange kein Pakt existiert. Zeilen des Skripts:\n"
               "  NeuPakt,TT.MM.JJJJ  Datum,TT.MM.JJJJ  Einzahlg,TEILHABER,BETRAG\n"
               "  Auszahlg,TEILHABER,BETRAG  Monatsab,JJJJMM\n"
               "Ein Betrag mit Dezimalkomma steht in doppelten Anführungszeichen (\"40,50\").\n"
@@ -491,7 +503,7 @@ const TBefehl Befehle[] = {
      .pakt = TPaktBedingung::Egal,
      .kurz = "den letzten Befehl zurücknehmen",
      .hilfe = "Nimmt den neuesten Befehl zurück, der noch gilt (Einzahlung, Auszahlung,\n"
-              "Monatsabschluss, Anlegen des Pakts oder ein ganzer Skriptlauf), nach der\n"
+              "Monatsabschluß, Anlegen des Pakts oder ein ganzer Skriptlauf), nach der\n"
               "Frage \"... zurücknehmen?\", und nennt ihn. Wiederholt nimmt es den Befehl\n"
               "davor zurück. Abgelehnt, wenn eine seiner Dateien seither geändert wurde.\n",
      .ausfuehren = Rueckgaengig},
@@ -590,8 +602,8 @@ std::string BefehlsHilfe(const TBefehl& b) {
     if (b.ja) text += "\n  --ja   die Rückfrage mit Ja beantworten\n";
     if (!b.optionen.empty() && b.optionen.back() == Formate.back())
         text += "\n  --csv            als CSV (Semikolon und Dezimalkomma unter deutschen\n"
-                "                   Einstellungen), UTF-8\n"
-                "  --windows-1252   die CSV in Windows-1252 statt UTF-8\n"
+                "                   Einstellungen), UTF-8 mit Byte-Reihenfolge-Markierung\n"
+                "  --windows-1252   die CSV in Windows-1252 statt UTF-8, ohne Markierung\n"
                 "  --json           als JSON für Skripte\n";
     return text;
 }
@@ -687,7 +699,8 @@ int NurLesen(const TBefehl& befehl, const TKonsole& vorlage, const TArgumente& p
 } // namespace
 
 int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+    if (const auto hinweis = LocaleAusUmgebung())
+        std::cerr << "Hinweis: " << FehlerboxText(*hinweis) << "\n";
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string verzeichnis;
     bool buchordner = false;
@@ -771,9 +784,24 @@ int main(int argc, char** argv) {
     if (rest.empty()) return Aufruffehler("kein Befehl angegeben");
     const TBefehl* befehl = FindeBefehl(rest[0]);
     if (!befehl) return Aufruffehler("unbekannter Befehl \"" + rest[0] + "\"");
-    const TArgumente param(rest.begin() + 1, rest.end());
+    TArgumente param(rest.begin() + 1, rest.end());
     if (param.size() != befehl->argumente.size() || (konsole.letzteZeilen && !befehl->letzte))
         return Aufruffehler("Aufruf: qvt " + Form(*befehl));
+    // -C changes the book, not where the caller's files are: a DATEI is taken from where qvt
+    // was started.
+    for (std::size_t i = 0; i < param.size(); ++i) {
+        if (std::string_view(befehl->argumente[i]) != "DATEI" || param[i].empty()) continue;
+        std::error_code ec;
+        const std::filesystem::path pfad = std::filesystem::absolute(param[i], ec);
+        if (ec) {
+            std::cerr << "Fehler: "
+                      << FehlerboxText("Das Arbeitsverzeichnis, in dem \"" + param[i] +
+                                       "\" liegt, lässt sich nicht bestimmen. " + ec.message())
+                      << "\n";
+            return Fehler;
+        }
+        param[i] = pfad.string();
+    }
 
     // The book's folder, as the window chooses it.
     if (buchordner) {

@@ -48,7 +48,7 @@ std::string FolgeMonat(const std::string& Monat) {
 TBefehlsErgebnis TBuch::BefehlMonatAbschliessen() {
     // After an error the unit shows the book as it was before the closing.
     const TBefehlsAufruf aufruf{"monat-abschliessen",
-                                [&] { return "Monatsabschluss " + buchMonat_; }, 1,
+                                [&] { return "Monatsabschluß " + buchMonat_; }, 1,
                                 "der Monatsabschluss"};
     TBefehlsErgebnis ergebnis = AlsEinheit(aufruf, [&] {
         TBefehlsErgebnis e;

@@ -5,6 +5,7 @@
 #include "app/qvtbuchung.h"
 #include "app/verlauf.h"
 #include "geschichte.h"
+#include "store/cp1252.h"
 #include "testbuch.h"
 
 #include <QComboBox>
@@ -123,6 +124,37 @@ TEST(Verlaufsfenster, ThirtyYearBook) {
         f.LabKontoSummen->text().startsWith(QStringLiteral("Summen: Einzahlungen 36000,00")))
         << f.LabKontoSummen->text().toStdString();
     EXPECT_FALSE(f.SpeichereCsv(QStringLiteral("/nonexistent/x.csv"), 0, false));
+}
+
+// The window saves a table as qvt prints it: the same bytes as the golden outputs of
+// "qvt verlauf --csv" and "qvt konto Elvorn --csv", UTF-8 behind its byte-order mark, and
+// Windows-1252 without one.
+TEST(Verlaufsfenster, CsvFilesAreTheBytesQvtPrints) {
+    TTempVerzeichnis ablage;
+    TTestBuch tb;
+    Nachspielen(tb, LiesDatei(Testdaten("verlauf/skript.txt")), ablage);
+    TVerlaufFenster f(tb.dir.Pfad().string(), TRegion::Deutsch());
+    f.CBTeilhaber->setCurrentText(QStringLiteral("Elvorn"));
+    const std::string monate = LiesDatei(Testdaten("verlauf/erwartet/verlauf.csv"));
+    const std::string konto = LiesDatei(Testdaten("verlauf/erwartet/konto_elvorn.csv"));
+    ASSERT_EQ(monate.rfind("\xEF\xBB\xBFMonat;", 0), 0u);
+    const struct {
+        const char* datei;
+        int tabelle;
+        bool cp1252;
+        std::string erwartet;
+    } faelle[] = {
+        {"monate.csv", 0, false, monate},
+        {"konto.csv", 1, false, konto},
+        {"monate-1252.csv", 0, true, *Utf8ZuCp1252(monate.substr(3))},
+    };
+    for (const auto& fall : faelle) {
+        SCOPED_TRACE(fall.datei);
+        const std::filesystem::path datei = ablage / fall.datei;
+        ASSERT_TRUE(
+            f.SpeichereCsv(QString::fromStdString(datei.string()), fall.tabelle, fall.cp1252));
+        EXPECT_EQ(LiesDatei(datei), fall.erwartet);
+    }
 }
 
 TEST(Verlaufsfenster, MainWindowOpensItAndShowsTheCheck) {

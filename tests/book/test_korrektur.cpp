@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
               "Auszahlung von 80,50 an Elvorn am 15.03.2006"},
         TFall{"ErsterMonatsabschluss", PaktUndEinzahlung,
               [](TTestBuch& t) { return t.buch.BefehlMonatAbschliessen(); },
-              "Monatsabschluss 200603"},
+              "Monatsabschluß 200603"},
         TFall{"SpaetererMonatsabschluss",
               [](TTestBuch& t) {
                   PaktUndEinzahlung(t);
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Ja(t.buch.BefehlAuszahlen("Ruun", "30"));
               },
               [](TTestBuch& t) { return t.buch.BefehlMonatAbschliessen(); },
-              "Monatsabschluss 200604"},
+              "Monatsabschluß 200604"},
         TFall{"DezemberInDenJanuar",
               [](TTestBuch& t) {
                   t.ui.heute = KodiereDatum(2006, 12, 15);
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                   EXPECT_TRUE(t.Da("A_Kassendaten200701.qvt"));
                   return e;
               },
-              "Monatsabschluss 200612"},
+              "Monatsabschluß 200612"},
         TFall{"PaktAnlegen", [](TTestBuch&) {},
               [](TTestBuch& t) { return t.buch.BefehlPaktAnlegen(); },
               "Anlegen des Pakts am 15.03.2006"},
@@ -503,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(Faelle, KorrekturAbsturz,
                                                             PaktUndEinzahlung(t);
                                                             Abschluss(t);
                                                         },
-                                                        true, "Monatsabschluss 200603"},
+                                                        true, "Monatsabschluß 200603"},
                                            TAbsturzFall{"MonatsabschlussWiederherstellen",
                                                         [](TTestBuch& t) {
                                                             PaktUndEinzahlung(t);
@@ -511,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(Faelle, KorrekturAbsturz,
                                                             t.ui.antworten = {true};
                                                             Ja(t.buch.BefehlRueckgaengig());
                                                         },
-                                                        false, "Monatsabschluss 200603"},
+                                                        false, "Monatsabschluß 200603"},
                                            TAbsturzFall{
                                                "EinzahlungZuruecknehmen", PaktUndEinzahlung, true,
                                                "Einzahlung von 100 für Elvorn am 15.03.2006"}),

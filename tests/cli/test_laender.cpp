@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 namespace qvt::test {
 namespace {
@@ -26,7 +27,7 @@ protected:
         const fs::path buch = arbeit_ / "vorlage";
         fs::create_directory(buch);
         SchreibeDatei(buch / "skript.txt", AlsDatei(skript));
-        const TLauf l = Qvt({"-C", buch.string(), "autobuchen", "skript.txt"});
+        const TLauf l = Qvt({"-C", buch.string(), "autobuchen", (buch / "skript.txt").string()});
         EXPECT_EQ(l.status, 0) << l.err;
         fs::remove(buch / "skript.txt");
         return buch;
@@ -128,8 +129,9 @@ TEST_F(QvtLaender, EinBuchAusCWirdUnterDeutschenEinstellungenInSeinerFormGeschri
         const fs::path buch = arbeit_ / name;
         fs::create_directory(buch);
         SchreibeDatei(buch / "skript.txt", AlsDatei(skript));
-        const TLauf l = Programm(QVT_PROGRAMM, {"-C", buch.string(), "autobuchen", "skript.txt"},
-                                 {{"LC_ALL", "C.UTF-8"}});
+        const TLauf l = Programm(
+            QVT_PROGRAMM, {"-C", buch.string(), "autobuchen", (buch / "skript.txt").string()},
+            {{"LC_ALL", "C.UTF-8"}});
         EXPECT_EQ(l.status, 0) << l.err;
         fs::remove(buch / "skript.txt");
         return buch;
@@ -157,6 +159,38 @@ TEST_F(QvtLaender, EinBuchAusCWirdUnterDeutschenEinstellungenInSeinerFormGeschri
     ASSERT_EQ(c.ausgaben[0].rfind("0|Buchungsmonat: 200603\n", 0), 0u) << c.ausgaben[0];
     EXPECT_EQ(deutsch.ausgaben, c.ausgaben);
     EXPECT_EQ(deutsch.dateien, c.dateien);
+}
+
+// A locale that is named but not installed leaves the program at C: qvt says which variable
+// names it, once, and goes on; an installed one is taken without a word.
+TEST(QvtLocale, EinFehlendesLocaleWirdMitSeinerVariablenGenannt) {
+    if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
+    const std::map<std::string, std::string> ohne = {
+        {"LC_ALL", ""},     {"LC_CTYPE", ""},    {"LC_NUMERIC", ""},  {"LC_TIME", ""},
+        {"LC_COLLATE", ""}, {"LC_MONETARY", ""}, {"LC_MESSAGES", ""}, {"LANG", ""}};
+    const struct {
+        std::map<std::string, std::string> setzen;
+        std::string genannt; // "" when nothing is to be said
+    } faelle[] = {
+        {{{"LC_ALL", "xx_YY.UTF-8"}}, "\"xx_YY.UTF-8\" aus LC_ALL"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_TIME", "xx_YY.UTF-8"}}, "\"xx_YY.UTF-8\" aus LC_TIME"},
+        {{{"LANG", "xx_YY"}, {"LC_NUMERIC", "de_DE.UTF-8"}}, "\"xx_YY\" aus LANG"},
+        {{{"LC_ALL", "de_DE.UTF-8"}, {"LANG", "xx_YY"}}, ""},
+    };
+    for (const auto& f : faelle) {
+        std::map<std::string, std::string> umgebung = ohne;
+        for (const auto& [name, wert] : f.setzen)
+            umgebung[name] = wert;
+        SCOPED_TRACE(f.genannt);
+        const TLauf l = Programm(QVT_PROGRAMM, {"--version"}, umgebung);
+        EXPECT_EQ(l.status, 0);
+        EXPECT_EQ(l.err, f.genannt.empty()
+                             ? std::string()
+                             : "Hinweis: Das Locale " + f.genannt +
+                                   " ist nicht installiert; es gelten die Einstellungen von C "
+                                   "(Dezimalpunkt, Datumsformat MM/dd/yy). Welche installiert "
+                                   "sind, nennt \"locale -a\"\n");
+    }
 }
 
 } // namespace

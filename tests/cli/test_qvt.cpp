@@ -54,6 +54,12 @@ protected:
         return Qvt(argumente);
     }
 
+    // A booking script beside the book, as a user keeps it; its full path.
+    std::string Skript(std::string_view text) {
+        SchreibeDatei(ablage_ / "skript.txt", AlsDatei(text));
+        return (ablage_ / "skript.txt").string();
+    }
+
     std::set<std::string> Dateien() const {
         std::set<std::string> namen;
         for (const auto& e : std::filesystem::directory_iterator(dir_.Pfad()))
@@ -67,6 +73,7 @@ protected:
     }
 
     TTempVerzeichnis dir_;
+    TTempVerzeichnis ablage_;
 };
 
 TEST_F(QvtTest, StatusOhnePaktZeigtStricheUndSchreibtNichts) {
@@ -297,14 +304,13 @@ INSTANTIATE_TEST_SUITE_P(Namen, QvtName,
                                            "nul.txt", "Lpt3.qvt", "Elvorn.", "Elvorn\xC2\xA0"));
 
 TEST_F(QvtTest, AutobuchenSpieltEinSkriptAbUndNenntUebersprungeneZeilen) {
-    SchreibeDatei(dir_ / "skript.txt", AlsDatei("NeuPakt,01.03.2006\n"
-                                                "Einzahlg,Elvorn,100\n"
-                                                "Einzahlg,Bob,100\n"
-                                                "\n"
-                                                "Datum,15.03.2006\n"
-                                                "Auszahlg,Elvorn,\"40,50\"\n"
-                                                "Monatsab,200603"));
-    const TLauf l = Im({"autobuchen", "skript.txt"});
+    const TLauf l = Im({"autobuchen", Skript("NeuPakt,01.03.2006\n"
+                                             "Einzahlg,Elvorn,100\n"
+                                             "Einzahlg,Bob,100\n"
+                                             "\n"
+                                             "Datum,15.03.2006\n"
+                                             "Auszahlg,Elvorn,\"40,50\"\n"
+                                             "Monatsab,200603")});
     EXPECT_EQ(l.status, 0) << l.err;
     EXPECT_EQ(l.aus, "Zeilen gelesen: 7, Buchungen: 2, Abschl\xC3\xBCsse: 1, \xC3\xBC"
                      "bersprungen: 1\n");
@@ -333,10 +339,12 @@ class QvtSkriptFehler : public QvtTest, public ::testing::WithParamInterface<TSk
 
 TEST_P(QvtSkriptFehler, EndetMitFehlerboxTextUndStatus1) {
     const TSkriptFehler& f = GetParam();
-    if (f.skript) SchreibeDatei(dir_ / "skript.txt", AlsDatei(f.skript));
-    const TLauf l = Im({"autobuchen", "skript.txt"});
+    const std::string skript = f.skript ? Skript(f.skript) : (ablage_ / "skript.txt").string();
+    const TLauf l = Im({"autobuchen", skript});
     EXPECT_EQ(l.status, 1);
-    EXPECT_EQ(l.err, f.err);
+    std::string err = f.err;
+    if (auto pos = err.find("@SKRIPT@"); pos != std::string::npos) err.replace(pos, 8, skript);
+    EXPECT_EQ(l.err, err);
     EXPECT_EQ(l.aus, "");
     EXPECT_EQ(Dateien().count("A_Quorvantel.qvt"), f.paktBleibt ? 1u : 0u);
     EXPECT_EQ(Dateien().count("Elvorn.qvt"), 0u);
@@ -348,13 +356,52 @@ INSTANTIATE_TEST_SUITE_P(
         TSkriptFehler{
             "UngueltigesDatum", "NeuPakt,01.03.2006\nDatum,32.13.2006\nEinzahlg,Elvorn,100\n",
             "Fehler: '32.13.2006' ist keine g\xC3\xBCltige Datums- und Uhrzeitangabe.\n", true},
-        TSkriptFehler{"DateiFehlt", nullptr, "Fehler: Datei nicht gefunden.\n", false},
+        // Named in full, its closing quote taking the place of the period.
+        TSkriptFehler{"DateiFehlt", nullptr, "Fehler: Datei nicht gefunden: \"@SKRIPT@\"\n", false},
         // A message ending in ")" gets no period.
         TSkriptFehler{"BetragFehlt", "NeuPakt,01.03.2006\nEinzahlg,Elvorn\n",
                       "Fehler: Listenindex \xC3\xBC"
                       "berschreitet das Maximum (2)\n",
                       true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// -C names the book, never where the script is: a relative DATEI is found from where qvt was
+// started, though the book holds a script of the same name; a missing one is named in full.
+TEST_F(QvtTest, AutobuchenFindetDasSkriptVomArbeitsverzeichnisAus) {
+    const std::filesystem::path ort = std::filesystem::canonical(ablage_.Pfad());
+    std::filesystem::create_directory(ort / "unter");
+    SchreibeDatei(ort / "unter" / "skript.txt", AlsDatei("NeuPakt,01.03.2006\n"
+                                                         "Einzahlg,Elvorn,100\n"));
+    SchreibeDatei(dir_ / "unter.txt", AlsDatei("NeuPakt,01.03.2006\nEinzahlg,Falsch,100\n"));
+    const std::string buch = dir_.Pfad().string();
+    TArbeitsverzeichnis im(ort);
+    const struct {
+        std::string datei;
+        int status;
+        std::string err;
+    } faelle[] = {
+        {"unter.txt", 1,
+         "Fehler: Datei nicht gefunden: \"" + (ort / "unter.txt").string() + "\"\n"},
+        {"./fehlt/skript.txt", 1,
+         "Fehler: Ung\xC3\xBCltiger Dateiname: \"" + (ort / "fehlt/skript.txt").string() + "\"\n"},
+        {"unter/../unter/./skript.txt", 0, ""},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        const TLauf l = Qvt({"-C", buch, "autobuchen", f.datei});
+        EXPECT_EQ(l.status, f.status);
+        EXPECT_EQ(l.err, f.err);
+    }
+    EXPECT_TRUE(Dateien().count("Elvorn.qvt"));
+    EXPECT_FALSE(Dateien().count("Falsch.qvt"));
+    // Nothing of the script's is left in the book for the check to find.
+    std::filesystem::remove(dir_ / "unter.txt");
+    const TLauf pruefen = Qvt({"-C", buch, "pruefen"});
+    EXPECT_EQ(pruefen.status, 0) << pruefen.aus;
+    // The log says which script ran.
+    EXPECT_NE(Qvt({"-C", buch, "protokoll"}).aus.find("autobuchen " + (ort / "unter").string()),
+              std::string::npos);
+}
 
 // Called wrongly: status 2; refused because there is no pact: status 3. Neither does anything.
 class QvtAufruf : public QvtTest,
@@ -384,10 +431,11 @@ INSTANTIATE_TEST_SUITE_P(
 // "--" ends the options: a partner a script named like an option can be booked for, and what
 // follows it is never an option, not even -C or --ja.
 TEST_F(QvtTest, NachDoppelstrichIstJedesWortEinArgument) {
-    SchreibeDatei(dir_ / "skript.txt", AlsDatei("NeuPakt,01.03.2006\n"
-                                                "Einzahlg,--help,100\n"
-                                                "Monatsab,200603\n"));
-    ASSERT_EQ(Im({"autobuchen", "skript.txt"}).status, 0);
+    ASSERT_EQ(Im({"autobuchen", Skript("NeuPakt,01.03.2006\n"
+                                       "Einzahlg,--help,100\n"
+                                       "Monatsab,200603\n")})
+                  .status,
+              0);
     ASSERT_TRUE(std::filesystem::exists(dir_ / "--help.qvt"));
     const std::string fehlt = (dir_ / "fehlt").string();
     const std::string hilfe = "Hilfe: qvt --help\n";
@@ -433,7 +481,7 @@ TEST_F(QvtTest, NachDoppelstrichIstJedesWortEinArgument) {
 
 // The peak memory of qvt replaying the script dir/skript.txt, in bytes.
 long SpitzenspeicherDerWiedergabe(const std::filesystem::path& dir) {
-    const pid_t pid = StarteQvt({"-C", dir.string(), "autobuchen", "skript.txt"});
+    const pid_t pid = StarteQvt({"-C", dir.string(), "autobuchen", (dir / "skript.txt").string()});
     int status = 0;
     rusage r{};
     if (pid < 0 || ::wait4(pid, &status, 0, &r) != pid || !WIFEXITED(status) ||

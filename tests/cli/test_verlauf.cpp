@@ -137,8 +137,9 @@ TEST_F(Leser, CsvReadsBackToTheSameNumbers) {
             EXPECT_EQ(zahl(z[10]), RealZuCurrency(*m.anteil));
         }
     }
-    // Windows-1252 as asked: the header's "Ü" is one byte.
+    // Windows-1252 as asked: the header's "Ü" is one byte, and no byte-order mark before it.
     const std::string cp = Im({"verlauf", "--csv", "--windows-1252"}).aus;
+    EXPECT_EQ(cp.rfind("Monat;", 0), 0u);
     EXPECT_NE(cp.find("\xDC"
                       "bertrag"),
               std::string::npos);

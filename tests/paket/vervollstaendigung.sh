@@ -13,8 +13,8 @@ export HOME="$QVT_TMP/heim"
 unset QUORVANTEL_BUCH
 buch="$QVT_TMP/buch"
 mkdir -p "$HOME/Quorvantel" "$buch/unter" "$QVT_TMP/anderes"
-for name in A_Quorvantel A_Kassendaten200603 A_Anwaltshonorare200603 Elvorn Ruun "Anna Berg" \
-    -Lena; do
+for name in A_Quorvantel A_Kassendaten200603 A_Kassendaten200604 A_Anwaltshonorare200603 Elvorn \
+    Ruun "Anna Berg" -Lena; do
     : >"$buch/$name.qvt"
 done
 : >"$HOME/Quorvantel/Tamberlind.qvt"
@@ -73,7 +73,32 @@ qvt --buchordner einzahlen |Tamberlind
 qvt einzahlen |
 qvt -C buch/u|buch/unter
 qvt -C buch autobuchen buch/s|buch/skript.txt
+qvt verlauf --|--von;--bis;--csv;--json;--windows-1252;--help;--
+qvt -C $buch buchungen --teilhaber |-Lena;Anna\ Berg;Elvorn;Ruun
+qvt -C $buch buchungen --teilhaber E|Elvorn
+qvt -C $buch buchungen --teilhaber Elvorn --m|--monat
+qvt -C $buch buchungen --monat |200603;200604
+qvt -C $buch verlauf --csv --von 200603 --bis 2006|200603;200604
+qvt -C $buch konto --csv |Anna\ Berg;Elvorn;Ruun
+qvt -C $buch konto --json R|Ruun
+qvt -C $buch konto Ruun --w|--windows-1252
+qvt protokoll --letzte |
+qvt protokoll --letzte 3 -|--letzte;--help;--
+qvt --buchordner buchungen --teilhaber |Tamberlind
 EOF_FAELLE
+
+# Every option that "qvt BEFEHL --help" names is offered after the command, and nothing else
+# but --help and --.
+for befehl in $befehle; do
+    erwartet="$( (qvt "$befehl" --help | grep -oE -- '(^|[^-[:alnum:]])--[a-z0-9][-a-z0-9]*' |
+        grep -oE -- '--[-a-z0-9]+'; printf '%s\n' --help --) | sort -u)"
+    ist="$(cd "$QVT_TMP" && kandidaten qvt -C "$buch" "$befehl" -)"
+    if [[ "$ist" != "$erwartet" ]]; then
+        echo "FALSCH: Optionen von $befehl: erwartet [$(paste -sd' ' <<<"$erwartet")]," \
+            "bekommen [$(paste -sd' ' <<<"$ist")]" >&2
+        fehler=1
+    fi
+done
 
 # The book QUORVANTEL_BUCH names, unless -C says otherwise.
 umwelt="$QVT_TMP/anderes"
