@@ -480,7 +480,10 @@ const TBefehl Befehle[] = {
               "Auszahlung und Honorarabrechnung eine Transaktion mit dem Datum des Buchs;\n"
               "Konten Aktiva:Kasse, Teilhaber:NAME:Einzahlungen,\n"
               "Teilhaber:NAME:Auszahlungen:Sozialanteil und :Eigenanteil,\n"
-              "Teilhaber:NAME:Eigenanteile und Aufwand:Anwaltshonorare.\n"
+              "Teilhaber:NAME:Eigenanteile und Aufwand:Anwaltshonorare. Der Teilhaber (bei\n"
+              "Honoraren \"Anwalt\") ist der Empfänger, die Art der Buchung die Notiz; Konten,\n"
+              "Empfänger und die Währung EUR sind deklariert, so dass \"hledger check --strict\"\n"
+              "und \"ledger --pedantic\" das Journal annehmen.\n"
               "Beispiel: qvt journal > buch.ledger && ledger -f buch.ledger balance\n",
      .ausfuehren = nullptr,
      .lesen = Journal},

@@ -3,6 +3,8 @@
 #include "report/ausgabe.h"
 
 #include <cstdio>
+#include <set>
+#include <string_view>
 
 namespace qvt {
 
@@ -16,10 +18,11 @@ std::string LedgerDatum(TDateTime d) {
     return text;
 }
 
-// Account names end at two blanks or a tab, and ":" separates their levels.
-std::string Konto(std::string name) {
+// Names end at two blanks or a tab, and a ";" begins a comment; the characters in verboten
+// become "_".
+std::string Einzeilig(std::string name, std::string_view verboten) {
     for (char& c : name)
-        if (c == ':' || c == '\t' || c == ';') c = '_';
+        if (verboten.find(c) != std::string_view::npos) c = '_';
     std::string k;
     for (char c : name)
         if (!(c == ' ' && !k.empty() && k.back() == ' ')) k += c;
@@ -28,12 +31,58 @@ std::string Konto(std::string name) {
     return k.empty() ? "_" : k;
 }
 
+// ":" separates an account's levels.
+std::string Konto(const std::string& name) {
+    return Einzeilig(name, ":\t;");
+}
+
+// hledger splits a payee at "|", and ledger reads a leading "(", "!" or "*" as a code or a
+// status.
+std::string Zahler(std::string name) {
+    if (!name.empty() && (name[0] == '(' || name[0] == '!' || name[0] == '*')) name[0] = '_';
+    return Einzeilig(name, "|\t;");
+}
+
 std::string Buchungszeile(const std::string& konto, Currency c) {
     std::string z = "    " + konto;
     const std::string betrag = BetragText(c, '.') + " EUR";
     z += std::string(konto.size() < 44 ? 44 - konto.size() : 0, ' ') + "  ";
     z += std::string(betrag.size() < 16 ? 16 - betrag.size() : 0, ' ');
     return z + betrag + "\n";
+}
+
+// The strict checks of both tools want every account, payee and commodity declared before use;
+// the transactions are collected first and the declarations, sorted, put in front.
+class TLedgerText {
+public:
+    void Transaktion(TDateTime datum, const std::string& zahler, const std::string& art) {
+        const std::string z = Zahler(zahler);
+        zahler_.insert(z);
+        text_ += LedgerDatum(datum) + " " + z + "  ; " + art + "\n";
+    }
+    void Buchung(const std::string& konto, Currency c) {
+        konten_.insert(konto);
+        text_ += Buchungszeile(konto, c);
+    }
+    void Text(const std::string& t) { text_ += t; }
+    std::string Ganz() const;
+
+private:
+    std::string text_;
+    std::set<std::string> konten_, zahler_;
+};
+
+std::string TLedgerText::Ganz() const {
+    // The format sub-directive is the form ledger and hledger both read as the declaration.
+    std::string j = "; Quorvantel: das ganze Buch als Journal (ledger, hledger)\n\n"
+                    "commodity EUR\n    format 1000.00 EUR\n\n";
+    for (const std::string& k : konten_)
+        j += "account " + k + "\n";
+    if (!konten_.empty()) j += "\n";
+    for (const std::string& z : zahler_)
+        j += "payee " + z + "\n";
+    if (!zahler_.empty()) j += "\n";
+    return j + text_;
 }
 
 // The day of the month's fee settlement: as the fee file or the cash file records it, else
@@ -59,42 +108,42 @@ TDateTime HonorarTag(const TBuchStand& st, const std::string& monat, const TRegi
 } // namespace
 
 std::string LedgerJournal(const TBuchStand& st, const TRegion& r) {
-    std::string j = "; Quorvantel: das ganze Buch als Journal (ledger, hledger)\n\n";
+    TLedgerText j;
     std::size_t b = 0;
     for (const TMonatsZahlen& m : st.monate) {
         for (; b < st.buchungen.size() && st.buchungen[b].monat == m.monat; ++b) {
             const TBuchung& x = st.buchungen[b];
             const std::string teilhaber = "Teilhaber:" + Konto(x.teilhaber);
             if (!x.datum || !x.betrag || (x.art == TBuchung::TArt::Auszahlung && !x.eigen)) {
-                j += "; ausgelassen (Wert fehlt): " + x.tag + " " + x.teilhaber + "\n\n";
+                j.Text("; ausgelassen (Wert fehlt): " + x.tag + " " + x.teilhaber + "\n\n");
                 continue;
             }
             if (x.art == TBuchung::TArt::Einzahlung) {
-                j += LedgerDatum(*x.datum) + " Einzahlung " + x.teilhaber + "\n";
-                j += Buchungszeile("Aktiva:Kasse", *x.betrag);
-                j += Buchungszeile(teilhaber + ":Einzahlungen", Currency{-x.betrag->raw});
+                j.Transaktion(*x.datum, x.teilhaber, "Einzahlung");
+                j.Buchung("Aktiva:Kasse", *x.betrag);
+                j.Buchung(teilhaber + ":Einzahlungen", Currency{-x.betrag->raw});
             } else {
                 // The box pays the whole amount and gets the own part back from the partner.
                 const Currency sozial{x.betrag->raw - x.eigen->raw};
-                j += LedgerDatum(*x.datum) + " Auszahlung " + x.teilhaber + "\n";
-                j += Buchungszeile(teilhaber + ":Auszahlungen:Sozialanteil", sozial);
-                j += Buchungszeile(teilhaber + ":Auszahlungen:Eigenanteil", *x.eigen);
-                j += Buchungszeile("Aktiva:Kasse", Currency{-sozial.raw});
-                j += Buchungszeile(teilhaber + ":Eigenanteile", Currency{-x.eigen->raw});
+                j.Transaktion(*x.datum, x.teilhaber, "Auszahlung");
+                j.Buchung(teilhaber + ":Auszahlungen:Sozialanteil", sozial);
+                j.Buchung(teilhaber + ":Auszahlungen:Eigenanteil", *x.eigen);
+                j.Buchung("Aktiva:Kasse", Currency{-sozial.raw});
+                j.Buchung(teilhaber + ":Eigenanteile", Currency{-x.eigen->raw});
             }
-            j += "\n";
+            j.Text("\n");
         }
         if (m.offen) continue;
         if (!m.honorare) {
-            j += "; ausgelassen (Wert fehlt): Anwaltshonorare " + m.monat + "\n\n";
+            j.Text("; ausgelassen (Wert fehlt): Anwaltshonorare " + m.monat + "\n\n");
             continue;
         }
-        j += LedgerDatum(HonorarTag(st, m.monat, r)) + " Anwaltshonorare " + m.monat + "\n";
-        j += Buchungszeile("Aufwand:Anwaltshonorare", *m.honorare);
-        j += Buchungszeile("Aktiva:Kasse", Currency{-m.honorare->raw});
-        j += "\n";
+        j.Transaktion(HonorarTag(st, m.monat, r), "Anwalt", "Anwaltshonorare " + m.monat);
+        j.Buchung("Aufwand:Anwaltshonorare", *m.honorare);
+        j.Buchung("Aktiva:Kasse", Currency{-m.honorare->raw});
+        j.Text("\n");
     }
-    return j;
+    return j.Ganz();
 }
 
 } // namespace qvt

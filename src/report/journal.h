@@ -1,6 +1,8 @@
 #pragma once
 // The whole book as a plain-text journal that ledger and hledger read: one transaction per
-// deposit, withdrawal and fee settlement, with the book's dates.
+// deposit, withdrawal and fee settlement, with the book's dates, the partner (or "Anwalt") as
+// payee and the kind of booking as note, and the accounts, payees and commodity declared ahead
+// for the tools' strict checks.
 //   Aktiva:Kasse                               the box
 //   Teilhaber:NAME:Einzahlungen                the partner's deposits (negative)
 //   Teilhaber:NAME:Auszahlungen:Sozialanteil   the part of a payout the box bears

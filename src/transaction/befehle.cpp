@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 
 namespace qvt {
 
@@ -28,6 +29,12 @@ std::string KopfText(const TBefehlsKopf& kopf) {
     t += "Nummer=" + std::to_string(kopf.nummer) + "\n";
     t += "Zustand=" + std::string(kopf.zurueckgenommen ? Zurueckgenommen : InKraft) + "\n";
     t += "Abschlüsse=" + std::to_string(kopf.abschluesse) + "\n";
+    if (!kopf.verworfen.empty()) {
+        t += "Verworfen=";
+        for (std::size_t i = 0; i < kopf.verworfen.size(); ++i)
+            t += (i ? "," : "") + std::to_string(kopf.verworfen[i]);
+        t += "\n";
+    }
     t += "Zeit=" + ProtokollFeld(kopf.zeit) + "\n";
     t += "Befehl=" + ProtokollFeld(kopf.aufruf) + "\n";
     t += "Beschreibung=" + ProtokollFeld(kopf.beschreibung) + "\n";
@@ -58,6 +65,14 @@ std::optional<TBefehlsKopf> KopfLesen(std::string_view text) {
             auto n = Zahl(wert);
             if (!n) return std::nullopt;
             kopf.abschluesse = *n;
+        } else if (name == "Verworfen") {
+            for (std::size_t a = 0; a <= wert.size();) {
+                const std::size_t komma = std::min(wert.find(',', a), wert.size());
+                auto n = Zahl(wert.substr(a, komma - a));
+                if (!n) return std::nullopt;
+                kopf.verworfen.push_back(*n);
+                a = komma + 1;
+            }
         } else if (name == "Zeit") {
             kopf.zeit = ProtokollFeldText(wert);
         } else if (name == "Befehl") {
@@ -144,13 +159,21 @@ TKorrekturStand Korrekturstand(const TDateisystem& fs, bool stoerbar) {
     TKorrekturStand stand;
     const std::vector<TBefehlsDatei> dateien = Befehlsdateien();
     if (!dateien.empty()) stand.naechsteNummer = dateien.back().nummer + 1;
-    // The commands taken back lie above those in force: a new command drops them.
-    for (auto it = dateien.rbegin(); it != dateien.rend(); ++it) {
+    // The commands taken back lie above those in force: a new command drops them. Those a
+    // record above dropped are passed over unread, wherever they lie.
+    std::set<std::uint64_t> verworfen;
+    auto it = dateien.rbegin();
+    for (; it != dateien.rend(); ++it) {
+        if (verworfen.count(it->nummer)) {
+            stand.verworfen.push_back(*it);
+            continue;
+        }
         auto kopf = LiesBefehlsKopf(fs, *it, stoerbar);
         if (!kopf) { // what cannot be read ends what can be reached
             stand.beschaedigt = *it;
             break;
         }
+        verworfen.insert(kopf->verworfen.begin(), kopf->verworfen.end());
         if (!kopf->zurueckgenommen) {
             stand.rueckgaengig = TBefehlsSatz{*it, std::move(*kopf)};
             break;
@@ -158,6 +181,8 @@ TKorrekturStand Korrekturstand(const TDateisystem& fs, bool stoerbar) {
         stand.zurueckgenommen.push_back(*it);
         stand.wiederherstellen = TBefehlsSatz{*it, std::move(*kopf)};
     }
+    for (; it != dateien.rend(); ++it)
+        if (verworfen.count(it->nummer)) stand.verworfen.push_back(*it);
     return stand;
 }
 

@@ -23,6 +23,9 @@ struct TBefehlsKopf {
     std::string zeit;              // when it ran, as the log writes it
     std::string aufruf;            // the command and its arguments, as the log names it
     std::string beschreibung;      // the command in the user's words
+    // The records of commands taken back that it dropped: they go once it is in place, and
+    // should any be left, they are never offered again.
+    std::vector<std::uint64_t> verworfen;
     bool operator==(const TBefehlsKopf&) const = default;
 };
 std::string KopfText(const TBefehlsKopf& kopf);
@@ -61,6 +64,8 @@ struct TBefehlsSatz {
 struct TKorrekturStand {
     std::optional<TBefehlsSatz> rueckgaengig, wiederherstellen;
     std::vector<TBefehlsDatei> zurueckgenommen;
+    // Records a newer one dropped that are still there (a crash stopped their removal).
+    std::vector<TBefehlsDatei> verworfen;
     std::uint64_t naechsteNummer = 1;
     // The record whose head could not be read where the search above ended, if any: what lies
     // below it cannot be reached.

@@ -705,10 +705,17 @@ void TTransaktion::Schreibe() {
         if (!satz && aufzeichnung_ && aufzeichnung_->umkehrbar) {
             const TKorrekturStand stand = Korrekturstand(fs_);
             verfallen = stand.zurueckgenommen;
+            verfallen.insert(verfallen.end(), stand.verworfen.begin(), stand.verworfen.end());
             const TAufzeichnung& a = *aufzeichnung_;
             const std::uint64_t nummer = stand.naechsteNummer;
-            satz = TBefehlsSatz{{nummer, a.abschluesse, BefehlsDateiName(nummer, a.abschluesse)},
-                                {nummer, false, a.abschluesse, a.zeit, a.aufruf, a.beschreibung}};
+            satz =
+                TBefehlsSatz{{nummer, a.abschluesse, BefehlsDateiName(nummer, a.abschluesse)},
+                             {nummer, false, a.abschluesse, a.zeit, a.aufruf, a.beschreibung, {}}};
+            // Named in its head, they are never offered again once it is in place, whether or
+            // not their removal after it reaches the disk.
+            for (const TBefehlsDatei& d : verfallen)
+                satz->kopf.verworfen.push_back(d.nummer);
+            std::sort(satz->kopf.verworfen.begin(), satz->kopf.verworfen.end());
         }
         std::vector<const TJournalEintrag*> sicht;
         for (const TJournalEintrag& j : journal)
@@ -772,10 +779,6 @@ void TTransaktion::Schreibe() {
                 fs_, Protokollzeile(dateien, satz ? std::optional<std::uint64_t>(satz->kopf.nummer)
                                                   : std::nullopt));
         if (satz) {
-            for (const TBefehlsDatei& d : verfallen)
-                fs_.Entferne(d.name);
-            // Gone for good before the new record can show above them.
-            if (!verfallen.empty()) fs_.FlushVerzeichnisVon(JournalName);
             // The journal becomes the record in one rename: the unit is complete exactly when
             // the journal is gone, as without a record.
             fs_.Umbenennen(JournalName, satz->datei.name, satz->datei.name, true);
@@ -790,9 +793,26 @@ void TTransaktion::Schreibe() {
     }
     // The unit is complete: its files are in place and flushed. Should the removal of the
     // journal not reach the disk, the next start puts the whole unit back: still never mixed.
+    bool satzFest = false;
     try {
         fs_.FlushVerzeichnisVon(JournalName);
+        satzFest = true;
     } catch (const TQvtFehler&) {
+    }
+    // The records the new one dropped go only once it is on the disk: until then the start may
+    // still put the command back, and they are restorable again. What is left here, the next
+    // command finds in this record's head and removes.
+    if (satzFest && !verfallen.empty()) {
+        for (const TBefehlsDatei& d : verfallen) {
+            try {
+                fs_.Entferne(d.name);
+            } catch (const TQvtFehler&) {
+            }
+        }
+        try {
+            fs_.FlushVerzeichnisVon(JournalName);
+        } catch (const TQvtFehler&) {
+        }
     }
     for (TDatei& d : dateien) {
         d.e->geaendert = d.e->fehlt = d.e->vorherBekannt = false;

@@ -233,5 +233,57 @@ TEST(Journalexport, LedgerBalancesItAsQvtStatusAndThePartnerFiles) {
     }
 }
 
+// The strict checks of both tools on the journal of a generated history and of partners whose
+// names hold what the journal's syntax reads otherwise, and the payees both read from it.
+TEST(Journalexport, StrictChecksOfLedgerAndHledgerPass) {
+    if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
+    const std::string ledger = "/usr/bin/ledger", hledger = "/usr/bin/hledger";
+    if (!fs::exists(ledger)) GTEST_SKIP() << "ledger ist nicht installiert (Debian-Paket ledger)";
+    if (!fs::exists(hledger))
+        GTEST_SKIP() << "hledger ist nicht installiert (Debian-Paket hledger)";
+    const std::vector<std::pair<std::string, std::string>> buecher = {
+        {"geschichte", bench::ErzeugeGeschichte(2, 5).skript},
+        {"namen", "NeuPakt,01.11.2006\r\nEinzahlg,(Bea)Ost,100\r\nEinzahlg,!Ann;B|C:D,100\r\n"
+                  "Datum,14.11.2006\r\nAuszahlg,!Ann;B|C:D,\"40,50\"\r\n"
+                  "Datum,30.11.2006\r\nMonatsab,200611\r\n"},
+    };
+    const std::vector<std::vector<std::string>> pruefungen = {
+        {hledger, "check", "--strict"},
+        {ledger, "--pedantic", "balance"},
+        {ledger, "--strict", "--check-payees", "balance"},
+    };
+    const std::map<std::string, std::string> c = {{"LC_ALL", "C.UTF-8"}};
+    for (const auto& [name, skript] : buecher) {
+        SCOPED_TRACE(name);
+        TTempVerzeichnis ablage, buch;
+        SchreibeDatei(ablage / "skript.txt", skript);
+        TLauf a = Qvt({"-C", buch.Pfad().string(), "autobuchen", (ablage / "skript.txt").string()});
+        ASSERT_EQ(a.status, 0) << a.err;
+        ASSERT_EQ(a.err.find("bersprungen: Zeile"), std::string::npos) << a.err;
+        TLauf j = Qvt({"-C", buch.Pfad().string(), "journal"});
+        ASSERT_EQ(j.status, 0) << j.err;
+        const std::string datei = (ablage / "buch.ledger").string();
+        SchreibeDatei(datei, j.aus);
+        for (const auto& p : pruefungen) {
+            SCOPED_TRACE(p[0] + " " + p[1]);
+            std::vector<std::string> argumente = {"-f", datei};
+            argumente.insert(argumente.end(), p.begin() + 1, p.end());
+            TLauf l = Programm(p[0], argumente, c);
+            EXPECT_EQ(l.status, 0) << l.err;
+            EXPECT_EQ(l.err, "");
+        }
+        TLauf lp = Programm(ledger, {"-f", datei, "payees"}, c);
+        TLauf hp = Programm(hledger, {"-f", datei, "payees"}, c);
+        EXPECT_EQ(lp.aus, hp.aus);
+        if (name == "namen") {
+            EXPECT_EQ(hp.aus, "Anwalt\n_Ann_B_C:D\n_Bea)Ost\n");
+        }
+        // The kind of booking is ledger's note (hledger reads it as the comment).
+        TLauf n = Programm(ledger, {"-f", datei, "reg", "--format", "%P|%N\n"}, c);
+        EXPECT_NE(n.aus.find("| Einzahlung\n"), std::string::npos) << n.aus;
+        EXPECT_NE(n.aus.find("| Auszahlung\n"), std::string::npos) << n.aus;
+    }
+}
+
 } // namespace
 } // namespace qvt::test

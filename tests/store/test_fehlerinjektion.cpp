@@ -81,6 +81,17 @@ const std::vector<TBefehl>& Befehle() {
              ui.antworten = {true};
          },
          [](TBuch& b, TAufzeichnendeOberflaeche&) { b.BefehlWiederherstellen(); }},
+        // A new command drops the records of the two commands taken back before it.
+        {"EinzahlenNachRueckgaengig",
+         [](TBuch& b, TAufzeichnendeOberflaeche& ui) {
+             ui.antworten = {true, true, true, true, true};
+             b.BefehlPaktAnlegen();
+             b.BefehlEinzahlen("Elvorn", "100");
+             b.BefehlEinzahlen("Tesk", "20");
+             b.BefehlRueckgaengig();
+             b.BefehlRueckgaengig();
+         },
+         [](TBuch& b, TAufzeichnendeOberflaeche&) { b.BefehlEinzahlen("Ruun", "30"); }},
     };
     return befehle;
 }
@@ -162,6 +173,30 @@ TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
                         std::any_of(lauf.ui.hinweise.begin(), lauf.ui.hinweise.end(),
                                     [&](const std::string& h) { return h.rfind(hinweis, 0) == 0; }))
                         << testing::PrintToString(lauf.ui.hinweise);
+                    continue;
+                }
+                if (meldung.empty() && art == TAufruf::Entfernen &&
+                    getroffen.starts_with(".quorvantel/befehl-")) {
+                    // A dropped record is removed once the command is complete: where that
+                    // fails it stays, is never offered, and the next command removes it.
+                    EXPECT_EQ(danach, ungestoert);
+                    EXPECT_TRUE(fs::exists(lauf.dir / getroffen));
+                    TBuch neuStart(lauf.ui, lauf.datei, TRegion::Deutsch());
+                    neuStart.Start();
+                    const TKorrekturAngebot angebot = neuStart.Korrektur();
+                    ASSERT_TRUE(angebot.rueckgaengig);
+                    EXPECT_NE(angebot.rueckgaengig->find("Ruun"), std::string::npos);
+                    EXPECT_FALSE(angebot.wiederherstellen);
+                    lauf.ui.antworten = {true, true};
+                    EXPECT_EQ(neuStart.BefehlRueckgaengig().art,
+                              TBefehlsErgebnis::TArt::Ausgefuehrt);
+                    EXPECT_EQ(neuStart.Korrektur().wiederherstellen, angebot.rueckgaengig);
+                    EXPECT_EQ(neuStart.BefehlWiederherstellen().art,
+                              TBefehlsErgebnis::TArt::Ausgefuehrt);
+                    EXPECT_EQ(Dateien(lauf.dir), ungestoert);
+                    EXPECT_EQ(neuStart.BefehlEinzahlen("Nachher", "100").art,
+                              TBefehlsErgebnis::TArt::Ausgefuehrt);
+                    EXPECT_FALSE(fs::exists(lauf.dir / getroffen));
                     continue;
                 }
                 if (meldung.empty()) {

@@ -108,6 +108,17 @@ const std::vector<TBefehl>& Befehle() {
              Ja(b.BefehlRueckgaengig());
          },
          [](B b, U) { Ja(b.BefehlEinzahlen("Ruun", "30")); }},
+        // Two records dropped, and a power loss may leave either of them.
+        {"EinzahlenNachZweiRueckgaengig",
+         [](B b, U ui) {
+             ui.antworten = {true, true, true, true, true};
+             Ja(b.BefehlPaktAnlegen());
+             Ja(b.BefehlEinzahlen("Elvorn", "100"));
+             Ja(b.BefehlEinzahlen("Tesk", "20"));
+             Ja(b.BefehlRueckgaengig());
+             Ja(b.BefehlRueckgaengig());
+         },
+         [](B b, U) { Ja(b.BefehlEinzahlen("Ruun", "30")); }},
         {"Autobuchen", [](B, U) { SchreibeDatei("../skript.txt", KurzesSkript()); },
          [](B b, U) { Ja(b.BefehlAutobuchen("../skript.txt", nullptr)); }},
     };
@@ -167,12 +178,46 @@ struct TLauf {
 enum class TErgebnis {
     WieDavor,
     WieDanach,
-    // Known gap: as before, but without the records of commands taken back that the command
-    // drops. They go before its record appears, lest they show above it; a power loss then
-    // leaves the command put back by the start and those commands no longer restorable.
-    WieDavorOhneVerfallene,
+    // As after, with records of commands taken back that the command dropped still there:
+    // their removal is tidying once its record is in place. Only when neither the book nor,
+    // after the command is taken back, restoring offers any of them.
+    WieDanachMitVerworfenen,
     Weder
 };
+
+// The record the command made, if any.
+std::optional<std::string> NeuerSatz(const TStand& davor, const TStand& danach) {
+    for (const auto& [name, bytes] : danach.dateien)
+        if (name.starts_with(".quorvantel/befehl-") && !davor.dateien.count(name)) return name;
+    return std::nullopt;
+}
+
+// In the book in the working directory: the command's record is the one to take back and none
+// to restore, and once it is taken back, it is the one to restore. grund: what is offered.
+bool BietetNurDenBefehlAn(const std::string& satz, std::string& grund) {
+    TDateisystem platte(false);
+    TKorrekturStand s = Korrekturstand(platte);
+    if (!s.rueckgaengig || s.rueckgaengig->datei.name != satz || s.wiederherstellen) {
+        grund = "Rückgängig bietet nicht den Befehl an, oder Wiederherstellen etwas";
+        return false;
+    }
+    TAufzeichnendeOberflaeche ui;
+    ui.antworten = {true};
+    TBuch buch(ui, platte, TRegion::Deutsch());
+    buch.Start();
+    if (buch.BefehlRueckgaengig().art != TBefehlsErgebnis::TArt::Ausgefuehrt) {
+        grund = "der Befehl lässt sich nicht zurücknehmen";
+        return false;
+    }
+    s = Korrekturstand(platte);
+    if (!s.wiederherstellen || s.wiederherstellen->datei.name != satz) {
+        grund = "nach dem Zurücknehmen bietet Wiederherstellen " +
+                (s.wiederherstellen ? s.wiederherstellen->datei.name : std::string("nichts")) +
+                " an statt " + satz;
+        return false;
+    }
+    return true;
+}
 
 // Puts images on a scratch folder and starts a book there, as the window and qvt start.
 class TNeustart {
@@ -206,12 +251,22 @@ public:
         };
         if (wie(davor_)) return TErgebnis::WieDavor;
         if (wie(danach_)) return TErgebnis::WieDanach;
-        TStand ohneVerfallene = davor_;
-        std::erase_if(ohneVerfallene.dateien, [&](const auto& d) {
-            return d.first.starts_with(".quorvantel/befehl-") && !danach_.dateien.count(d.first);
+        // Records of the book before that the command dropped, as they were.
+        TStand ohneVerworfene = ist;
+        std::erase_if(ohneVerworfene.dateien, [&](const auto& d) {
+            const auto a = davor_.dateien.find(d.first);
+            return d.first.starts_with(".quorvantel/befehl-") && !danach_.dateien.count(d.first) &&
+                   a != davor_.dateien.end() && a->second == d.second;
         });
-        if (ohneVerfallene.dateien != davor_.dateien && wie(ohneVerfallene))
-            return TErgebnis::WieDavorOhneVerfallene;
+        if (ohneVerworfene.dateien != ist.dateien && ohneVerworfene.dateien == danach_.dateien &&
+            ist.protokoll.starts_with(danach_.protokoll)) {
+            TArbeitsverzeichnis imDir(platz_.Pfad());
+            const auto satz = NeuerSatz(davor_, danach_);
+            if (satz && BietetNurDenBefehlAn(*satz, grund))
+                return TErgebnis::WieDanachMitVerworfenen;
+            grund = "wie danach mit verworfenen Aufzeichnungen, aber " + grund;
+            return TErgebnis::Weder;
+        }
         grund = "weder wie davor noch wie danach:";
         for (const auto& [name, bytes] : ist.dateien) {
             const auto a = davor_.dateien.find(name), b = danach_.dateien.find(name);
@@ -257,7 +312,7 @@ TEST_P(Stromausfall, EveryImageOfEveryStepStartsWhollyBeforeOrAfter) {
     TNeustart neustart(lauf.davor, lauf.danach);
     std::string grund;
     EXPECT_EQ(neustart.Pruefe(ende, grund), TErgebnis::WieDanach) << grund;
-    int bilder = 0, wieDavor = 0, wieDanach = 0, verfallen = 0, weder = 0;
+    int bilder = 0, wieDavor = 0, wieDanach = 0, verworfen = 0, weder = 0;
     lauf.modell->JedesAbbild([&](const TAbbild& bild) {
         ++bilder;
         switch (neustart.Pruefe(bild, grund)) {
@@ -267,8 +322,8 @@ TEST_P(Stromausfall, EveryImageOfEveryStepStartsWhollyBeforeOrAfter) {
         case TErgebnis::WieDanach:
             ++wieDanach;
             break;
-        case TErgebnis::WieDavorOhneVerfallene:
-            ++verfallen;
+        case TErgebnis::WieDanachMitVerworfenen:
+            ++verworfen;
             break;
         case TErgebnis::Weder:
             if (++weder <= 5) ADD_FAILURE() << Ort(schritte, bild) << ": " << grund;
@@ -293,10 +348,10 @@ TEST_P(Stromausfall, EveryImageOfEveryStepStartsWhollyBeforeOrAfter) {
     RecordProperty("Schritte", static_cast<int>(schritte.size()));
     RecordProperty("Abbilder", bilder);
     std::printf("%s: %zu Schritte (%d Flushes, %d vom Schreib-Thread), %d Abbilder: wie davor "
-                "%d (davon ohne verfallene Aufzeichnungen %d), wie danach %d, gemischt %d, "
+                "%d, wie danach %d (davon mit verworfenen Aufzeichnungen %d), gemischt %d, "
                 "%.1f s\n",
-                befehl.name, schritte.size(), flushes, nebenher, bilder, wieDavor + verfallen,
-                verfallen, wieDanach, weder, sekunden);
+                befehl.name, schritte.size(), flushes, nebenher, bilder, wieDavor,
+                wieDanach + verworfen, verworfen, weder, sekunden);
 }
 
 TEST_P(Stromausfall, WithoutAnyOneFlushSomeImageIsMixedOrTheCommandIsLost) {
@@ -320,9 +375,14 @@ TEST_P(Stromausfall, WithoutAnyOneFlushSomeImageIsMixedOrTheCommandIsLost) {
                 return false;
             },
             i);
-        if (gefunden.empty() &&
-            neustart.Pruefe(lauf.modell->Endstand(i), grund) != TErgebnis::WieDanach)
-            gefunden = "Stromausfall gleich nach dem Befehl: er ist zurückgenommen";
+        if (gefunden.empty()) {
+            const TErgebnis e = neustart.Pruefe(lauf.modell->Endstand(i), grund);
+            // The flush after the dropped records' removal only tidies.
+            if (e == TErgebnis::WieDanachMitVerworfenen)
+                gefunden = "Aufräumen: verworfene Aufzeichnungen bleiben, nie angeboten";
+            else if (e != TErgebnis::WieDanach)
+                gefunden = "Stromausfall gleich nach dem Befehl: er ist zurückgenommen";
+        }
         // A flush that a syncfs follows, with nothing renamed or removed in between, adds
         // nothing: the one the hidden folder's making flushes, where many files follow.
         std::optional<std::size_t> syncfs;
