@@ -56,40 +56,72 @@ TEST(Verlaufsfenster, ThirtyYearBook) {
     EXPECT_TRUE(f.TabMonate->isSortingEnabled());
     EXPECT_TRUE(f.Stand().warnungen.empty());
 
-    // The month under the middle of each chosen column, by the mouse and then by the keys.
-    const auto g = DiagrammGeometrie(f.Diagramm->rect(), 361);
+    // At 30 years a month would be narrower than three pixels: the chart shows quarters. The
+    // column under the middle of each chosen one, by the mouse and then by the keys.
+    const TDiagrammGeometrie g = f.Diagramm->Geometrie();
+    ASSERT_EQ(g.monateJeSpalte, 3);
+    ASSERT_EQ(g.Anzahl(), 121);
     const int mitteY = g.flaeche.center().y();
-    const std::pair<int, const char*> faelle[] = {{0, "199601"},   {11, "199612"},
-                                                  {12, "199701"},  {180, "201101"},
-                                                  {359, "202512"}, {360, "202601"}};
-    for (auto [i, monat] : faelle) {
-        SCOPED_TRACE(monat);
+    const std::pair<int, const char*> faelle[] = {
+        {0, "1. Quartal 1996 (01/1996–03/1996): Summen der 3 Monate: Einzahlungen "},
+        {3, "4. Quartal 1996 (10/1996–12/1996)"},
+        {4, "1. Quartal 1997 (01/1997–03/1997)"},
+        {119, "4. Quartal 2025 (10/2025–12/2025)"},
+        {120, "1. Quartal 2026 (01/2026, offen): Summen der 1 Monats"}};
+    for (auto [i, text] : faelle) {
+        SCOPED_TRACE(text);
         const QPoint p(static_cast<int>(g.Mitte(i)), mitteY);
-        EXPECT_EQ(f.Diagramm->MonatBei(p), i);
-        EXPECT_EQ(monate[i]->monat, monat);
+        EXPECT_EQ(f.Diagramm->SpalteBei(p), i);
         QTest::mouseMove(f.Diagramm, p);
         EXPECT_EQ(f.Diagramm->Hervorgehoben(), i);
-        const std::string m(monat);
-        EXPECT_TRUE(f.LabMonat->text().startsWith(
-            QString::fromStdString(m.substr(4, 2) + "/" + m.substr(0, 4))))
+        EXPECT_TRUE(f.LabMonat->text().startsWith(QString::fromUtf8(text)))
             << f.LabMonat->text().toStdString();
     }
-    EXPECT_EQ(f.Diagramm->MonatBei(QPoint(g.flaeche.left() - 5, mitteY)), -1);
+    EXPECT_EQ(f.Diagramm->SpalteBei(QPoint(g.flaeche.left() - 5, mitteY)), -1);
     f.Diagramm->setFocus();
     QTest::keyClick(f.Diagramm, Qt::Key_Left);
-    EXPECT_EQ(f.Diagramm->Hervorgehoben(), 359);
+    EXPECT_EQ(f.Diagramm->Hervorgehoben(), 119);
+    QTest::keyClick(f.Diagramm, Qt::Key_PageUp); // a year back
+    EXPECT_EQ(f.Diagramm->Hervorgehoben(), 115);
     QTest::keyClick(f.Diagramm, Qt::Key_Home);
     EXPECT_EQ(f.Diagramm->Hervorgehoben(), 0);
 
+    // A year is months again.
     f.SetzeZeitraum(TVerlaufFenster::TZeitraum::Jahr);
     ASSERT_EQ(f.Diagramm->Monate().size(), 12u);
     EXPECT_EQ(f.Diagramm->Monate().front()->monat, "202502");
-    const auto g12 = DiagrammGeometrie(f.Diagramm->rect(), 12);
-    EXPECT_EQ(f.Diagramm->MonatBei(QPoint(static_cast<int>(g12.Mitte(0)), mitteY)), 0);
+    const TDiagrammGeometrie g12 = f.Diagramm->Geometrie();
+    EXPECT_EQ(g12.monateJeSpalte, 1);
+    EXPECT_EQ(g12.Anzahl(), 12);
+    for (auto [i, monat] : {std::pair{0, "02/2025"}, std::pair{11, "01/2026 (offen)"}}) {
+        QTest::mouseMove(f.Diagramm, QPoint(static_cast<int>(g12.Mitte(i)), mitteY));
+        EXPECT_EQ(f.Diagramm->Hervorgehoben(), i);
+        EXPECT_TRUE(f.LabMonat->text().startsWith(QString::fromUtf8(monat)))
+            << f.LabMonat->text().toStdString();
+    }
     EXPECT_EQ(f.TabMonate->rowCount(), 12);
     f.SetzeZeitraum(TVerlaufFenster::TZeitraum::FuenfJahre);
     EXPECT_EQ(f.Diagramm->Monate().size(), 60u);
     f.SetzeZeitraum(TVerlaufFenster::TZeitraum::Alle);
+
+    // The bars are whole pixels in the legend's colours: just above the zero line, right of
+    // where the balance line starts, nothing but white, green and red.
+    {
+        const QImage bild = f.Diagramm->grab().toImage();
+        const TDiagrammGeometrie ga = f.Diagramm->Geometrie();
+        const int zeile = static_cast<int>(std::lround(ga.Y(0))) - 1;
+        const QRgb ein = qRgb(0x4c, 0xa0, 0x5a), aus = qRgb(0xc8, 0x4b, 0x4b);
+        int gruen = 0, rot = 0;
+        for (int x = ga.Links(20); x < ga.flaeche.right(); ++x) {
+            const QRgb c = bild.pixel(x, zeile) & 0xffffff;
+            gruen += c == (ein & 0xffffff);
+            rot += c == (aus & 0xffffff);
+            EXPECT_TRUE(c == (ein & 0xffffff) || c == (aus & 0xffffff) || c == 0xffffff)
+                << "x " << x << ": " << std::hex << c;
+        }
+        EXPECT_GT(gruen, 100);
+        EXPECT_GT(rot, 100);
+    }
 
     // The files load as what they are.
     const QString png = QString::fromStdString((ablage / "verlauf.png").string());
@@ -104,6 +136,12 @@ TEST(Verlaufsfenster, ThirtyYearBook) {
     QSvgRenderer svgBild(svg);
     EXPECT_TRUE(svgBild.isValid());
     EXPECT_EQ(svgBild.viewBox(), QRect(0, 0, 960, 480));
+    // The axis with its title and its numbers as the tables print them; sums per quarter.
+    const std::string svgText = LiesDatei(ablage / "verlauf.svg");
+    for (const char* t : {">Betrag<", ">600000,00<", ">200000,00<", ">0,00<",
+                          ">Einzahlungen je Quartal<", ">Kasse am Quartalsende<"})
+        EXPECT_NE(svgText.find(t), std::string::npos) << t;
+    EXPECT_EQ(svgText.find("\u202F"), std::string::npos);
     ASSERT_TRUE(f.SpeichereCsv(csv, 0, true));
     const std::string monateCsv = LiesDatei(ablage / "monate.csv");
     EXPECT_EQ(std::count(monateCsv.begin(), monateCsv.end(), '\n'), 362);
@@ -164,7 +202,11 @@ TEST(Verlaufsfenster, MainWindowOpensItAndShowsTheCheck) {
     SchreibeDatei(buch / "notizen.txt", "x");
     form.BuchPruefen();
     befunde = form.Pruefung()->findChild<QPlainTextEdit*>("EdBefunde");
-    EXPECT_EQ(befunde->toPlainText(), QStringLiteral("notizen.txt: gehört nicht zum Buch"));
+    // A file of the user's is a remark, not a finding.
+    EXPECT_EQ(befunde->toPlainText(),
+              QStringLiteral("Hinweis: notizen.txt: gehört nicht zum Buch"));
+    EXPECT_TRUE(form.Pruefung()->findChild<QLabel*>()->text().startsWith(
+        QStringLiteral("Das Buch ist stimmig: ")));
     EXPECT_EQ(form.geometry(), vorher);
 }
 
