@@ -9,12 +9,17 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +213,119 @@ TEST(Verlaufsfenster, MainWindowOpensItAndShowsTheCheck) {
     EXPECT_TRUE(form.Pruefung()->findChild<QLabel*>()->text().startsWith(
         QStringLiteral("Das Buch ist stimmig: ")));
     EXPECT_EQ(form.geometry(), vorher);
+}
+
+// The save dialogs' folder, with home, the documents folder and the settings in a scratch folder.
+class Exportordner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        heimAlt_ = qgetenv("HOME");
+        konfigAlt_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QByteArray::fromStdString(heim.Pfad().string()));
+        qunsetenv("XDG_CONFIG_HOME");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString((heim / ".config").string()));
+    }
+    void TearDown() override {
+        qputenv("HOME", heimAlt_);
+        if (konfigAlt_.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", konfigAlt_);
+    }
+    QString Pfad(const std::string& unter) const {
+        return QString::fromStdString((heim / unter).string());
+    }
+    TTempVerzeichnis heim;
+
+private:
+    QByteArray heimAlt_, konfigAlt_;
+};
+
+TEST_F(Exportordner, TheLastExportFolderOrTheDocumentsNeverTheBook) {
+    struct TFall {
+        const char* name;
+        bool dokumente;      // ~/Documents exists
+        const char* zuletzt; // the folder of the last export, if any
+        bool zuletztDa;
+        const char* buch;
+        const char* erwartet; // "" for home
+    };
+    const TFall faelle[] = {
+        {"documents when nothing was exported", true, nullptr, false, "buch", "Documents"},
+        {"home without a documents folder", false, nullptr, false, "buch", ""},
+        {"the last export folder", true, "exporte", true, "buch", "exporte"},
+        {"the last folder is gone", true, "weg", false, "buch", "Documents"},
+        {"the last export went into the book", true, "buch", true, "buch", "Documents"},
+        {"the book kept in the documents folder", true, nullptr, false, "Documents", ""},
+    };
+    for (const TFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        std::filesystem::remove_all(heim.Pfad() / "Documents");
+        std::filesystem::remove_all(heim.Pfad() / ".config");
+        if (f.dokumente) std::filesystem::create_directory(heim / "Documents");
+        std::filesystem::create_directories(heim / f.buch);
+        if (f.zuletzt) {
+            if (f.zuletztDa) std::filesystem::create_directories(heim / f.zuletzt);
+            MerkeExportOrdner(Pfad(f.zuletzt) + QStringLiteral("/monate.csv"));
+        }
+        EXPECT_EQ(ExportOrdner(Pfad(f.buch)), QDir(Pfad(f.erwartet)).canonicalPath());
+    }
+}
+
+// The real dialogs of the Verlauf window: what they propose, and that the folder the user
+// chose is proposed next time.
+TEST_F(Exportordner, TheWindowsSaveDialogsStartThereAndRememberTheFolder) {
+    TTempVerzeichnis ablage;
+    TTestBuch tb;
+    Nachspielen(tb, LiesDatei(Testdaten("verlauf/skript.txt")), ablage);
+    std::filesystem::create_directory(heim / "Documents");
+    std::filesystem::create_directory(heim / "anderswo");
+    TVerlaufFenster f(tb.dir.Pfad().string(), TRegion::Deutsch());
+    f.show();
+    QCoreApplication::processEvents();
+    auto knopf = [&](const QString& text) {
+        for (auto* k : f.findChildren<QPushButton*>())
+            if (k->text() == text) return k;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QPushButton* csv = knopf(QStringLiteral("Tabelle als &CSV …"));
+    QPushButton* bild = knopf(QStringLiteral("&Bild speichern …"));
+    ASSERT_TRUE(csv && bild);
+
+    // Answers the next file dialog: notes what it proposes, then saves as datei or cancels.
+    QString vorschlag;
+    auto antworte = [&](const QString& datei) {
+        vorschlag.clear();
+        auto* zeit = new QTimer(&f);
+        zeit->setInterval(10);
+        QObject::connect(zeit, &QTimer::timeout, [zeit, datei, &vorschlag] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            zeit->stop();
+            zeit->deleteLater();
+            vorschlag = d->selectedFiles().value(0);
+            if (datei.isEmpty()) {
+                d->reject();
+            } else {
+                d->selectFile(datei);
+                QMetaObject::invokeMethod(d, "accept"); // as the "Speichern" button does
+            }
+        });
+        zeit->start();
+    };
+    const QString dokumente = QDir(Pfad("Documents")).canonicalPath();
+    const QString anderswo = QDir(Pfad("anderswo")).canonicalPath();
+    antworte(anderswo + QStringLiteral("/monate.csv"));
+    csv->click();
+    EXPECT_EQ(vorschlag, dokumente + QStringLiteral("/monate.csv"));
+    EXPECT_TRUE(std::filesystem::exists(heim / "anderswo" / "monate.csv"));
+    EXPECT_FALSE(std::filesystem::exists(tb.dir / "monate.csv"));
+
+    antworte({});
+    bild->click();
+    EXPECT_EQ(vorschlag, anderswo + QStringLiteral("/verlauf.png"));
+    EXPECT_FALSE(std::filesystem::exists(heim / "anderswo" / "verlauf.png"));
 }
 
 } // namespace
