@@ -570,19 +570,17 @@ QString SpaltenText(const TDiagrammSpalte& s, const std::vector<const TMonatsZah
         return da ? QString::number(n) : QStringLiteral("–");
     };
     const std::size_t zahl = s.letzter - s.erster + 1;
-    QString t = PeriodenName(erster.monat, monateJeSpalte) + QStringLiteral(" (") +
-                MonatJahr(erster.monat) +
-                (zahl > 1 ? QStringLiteral("–") + MonatJahr(letzter.monat) : QString()) +
-                (letzter.offen ? QStringLiteral(", offen") : QString()) +
-                QStringLiteral("): Summen der %1 %2: Einzahlungen ")
-                    .arg(zahl)
-                    .arg(zahl == 1 ? QStringLiteral("Monats") : QStringLiteral("Monate")) +
-                b(s.einzahlungen) + QStringLiteral(" (") + anzahl(&TMonatsZahlen::einAnzahl) +
-                QStringLiteral("), Auszahlungen und Honorare ") + b(s.ausMitHonoraren) +
-                QStringLiteral(" (") + anzahl(&TMonatsZahlen::ausAnzahl) +
-                QStringLiteral("); am Ende: Kasse ") + b(s.kasse) +
-                QStringLiteral(", Sozialanteil ") +
-                (s.anteil ? Q(AnteilText(*s.anteil, d)) : QStringLiteral("–"));
+    QString t =
+        PeriodenName(erster.monat, monateJeSpalte) + QStringLiteral(" (") +
+        MonatJahr(erster.monat) +
+        (zahl > 1 ? QStringLiteral("–") + MonatJahr(letzter.monat) : QString()) +
+        (letzter.offen ? QStringLiteral(", offen") : QString()) + QStringLiteral("): ") +
+        (zahl > 1 ? QStringLiteral("Summen der %1 Monate: ").arg(zahl) : QString()) +
+        QStringLiteral("Einzahlungen ") + b(s.einzahlungen) + QStringLiteral(" (") +
+        anzahl(&TMonatsZahlen::einAnzahl) + QStringLiteral("), Auszahlungen und Honorare ") +
+        b(s.ausMitHonoraren) + QStringLiteral(" (") + anzahl(&TMonatsZahlen::ausAnzahl) +
+        QStringLiteral("); am Ende: Kasse ") + b(s.kasse) + QStringLiteral(", Sozialanteil ") +
+        (s.anteil ? Q(AnteilText(*s.anteil, d)) : QStringLiteral("–"));
     return t;
 }
 

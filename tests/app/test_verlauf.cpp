@@ -72,7 +72,7 @@ TEST(Verlaufsfenster, ThirtyYearBook) {
         {3, "4. Quartal 1996 (10/1996–12/1996)"},
         {4, "1. Quartal 1997 (01/1997–03/1997)"},
         {119, "4. Quartal 2025 (10/2025–12/2025)"},
-        {120, "1. Quartal 2026 (01/2026, offen): Summen der 1 Monats"}};
+        {120, "1. Quartal 2026 (01/2026, offen): Einzahlungen "}};
     for (auto [i, text] : faelle) {
         SCOPED_TRACE(text);
         const QPoint p(static_cast<int>(g.Mitte(i)), mitteY);
