@@ -91,6 +91,19 @@ TEST(Verlaufsfenster, ThirtyYearBook) {
     QTest::keyClick(f.Diagramm, Qt::Key_Home);
     EXPECT_EQ(f.Diagramm->Hervorgehoben(), 0);
 
+    // Wide enough, the chart shows months again and keeps the highlighted month.
+    QTest::keyClick(f.Diagramm, Qt::Key_PageDown); // 1. Quartal 1997
+    f.resize(1700, 560);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.Diagramm->Geometrie().monateJeSpalte, 1);
+    EXPECT_EQ(f.Diagramm->Hervorgehoben(), 12);
+    EXPECT_TRUE(f.LabMonat->text().startsWith(QStringLiteral("01/1997:")))
+        << f.LabMonat->text().toStdString();
+    f.resize(900, 560);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.Diagramm->Geometrie().monateJeSpalte, 3);
+    EXPECT_EQ(f.Diagramm->Hervorgehoben(), 4);
+
     // A year is months again.
     f.SetzeZeitraum(TVerlaufFenster::TZeitraum::Jahr);
     ASSERT_EQ(f.Diagramm->Monate().size(), 12u);
