@@ -33,18 +33,27 @@ void TQvtBuchungForm::BuchPruefen() {
         return;
     }
     const auto befunde = PruefeBuch(st, buch_.Region());
+    const auto hinweise = BuchHinweise(st);
+    const QString zusatz = hinweise.empty()
+                               ? QString()
+                               : QStringLiteral(", %1 %2")
+                                     .arg(hinweise.size())
+                                     .arg(hinweise.size() == 1 ? QStringLiteral("Hinweis")
+                                                               : QStringLiteral("Hinweise"));
     pruefung_ = std::make_unique<QDialog>(this);
     pruefung_->setObjectName("BuchPruefen");
     pruefung_->setWindowTitle(QStringLiteral("Buch prüfen"));
     auto* l = new QVBoxLayout(pruefung_.get());
     auto* kopf = new QLabel(
         befunde.empty()
-            ? QStringLiteral("Das Buch ist stimmig: %1 Dateien geprüft, keine Befunde.")
+            ? QStringLiteral("Das Buch ist stimmig: %1 Dateien geprüft, keine Befunde%2.")
                   .arg(st.dateien.size())
-            : QStringLiteral("%1 Dateien geprüft, %2 %3:")
+                  .arg(zusatz)
+            : QStringLiteral("%1 Dateien geprüft, %2 %3%4:")
                   .arg(st.dateien.size())
                   .arg(befunde.size())
-                  .arg(befunde.size() == 1 ? QStringLiteral("Befund") : QStringLiteral("Befunde")));
+                  .arg(befunde.size() == 1 ? QStringLiteral("Befund") : QStringLiteral("Befunde"))
+                  .arg(zusatz));
     l->addWidget(kopf);
     auto* text = new QPlainTextEdit;
     text->setObjectName("EdBefunde");
@@ -53,6 +62,8 @@ void TQvtBuchungForm::BuchPruefen() {
     QStringList zeilen;
     for (const TBefund& b : befunde)
         zeilen << QString::fromStdString(BefundText(b));
+    for (const TBefund& h : hinweise)
+        zeilen << QStringLiteral("Hinweis: ") + QString::fromStdString(BefundText(h));
     text->setPlainText(zeilen.join(QLatin1Char('\n')));
     kopf->setBuddy(text);
     l->addWidget(text, 1);

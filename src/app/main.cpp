@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
             fenster.show();
             QCoreApplication::processEvents();
             // A month picked, so that the picture shows the line of figures too.
-            fenster.Diagramm->Hervorheben(static_cast<int>(fenster.Diagramm->Monate().size()) - 2);
+            fenster.Diagramm->Hervorheben(fenster.Diagramm->Geometrie().Anzahl() - 2);
             QCoreApplication::processEvents();
             ok = fenster.grab().save(QString::fromLocal8Bit(bild.c_str()), "PNG");
         }

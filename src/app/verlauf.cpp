@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -19,6 +21,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QSvgGenerator>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -43,10 +47,31 @@ double Wert(const std::optional<Currency>& c) {
     return c ? static_cast<double>(CurrencyZuReal(*c)) : 0.0;
 }
 
+// A sum of amounts that may be missing; a gap where it would leave the 64 bits.
+class TSumme {
+public:
+    void Plus(const std::optional<Currency>& c) {
+        if (!c) return;
+        da_ = true;
+        ueberlauf_ = ueberlauf_ || __builtin_add_overflow(summe_, c->raw, &summe_);
+    }
+    std::optional<Currency> Ergebnis() const {
+        if (!da_ || ueberlauf_) return std::nullopt;
+        return Currency{summe_};
+    }
+
+private:
+    std::int64_t summe_ = 0;
+    bool da_ = false, ueberlauf_ = false;
+};
+
 // Withdrawals plus fees: what left the box's accounts in the month.
 std::optional<Currency> AusMitHonoraren(const TMonatsZahlen& m) {
     if (!m.auszahlungen) return std::nullopt;
-    return Currency{m.auszahlungen->raw + (m.honorare ? m.honorare->raw : 0)};
+    TSumme s;
+    s.Plus(m.auszahlungen);
+    s.Plus(m.honorare);
+    return s.Ergebnis();
 }
 
 // Steps of 1, 2 or 5 times a power of ten, about fuenf of them over the range.
@@ -59,70 +84,239 @@ double Schritt(double spanne, int fuenf = 5) {
     return 10 * zehn;
 }
 
-QString Betrag(double v, const TRegion& r) {
-    // Whole amounts on the axis; the thousands grouped with a thin space for reading.
-    QString t = QString::number(std::llround(std::fabs(v)));
-    for (int i = t.size() - 3; i > 0; i -= 3)
-        t.insert(i, QChar(0x202F));
-    (void)r;
-    return (v < -0.5 ? QStringLiteral("−") : QString()) + t;
+// Year and month (1 to 12) of a JJJJMM text.
+std::optional<std::pair<int, int>> JahrMonat(const std::string& m) {
+    if (m.size() != 6 ||
+        !std::all_of(m.begin(), m.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int monat = std::stoi(m.substr(4, 2));
+    if (monat < 1 || monat > 12) return std::nullopt;
+    return std::pair{std::stoi(m.substr(0, 4)), monat};
+}
+
+// The calendar period of monateJeSpalte months a month belongs to; none for a month that
+// stays alone (every month of a monthly chart, and a month whose name is no JJJJMM).
+std::optional<int> Periode(const std::string& monat, int monateJeSpalte) {
+    const auto jm = JahrMonat(monat);
+    if (monateJeSpalte <= 1 || !jm) return std::nullopt;
+    if (monateJeSpalte < 12) return jm->first * 12 + (jm->second - 1) / monateJeSpalte;
+    return jm->first / (monateJeSpalte / 12);
+}
+
+int AnzahlSpalten(const std::vector<const TMonatsZahlen*>& monate, int monateJeSpalte) {
+    int n = 0;
+    std::optional<int> vorige;
+    for (const TMonatsZahlen* m : monate) {
+        const auto p = Periode(m->monat, monateJeSpalte);
+        if (!p || p != vorige) ++n;
+        vorige = p;
+    }
+    return n;
+}
+
+QString MonatJahr(const std::string& m) {
+    return m.size() == 6 ? Q(m.substr(4, 2) + "/" + m.substr(0, 4)) : Q(m);
+}
+
+// The name of the period a column shows: "1. Quartal 1996", "1996", "1990–1994".
+QString PeriodenName(const std::string& monat, int monateJeSpalte) {
+    const auto jm = JahrMonat(monat);
+    if (!jm || monateJeSpalte <= 1) return MonatJahr(monat);
+    if (monateJeSpalte < 12)
+        return QStringLiteral("%1. Quartal %2").arg((jm->second - 1) / 3 + 1).arg(jm->first);
+    const int jahre = monateJeSpalte / 12;
+    const int von = jm->first / jahre * jahre;
+    return jahre == 1 ? QString::number(von)
+                      : QStringLiteral("%1–%2").arg(von).arg(von + jahre - 1);
+}
+
+// The period in the legend: "Monat", "Quartal", "Jahr", "5 Jahre".
+QString PeriodeWort(int monateJeSpalte) {
+    if (monateJeSpalte <= 1) return QStringLiteral("Monat");
+    if (monateJeSpalte < 12) return QStringLiteral("Quartal");
+    if (monateJeSpalte == 12) return QStringLiteral("Jahr");
+    return QStringLiteral("%1 Jahre").arg(monateJeSpalte / 12);
+}
+
+struct TLegendenEintrag {
+    QColor farbe;
+    QString text;
+    bool linie;
+};
+
+// The legend; for merged months it says which values are sums and which are taken at the
+// period's end.
+std::vector<TLegendenEintrag> Legende(int monateJeSpalte) {
+    const int s = monateJeSpalte;
+    const QString wort = PeriodeWort(s);
+    const QString ende = s == 1    ? QStringLiteral("Monatsende")
+                         : s == 3  ? QStringLiteral("Quartalsende")
+                         : s == 12 ? QStringLiteral("Jahresende")
+                                   : QStringLiteral("Ende der %1").arg(wort);
+    const QString je = s == 1 ? QString() : QStringLiteral(" je ") + wort;
+    return {{FarbeKasse, QStringLiteral("Kasse am ") + ende, true},
+            {FarbeEin, QStringLiteral("Einzahlungen") + je, false},
+            {FarbeAus, QStringLiteral("Auszahlungen und Honorare") + je, false},
+            {FarbeAnteil,
+             s == 1 ? QStringLiteral("Sozialanteil") : QStringLiteral("Sozialanteil am ") + ende,
+             true}};
+}
+
+// Where each entry of the legend starts, in rows above the plot from links to rechts.
+std::vector<QPoint> LegendenPlaetze(const std::vector<TLegendenEintrag>& eintraege,
+                                    const QFontMetrics& fm, int links, int rechts) {
+    std::vector<QPoint> plaetze;
+    int x = links, zeile = 0;
+    for (const TLegendenEintrag& e : eintraege) {
+        const int breit = 22 + fm.horizontalAdvance(e.text);
+        if (x > links && x + breit > rechts) {
+            x = links;
+            ++zeile;
+        }
+        plaetze.emplace_back(x, zeile * (fm.height() + 4));
+        x += breit + 16;
+    }
+    return plaetze;
 }
 
 } // namespace
 
-int TDiagrammGeometrie::MonatBei(int x) const {
-    if (anzahl <= 0 || x < flaeche.left() || x > flaeche.right()) return -1;
-    const int i = static_cast<int>((x - flaeche.left()) * static_cast<double>(anzahl) /
-                                   std::max(1, flaeche.width()));
-    return std::clamp(i, 0, anzahl - 1);
+int MonateJeSpalte(const std::vector<const TMonatsZahlen*>& monate, int breite) {
+    int s = 1;
+    for (int k : {1, 3, 12, 24, 60, 120, 240, 600, 1200}) {
+        s = k;
+        if (static_cast<long long>(AnzahlSpalten(monate, k)) * MindestSpalte <= breite) break;
+    }
+    return s;
+}
+
+std::vector<TDiagrammSpalte> DiagrammSpalten(const std::vector<const TMonatsZahlen*>& monate,
+                                             int monateJeSpalte) {
+    std::vector<TDiagrammSpalte> spalten;
+    TSumme ein, aus;
+    std::optional<int> vorige;
+    auto abschliessen = [&] {
+        if (spalten.empty()) return;
+        spalten.back().einzahlungen = ein.Ergebnis();
+        spalten.back().ausMitHonoraren = aus.Ergebnis();
+        ein = aus = TSumme();
+    };
+    for (std::size_t i = 0; i < monate.size(); ++i) {
+        const TMonatsZahlen& m = *monate[i];
+        const auto p = Periode(m.monat, monateJeSpalte);
+        if (spalten.empty() || !p || p != vorige) {
+            abschliessen();
+            spalten.push_back({i, i, {}, {}, {}, {}});
+        }
+        vorige = p;
+        TDiagrammSpalte& s = spalten.back();
+        s.letzter = i;
+        ein.Plus(m.einzahlungen);
+        aus.Plus(AusMitHonoraren(m));
+        s.kasse = m.kasse;
+        s.anteil = m.anteil;
+    }
+    abschliessen();
+    return spalten;
+}
+
+QString AchsenBetrag(double betrag, const TRegion& r) {
+    return Q(BetragText(Currency{std::llround(betrag * 10000.0)}, r.DezimalTrenner));
+}
+
+int TDiagrammGeometrie::Links(int i) const {
+    return flaeche.left() +
+           static_cast<int>(static_cast<long long>(i) * flaeche.width() / std::max(1, Anzahl()));
 }
 
 double TDiagrammGeometrie::Mitte(int i) const {
-    return flaeche.left() + (i + 0.5) * flaeche.width() / std::max(1, anzahl);
+    return (Links(i) + Links(i + 1)) / 2.0;
 }
 
-TDiagrammGeometrie DiagrammGeometrie(const QRect& ganz, int anzahl) {
+int TDiagrammGeometrie::SpalteBei(int x) const {
+    const int n = Anzahl();
+    if (n <= 0 || x < flaeche.left() || x > flaeche.right()) return -1;
+    int i = std::clamp(static_cast<int>(static_cast<long long>(x - flaeche.left()) * n /
+                                        std::max(1, flaeche.width())),
+                       0, n - 1);
+    while (i + 1 < n && Links(i + 1) <= x)
+        ++i;
+    while (i > 0 && Links(i) > x)
+        --i;
+    return i;
+}
+
+double TDiagrammGeometrie::Y(double betrag) const {
+    return flaeche.bottom() - (betrag - unten) / (oben - unten) * flaeche.height();
+}
+
+TDiagrammGeometrie DiagrammGeometrie(const QRect& ganz, const QFontMetrics& fm,
+                                     const std::vector<const TMonatsZahlen*>& monate,
+                                     const TRegion& r) {
     TDiagrammGeometrie g;
-    g.anzahl = anzahl;
-    g.flaeche = ganz.adjusted(72, 34, -44, -34);
+    // The amount axis as wide as its widest label: the labels depend on the sums, the sums on
+    // how many months a column takes, and that on the width left; a second round settles it.
+    int links = 72;
+    for (int runde = 0; runde < 2; ++runde) {
+        g.flaeche = ganz.adjusted(links, 34, -44, -34);
+        g.monateJeSpalte = MonateJeSpalte(monate, g.flaeche.width());
+        const auto plaetze =
+            LegendenPlaetze(Legende(g.monateJeSpalte), fm, g.flaeche.left(), g.flaeche.right());
+        g.flaeche.setTop(g.flaeche.top() + plaetze.back().y());
+        g.spalten = DiagrammSpalten(monate, g.monateJeSpalte);
+        // The axis spans every balance and bar, and zero.
+        double unten = 0, oben = 0;
+        for (const TDiagrammSpalte& s : g.spalten)
+            for (const auto& v : {s.kasse, s.einzahlungen, s.ausMitHonoraren})
+                if (v) {
+                    unten = std::min(unten, Wert(v));
+                    oben = std::max(oben, Wert(v));
+                }
+        g.schritt = Schritt(oben - unten);
+        g.unten = std::floor(unten / g.schritt) * g.schritt;
+        g.oben = std::max(g.unten + g.schritt, std::ceil(oben / g.schritt) * g.schritt);
+        int breit = 0;
+        for (double v = g.unten; v <= g.oben + g.schritt / 2; v += g.schritt)
+            breit = std::max(breit, fm.horizontalAdvance(AchsenBetrag(v, r)));
+        if (breit + 12 <= links) break;
+        links = breit + 12;
+    }
     return g;
 }
 
-void ZeichneVerlauf(QPainter& p, const QRect& ganz, const std::vector<const TMonatsZahlen*>& monate,
-                    const TRegion& r, int hervorgehoben) {
+void ZeichneVerlauf(QPainter& p, const QRect& ganz, const TDiagrammGeometrie& g,
+                    const std::vector<const TMonatsZahlen*>& monate, const TRegion& r,
+                    int hervorgehoben) {
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
+    // Areas on whole pixels, sharp and in the legend's colours; only the lines are smoothed.
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(ganz, Qt::white);
-    const TDiagrammGeometrie g = DiagrammGeometrie(ganz, static_cast<int>(monate.size()));
     const QRect& f = g.flaeche;
     const QFontMetrics fm(p.font());
-
-    // The amount axis spans every balance and bar, and zero.
-    double unten = 0, oben = 0;
-    for (const TMonatsZahlen* m : monate)
-        for (const auto& v : {m->kasse, m->einzahlungen, AusMitHonoraren(*m)})
-            if (v) {
-                unten = std::min(unten, Wert(v));
-                oben = std::max(oben, Wert(v));
-            }
-    const double schritt = Schritt(oben - unten);
-    unten = std::floor(unten / schritt) * schritt;
-    oben = std::max(unten + schritt, std::ceil(oben / schritt) * schritt);
-    auto y = [&](double v) { return f.bottom() - (v - unten) / (oben - unten) * f.height(); };
+    const int n = g.Anzahl();
+    auto y = [&](double v) { return g.Y(v); };
     auto yAnteil = [&](double a) { return f.bottom() - std::clamp(a, 0.0, 1.0) * f.height(); };
+    auto yPixel = [&](double v) { return static_cast<int>(std::lround(y(v))); };
 
-    // Grid and axes.
+    // The highlighted column behind everything else.
+    if (hervorgehoben >= 0 && hervorgehoben < n)
+        p.fillRect(QRect(g.Links(hervorgehoben), f.top(),
+                         g.Links(hervorgehoben + 1) - g.Links(hervorgehoben), f.height()),
+                   QColor(0xff, 0xf3, 0xc0));
+
+    // Grid and axes, with the axes' titles above their labels.
     p.setPen(QPen(QColor(0xdd, 0xdd, 0xdd), 0));
-    for (double v = unten; v <= oben + schritt / 2; v += schritt)
-        p.drawLine(QPointF(f.left(), y(v)), QPointF(f.right(), y(v)));
+    for (double v = g.unten; v <= g.oben + g.schritt / 2; v += g.schritt)
+        p.drawLine(f.left(), yPixel(v), f.right(), yPixel(v));
     p.setPen(QPen(Qt::black, 0));
     p.drawRect(f);
-    for (double v = unten; v <= oben + schritt / 2; v += schritt) {
-        const QString t = Betrag(v, r);
+    for (double v = g.unten; v <= g.oben + g.schritt / 2; v += g.schritt)
         p.drawText(
             QRectF(ganz.left(), y(v) - fm.height() / 2.0, f.left() - ganz.left() - 6, fm.height()),
-            Qt::AlignRight | Qt::AlignVCenter, t);
-    }
+            Qt::AlignRight | Qt::AlignVCenter, AchsenBetrag(v, r));
+    const double titelY = f.top() - fm.height() * 1.5 - 2;
+    p.drawText(QRectF(ganz.left(), titelY, f.left() - ganz.left() - 6, fm.height()),
+               Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Betrag"));
     p.setPen(QPen(FarbeAnteil, 0));
     for (int i = 0; i <= 4; ++i) {
         const double a = i / 4.0;
@@ -130,46 +324,51 @@ void ZeichneVerlauf(QPainter& p, const QRect& ganz, const std::vector<const TMon
                    Qt::AlignLeft | Qt::AlignVCenter,
                    Q(AnteilText(a, r.DezimalTrenner)).left(i == 0 || i == 4 ? 1 : 4));
     }
+    p.drawText(QRectF(f.right() + 6, titelY, ganz.right() - f.right() - 6, fm.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Anteil"));
 
-    // Month labels: as many as fit, on whole years where there are many months.
+    // Labels under the columns: as many as fit, on whole years where there are many columns.
     p.setPen(QPen(Qt::black, 0));
-    const int n = static_cast<int>(monate.size());
+    const int s = g.monateJeSpalte;
     const double spalte = f.width() / static_cast<double>(std::max(1, n));
     const int platz = fm.horizontalAdvance(QStringLiteral("00/0000")) + 8;
-    int jede = 1;
-    for (int k : {1, 2, 3, 6, 12, 24, 60, 120})
-        if ((jede = k) * spalte >= platz) break;
+    int jede = s; // months from one label to the next
+    for (int k : {1, 2, 3, 6, 12, 24, 60, 120, 240, 600, 1200, 2400})
+        if (k % s == 0 && (jede = k) / s * spalte >= platz) break;
     for (int i = 0; i < n; ++i) {
-        const std::string& m = monate[i]->monat;
-        const int monat = std::atoi(m.substr(4, 2).c_str());
-        if (jede >= 12 ? (monat != 1 || (std::atoi(m.substr(0, 4).c_str()) % (jede / 12)) != 0)
-                       : (i % jede) != 0)
-            continue;
-        const QString t = Q(m.substr(4, 2) + "/" + m.substr(0, 4));
+        const std::string& m = monate[g.spalten[i].erster]->monat;
+        const auto jm = JahrMonat(m);
+        const bool zeigen =
+            jede < 12 ? i % (jede / s) == 0
+                      : jm && (s >= 12 || jm->second == 1) && jm->first % (jede / 12) == 0;
+        if (!zeigen) continue;
+        const QString t = jede >= 12 && jm ? QString::number(jm->first) : MonatJahr(m);
         p.drawText(QRectF(g.Mitte(i) - platz / 2.0, f.bottom() + 4, platz, fm.height()),
                    Qt::AlignHCenter | Qt::AlignTop, t);
     }
 
-    // The highlighted month behind everything else.
-    if (hervorgehoben >= 0 && hervorgehoben < n)
-        p.fillRect(QRectF(f.left() + hervorgehoben * spalte, f.top(), spalte, f.height()),
-                   QColor(0xff, 0xf3, 0xc0));
-
-    // Bars: deposits and withdrawals plus fees side by side.
-    const double balken = std::max(0.5, spalte * 0.4);
+    // Bars: deposits and withdrawals plus fees side by side, each a whole number of pixels.
+    const int balken = std::max(1, static_cast<int>(spalte * 0.4));
+    const int null = yPixel(0);
+    auto balkenRect = [&](int links, double wert) {
+        const int oben = yPixel(wert);
+        return QRect(QPoint(links, std::min(oben, null)),
+                     QPoint(links + balken - 1, std::max(oben, null) - 1));
+    };
     for (int i = 0; i < n; ++i) {
-        const double x = g.Mitte(i);
-        if (auto e = monate[i]->einzahlungen)
-            p.fillRect(QRectF(QPointF(x - balken, y(Wert(e))), QPointF(x, y(0))), FarbeEin);
-        if (auto a = AusMitHonoraren(*monate[i]))
-            p.fillRect(QRectF(QPointF(x, y(Wert(a))), QPointF(x + balken, y(0))), FarbeAus);
+        const int mitte = (g.Links(i) + g.Links(i + 1)) / 2;
+        const TDiagrammSpalte& sp = g.spalten[i];
+        if (sp.einzahlungen)
+            p.fillRect(balkenRect(mitte - balken, Wert(sp.einzahlungen)), FarbeEin);
+        if (sp.ausMitHonoraren) p.fillRect(balkenRect(mitte, Wert(sp.ausMitHonoraren)), FarbeAus);
     }
-    // Lines, broken where a month has a gap.
+    // Lines, broken where a column has a gap.
+    p.setRenderHint(QPainter::Antialiasing, true);
     auto linie = [&](const QColor& farbe, auto wert) {
         QPainterPath pfad;
         bool offen = false;
         for (int i = 0; i < n; ++i) {
-            const std::optional<double> v = wert(*monate[i]);
+            const std::optional<double> v = wert(g.spalten[i]);
             if (!v) {
                 offen = false;
                 continue;
@@ -185,21 +384,20 @@ void ZeichneVerlauf(QPainter& p, const QRect& ganz, const std::vector<const TMon
         p.setBrush(Qt::NoBrush);
         p.drawPath(pfad);
     };
-    linie(FarbeKasse, [&](const TMonatsZahlen& m) -> std::optional<double> {
-        return m.kasse ? std::optional<double>(y(Wert(m.kasse))) : std::nullopt;
+    linie(FarbeKasse, [&](const TDiagrammSpalte& sp) -> std::optional<double> {
+        return sp.kasse ? std::optional<double>(y(Wert(sp.kasse))) : std::nullopt;
     });
-    linie(FarbeAnteil, [&](const TMonatsZahlen& m) -> std::optional<double> {
-        return m.anteil ? std::optional<double>(yAnteil(*m.anteil)) : std::nullopt;
+    linie(FarbeAnteil, [&](const TDiagrammSpalte& sp) -> std::optional<double> {
+        return sp.anteil ? std::optional<double>(yAnteil(*sp.anteil)) : std::nullopt;
     });
 
-    // Legend above the plot.
-    int x = f.left();
-    const int ly = ganz.top() + 8;
-    for (auto [farbe, text, istLinie] :
-         {std::tuple{FarbeKasse, "Kasse am Monatsende", true},
-          std::tuple{FarbeEin, "Einzahlungen", false},
-          std::tuple{FarbeAus, "Auszahlungen und Honorare", false},
-          std::tuple{FarbeAnteil, "Sozialanteil (rechte Achse)", true}}) {
+    // The legend in rows above the plot.
+    const auto eintraege = Legende(s);
+    const auto plaetze = LegendenPlaetze(eintraege, fm, f.left(), f.right());
+    for (std::size_t i = 0; i < eintraege.size(); ++i) {
+        const auto& [farbe, text, istLinie] = eintraege[i];
+        const int x = plaetze[i].x(), ly = ganz.top() + 8 + plaetze[i].y();
+        p.setRenderHint(QPainter::Antialiasing, istLinie);
         if (istLinie) {
             p.setPen(QPen(farbe, 2));
             p.drawLine(x, ly + fm.height() / 2, x + 18, ly + fm.height() / 2);
@@ -207,12 +405,16 @@ void ZeichneVerlauf(QPainter& p, const QRect& ganz, const std::vector<const TMon
             p.fillRect(x + 4, ly + 2, 10, fm.height() - 4, farbe);
         }
         p.setPen(QPen(Qt::black, 0));
-        const QString t = QString::fromUtf8(text);
-        p.drawText(x + 22, ly, fm.horizontalAdvance(t) + 2, fm.height(), Qt::AlignVCenter, t);
-        x += 22 + fm.horizontalAdvance(t) + 16;
+        p.drawText(x + 22, ly, fm.horizontalAdvance(text) + 2, fm.height(), Qt::AlignVCenter, text);
     }
     if (n == 0) p.drawText(f, Qt::AlignCenter, QStringLiteral("Noch kein Monat im Buch"));
     p.restore();
+}
+
+void ZeichneVerlauf(QPainter& p, const QRect& ganz, const std::vector<const TMonatsZahlen*>& monate,
+                    const TRegion& r, int hervorgehoben) {
+    ZeichneVerlauf(p, ganz, DiagrammGeometrie(ganz, QFontMetrics(p.font()), monate, r), monate, r,
+                   hervorgehoben);
 }
 
 bool SpeichereVerlaufsbild(const QString& datei, const std::vector<const TMonatsZahlen*>& monate,
@@ -348,6 +550,40 @@ void Kopierbar(QTableWidget* tab) {
 
 } // namespace
 
+QString SpaltenText(const TDiagrammSpalte& s, const std::vector<const TMonatsZahlen*>& monate,
+                    int monateJeSpalte, const TRegion& r) {
+    const TMonatsZahlen& erster = *monate[s.erster];
+    const TMonatsZahlen& letzter = *monate[s.letzter];
+    if (monateJeSpalte <= 1) return MonatsText(letzter, r);
+    const char d = r.DezimalTrenner;
+    auto b = [&](const std::optional<Currency>& c) {
+        return c ? Q(BetragText(*c, d)) : QStringLiteral("–");
+    };
+    auto anzahl = [&](auto feld) {
+        long long n = 0;
+        bool da = false;
+        for (std::size_t i = s.erster; i <= s.letzter; ++i)
+            if (const auto& a = monate[i]->*feld) {
+                n += *a;
+                da = true;
+            }
+        return da ? QString::number(n) : QStringLiteral("–");
+    };
+    const std::size_t zahl = s.letzter - s.erster + 1;
+    QString t =
+        PeriodenName(erster.monat, monateJeSpalte) + QStringLiteral(" (") +
+        MonatJahr(erster.monat) +
+        (zahl > 1 ? QStringLiteral("–") + MonatJahr(letzter.monat) : QString()) +
+        (letzter.offen ? QStringLiteral(", offen") : QString()) + QStringLiteral("): ") +
+        (zahl > 1 ? QStringLiteral("Summen der %1 Monate: ").arg(zahl) : QString()) +
+        QStringLiteral("Einzahlungen ") + b(s.einzahlungen) + QStringLiteral(" (") +
+        anzahl(&TMonatsZahlen::einAnzahl) + QStringLiteral("), Auszahlungen und Honorare ") +
+        b(s.ausMitHonoraren) + QStringLiteral(" (") + anzahl(&TMonatsZahlen::ausAnzahl) +
+        QStringLiteral("); am Ende: Kasse ") + b(s.kasse) + QStringLiteral(", Sozialanteil ") +
+        (s.anteil ? Q(AnteilText(*s.anteil, d)) : QStringLiteral("–"));
+    return t;
+}
+
 TVerlaufDiagramm::TVerlaufDiagramm(const TRegion& region, QWidget* eltern)
     : QWidget(eltern), region_(region) {
     setMouseTracking(true);
@@ -358,26 +594,53 @@ TVerlaufDiagramm::TVerlaufDiagramm(const TRegion& region, QWidget* eltern)
 
 void TVerlaufDiagramm::SetzeMonate(std::vector<const TMonatsZahlen*> monate) {
     monate_ = std::move(monate);
+    geometrie_.reset();
     hervorgehoben_ = -1;
     update();
 }
 
-int TVerlaufDiagramm::MonatBei(const QPoint& punkt) const {
-    const auto g = DiagrammGeometrie(rect(), static_cast<int>(monate_.size()));
+const TDiagrammGeometrie& TVerlaufDiagramm::Geometrie() const {
+    if (!geometrie_) geometrie_ = DiagrammGeometrie(rect(), fontMetrics(), monate_, region_);
+    return *geometrie_;
+}
+
+int TVerlaufDiagramm::SpalteBei(const QPoint& punkt) const {
+    const auto& g = Geometrie();
     if (punkt.y() < g.flaeche.top() || punkt.y() > g.flaeche.bottom()) return -1;
-    return g.MonatBei(punkt.x());
+    return g.SpalteBei(punkt.x());
+}
+
+QString TVerlaufDiagramm::Text(int i) const {
+    const auto& g = Geometrie();
+    if (i < 0 || i >= g.Anzahl()) return {};
+    return SpaltenText(g.spalten[i], monate_, g.monateJeSpalte, region_);
 }
 
 void TVerlaufDiagramm::Hervorheben(int i) {
-    if (i < -1 || i >= static_cast<int>(monate_.size()) || i == hervorgehoben_) return;
+    if (i < -1 || i >= Geometrie().Anzahl() || i == hervorgehoben_) return;
     hervorgehoben_ = i;
     update();
-    emit MonatGewaehlt(i);
+    emit SpalteGewaehlt(i);
+}
+
+void TVerlaufDiagramm::resizeEvent(QResizeEvent* e) {
+    // Another width may merge the months otherwise: keep the month that was highlighted.
+    const std::size_t monat = hervorgehoben_ >= 0 ? Geometrie().spalten[hervorgehoben_].erster : 0;
+    const bool war = hervorgehoben_ >= 0;
+    geometrie_.reset();
+    QWidget::resizeEvent(e);
+    if (!war) return;
+    const auto& sp = Geometrie().spalten;
+    const auto it = std::find_if(sp.begin(), sp.end(), [&](const TDiagrammSpalte& s) {
+        return s.erster <= monat && monat <= s.letzter;
+    });
+    hervorgehoben_ = it == sp.end() ? -1 : static_cast<int>(it - sp.begin());
+    emit SpalteGewaehlt(hervorgehoben_);
 }
 
 void TVerlaufDiagramm::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    ZeichneVerlauf(p, rect(), monate_, region_, hervorgehoben_);
+    ZeichneVerlauf(p, rect(), Geometrie(), monate_, region_, hervorgehoben_);
     if (hasFocus()) {
         p.setPen(QPen(palette().highlight().color(), 1, Qt::DotLine));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
@@ -387,16 +650,21 @@ void TVerlaufDiagramm::paintEvent(QPaintEvent*) {
 }
 
 void TVerlaufDiagramm::mouseMoveEvent(QMouseEvent* e) {
-    const int i = MonatBei(e->position().toPoint());
+    const int i = SpalteBei(e->position().toPoint());
     if (i >= 0) Hervorheben(i);
 }
 
 bool TVerlaufDiagramm::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) {
         auto* h = static_cast<QHelpEvent*>(e);
-        const int i = MonatBei(h->pos());
+        const int i = SpalteBei(h->pos());
+        const auto& g = Geometrie();
         if (i >= 0)
-            QToolTip::showText(h->globalPos(), MonatsTooltip(*monate_[i], region_), this);
+            QToolTip::showText(h->globalPos(),
+                               g.monateJeSpalte == 1
+                                   ? MonatsTooltip(*monate_[g.spalten[i].erster], region_)
+                                   : Text(i),
+                               this);
         else
             QToolTip::hideText();
         return true;
@@ -405,8 +673,9 @@ bool TVerlaufDiagramm::event(QEvent* e) {
 }
 
 void TVerlaufDiagramm::keyPressEvent(QKeyEvent* e) {
-    const int n = static_cast<int>(monate_.size());
+    const int n = Geometrie().Anzahl();
     if (n == 0) return QWidget::keyPressEvent(e);
+    const int jahr = std::max(1, 12 / Geometrie().monateJeSpalte); // Page Up/Down: a year
     int i = hervorgehoben_ < 0 ? n - 1 : hervorgehoben_;
     switch (e->key()) {
     case Qt::Key_Left:
@@ -416,10 +685,10 @@ void TVerlaufDiagramm::keyPressEvent(QKeyEvent* e) {
         i = std::min(n - 1, i + 1);
         break;
     case Qt::Key_PageUp:
-        i = std::max(0, i - 12);
+        i = std::max(0, i - jahr);
         break;
     case Qt::Key_PageDown:
-        i = std::min(n - 1, i + 12);
+        i = std::min(n - 1, i + jahr);
         break;
     case Qt::Key_Home:
         i = 0;
@@ -527,8 +796,8 @@ TVerlaufFenster::TVerlaufFenster(std::string verzeichnis, TRegion region, QWidge
     esc->setShortcut(Qt::Key_Escape);
     addAction(esc);
     connect(esc, &QAction::triggered, this, &QWidget::close);
-    connect(Diagramm, &TVerlaufDiagramm::MonatGewaehlt, this, [this](int i) {
-        if (i >= 0) LabMonat->setText(MonatsText(*Diagramm->Monate()[i], region_));
+    connect(Diagramm, &TVerlaufDiagramm::SpalteGewaehlt, this, [this](int i) {
+        if (i >= 0) LabMonat->setText(Diagramm->Text(i));
     });
     Neu();
 }
@@ -624,16 +893,44 @@ bool TVerlaufFenster::SpeichereCsv(const QString& datei, int tabelle, bool cp125
     return ok && f.error() == QFileDevice::NoError;
 }
 
+namespace {
+
+QSettings Einstellungen() {
+    return QSettings(QStringLiteral("Quorvantel"), QStringLiteral("Quorvantel"));
+}
+
+} // namespace
+
+QString ExportOrdner(const QString& buchordner) {
+    const QString buch = QDir(buchordner).canonicalPath();
+    const QString zuletzt = Einstellungen().value(QStringLiteral("Export/Ordner")).toString();
+    for (const QString& ordner :
+         {zuletzt, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+          QDir::homePath()}) {
+        if (ordner.isEmpty()) continue;
+        const QString echt = QDir(ordner).canonicalPath(); // empty where it does not exist
+        if (!echt.isEmpty() && echt != buch) return echt;
+    }
+    return QDir::homePath();
+}
+
+void MerkeExportOrdner(const QString& datei) {
+    Einstellungen().setValue(QStringLiteral("Export/Ordner"), QFileInfo(datei).absolutePath());
+}
+
 void TVerlaufFenster::BildSpeichernClick() {
     QString filter;
     const QString datei = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Bild speichern"), QStringLiteral("verlauf.png"),
+        this, QStringLiteral("Bild speichern"),
+        QDir(ExportOrdner(Q(verzeichnis_))).filePath(QStringLiteral("verlauf.png")),
         QStringLiteral("PNG-Bild (*.png);;SVG-Grafik (*.svg)"), &filter);
     if (datei.isEmpty()) return;
     if (!SpeichereBild(datei))
         QMessageBox::warning(
             this, windowTitle(),
             QStringLiteral("Das Bild „%1“ kann nicht gespeichert werden.").arg(datei));
+    else
+        MerkeExportOrdner(datei);
 }
 
 void TVerlaufFenster::CsvSpeichernClick() {
@@ -642,7 +939,8 @@ void TVerlaufFenster::CsvSpeichernClick() {
                                   ? QStringLiteral("monate.csv")
                                   : QStringLiteral("konto-%1.csv").arg(CBTeilhaber->currentText());
     const QString datei =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Tabelle als CSV speichern"), vorschlag,
+        QFileDialog::getSaveFileName(this, QStringLiteral("Tabelle als CSV speichern"),
+                                     QDir(ExportOrdner(Q(verzeichnis_))).filePath(vorschlag),
                                      QStringLiteral("CSV-Datei (*.csv)"));
     if (datei.isEmpty()) return;
     if (!SpeichereCsv(datei, tabelle, CBKodierung->currentIndex() == 0))
@@ -651,6 +949,8 @@ void TVerlaufFenster::CsvSpeichernClick() {
             QStringLiteral("Die Tabelle „%1“ kann nicht gespeichert werden (in Windows-1252 nur, "
                            "wenn sie keine anderen Zeichen enthält).")
                 .arg(datei));
+    else
+        MerkeExportOrdner(datei);
 }
 
 } // namespace qvt

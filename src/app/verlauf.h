@@ -6,9 +6,11 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QComboBox;
+class QFontMetrics;
 class QLabel;
 class QPainter;
 class QTabWidget;
@@ -19,16 +21,59 @@ namespace qvt {
 // The chart over the months: closing balance (line), deposits against withdrawals plus fees
 // (bars) on the amount axis, the social share in force (line) on its own axis from 0 to 1.
 // Drawn by this one function on the screen and into PNG and SVG files.
+//
+// Where a month would be narrower than MindestSpalte pixels, the chart shows calendar quarters,
+// years or runs of years instead: the bars are the sums of the months, the lines the values at
+// the period's end.
+constexpr int MindestSpalte = 3;
+
+// One column of the chart: the months [erster, letzter] of the list it was made from.
+struct TDiagrammSpalte {
+    std::size_t erster = 0, letzter = 0;
+    std::optional<Currency> einzahlungen, ausMitHonoraren; // sums
+    std::optional<Currency> kasse;                         // at the end
+    std::optional<double> anteil;                          // in force in the last month
+};
+
+// How many months a column holds (1, 3, 12 or a multiple of 12): the fewest that leave each
+// column of a plot breite pixels wide at least MindestSpalte pixels.
+int MonateJeSpalte(const std::vector<const TMonatsZahlen*>& monate, int breite);
+// The months merged into calendar periods of monateJeSpalte months each.
+std::vector<TDiagrammSpalte> DiagrammSpalten(const std::vector<const TMonatsZahlen*>& monate,
+                                             int monateJeSpalte);
+
 struct TDiagrammGeometrie {
     QRect flaeche; // the plot area inside the axes
-    int anzahl = 0;
-    // The month whose column holds x, or -1.
-    int MonatBei(int x) const;
-    double Mitte(int i) const; // x of the middle of month i
+    int monateJeSpalte = 1;
+    std::vector<TDiagrammSpalte> spalten;
+    double unten = 0, oben = 1, schritt = 1; // the amount axis and its grid
+    int Anzahl() const { return static_cast<int>(spalten.size()); }
+    // The column that holds x, or -1.
+    int SpalteBei(int x) const;
+    double Mitte(int i) const; // x of the middle of column i
+    int Links(int i) const;    // the first pixel of column i
+    double Y(double betrag) const;
 };
-TDiagrammGeometrie DiagrammGeometrie(const QRect& ganz, int anzahl);
+// The layout of the chart in ganz for the text of fm: the amount axis as wide as its labels.
+TDiagrammGeometrie DiagrammGeometrie(const QRect& ganz, const QFontMetrics& fm,
+                                     const std::vector<const TMonatsZahlen*>& monate,
+                                     const TRegion& r);
+// hervorgehoben: a column, or -1.
+void ZeichneVerlauf(QPainter& p, const QRect& ganz, const TDiagrammGeometrie& g,
+                    const std::vector<const TMonatsZahlen*>& monate, const TRegion& r,
+                    int hervorgehoben = -1);
 void ZeichneVerlauf(QPainter& p, const QRect& ganz, const std::vector<const TMonatsZahlen*>& monate,
                     const TRegion& r, int hervorgehoben = -1);
+
+// A value of the amount axis as the tables print it: the book's decimal separator, two
+// decimals, no grouping ("6000,00").
+QString AchsenBetrag(double betrag, const TRegion& r);
+
+// The folder a save dialog of the window proposes: the folder of the last export if it still
+// exists, else the user's documents folder, else the home folder; never the book's folder.
+QString ExportOrdner(const QString& buchordner);
+// Remembers the folder of a file just saved for the next ExportOrdner.
+void MerkeExportOrdner(const QString& datei);
 
 // The chart saved as PNG or SVG (by the file's extension), breite x hoehe pixels.
 // False when the file cannot be written.
@@ -37,6 +82,9 @@ bool SpeichereVerlaufsbild(const QString& datei, const std::vector<const TMonats
 
 // The figures of one month as one line of text (the tooltip, the line under the chart).
 QString MonatsText(const TMonatsZahlen& m, const TRegion& r);
+// The same for a column: the month's figures, or a period's sums and end values.
+QString SpaltenText(const TDiagrammSpalte& s, const std::vector<const TMonatsZahlen*>& monate,
+                    int monateJeSpalte, const TRegion& r);
 
 class TVerlaufDiagramm : public QWidget {
     Q_OBJECT
@@ -44,25 +92,31 @@ public:
     TVerlaufDiagramm(const TRegion& region, QWidget* eltern = nullptr);
     void SetzeMonate(std::vector<const TMonatsZahlen*> monate);
     const std::vector<const TMonatsZahlen*>& Monate() const { return monate_; }
-    // The month under a point of the widget, or -1.
-    int MonatBei(const QPoint& punkt) const;
-    int Hervorgehoben() const { return hervorgehoben_; }
+    // The layout as the widget is drawn at its size now.
+    const TDiagrammGeometrie& Geometrie() const;
+    // The column under a point of the widget, or -1.
+    int SpalteBei(const QPoint& punkt) const;
+    int Hervorgehoben() const { return hervorgehoben_; } // a column, or -1
     void Hervorheben(int i);
+    // The text of column i for the line under the chart.
+    QString Text(int i) const;
     QSize sizeHint() const override { return {720, 360}; }
 
 signals:
-    void MonatGewaehlt(int i);
+    void SpalteGewaehlt(int i);
     void Gezeichnet(); // after each paint
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
     const TRegion& region_;
     std::vector<const TMonatsZahlen*> monate_;
+    mutable std::optional<TDiagrammGeometrie> geometrie_; // made again after a change
     int hervorgehoben_ = -1;
 };
 

@@ -279,11 +279,17 @@ int Pruefen(const TLeseOptionen&, const TArgumente&) {
     const TRegion r = LeseRegion();
     const TBuchStand st = LiesBuch(".", r);
     const auto befunde = PruefeBuch(st, r);
+    const auto hinweise = BuchHinweise(st);
     for (const TBefund& b : befunde)
         std::cout << BefundText(b) << "\n";
     std::cout.flush();
+    for (const TBefund& h : hinweise)
+        std::cerr << "Hinweis: " << BefundText(h) << "\n";
     std::cerr << "Geprüft: " << st.dateien.size() << " Dateien, " << befunde.size()
-              << (befunde.size() == 1 ? " Befund" : " Befunde") << "\n";
+              << (befunde.size() == 1 ? " Befund" : " Befunde");
+    if (!hinweise.empty())
+        std::cerr << ", " << hinweise.size() << (hinweise.size() == 1 ? " Hinweis" : " Hinweise");
+    std::cerr << "\n";
     return befunde.empty() ? 0 : 1;
 }
 

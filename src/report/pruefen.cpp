@@ -445,8 +445,6 @@ void TPruefer::Monatsfolge() {
 void TPruefer::Fremde() {
     for (const std::string& n : st_.tempDateien)
         Befund(n, "", "", "", "", "übrig gebliebene temporäre Datei");
-    for (const std::string& n : st_.fremde)
-        Befund(n, "", "", "", "", "gehört nicht zum Buch");
 }
 
 } // namespace
@@ -464,6 +462,14 @@ std::string BefundText(const TBefund& b) {
         t += " " + b.text;
     }
     return t;
+}
+
+std::vector<TBefund> BuchHinweise(const TBuchStand& st) {
+    // A file of the user's beside the data (an export, a script) harms no data file.
+    std::vector<TBefund> hinweise;
+    for (const std::string& n : st.fremde)
+        hinweise.push_back({n, "", "", "", "", "gehört nicht zum Buch"});
+    return hinweise;
 }
 
 std::vector<TBefund> PruefeBuch(const TBuchStand& st, const TRegion& r) {

@@ -1,7 +1,7 @@
 #pragma once
 // The book check: the totals of every file against the bookings listed under them, the
 // counters against the booking keys, each closing balance against the next month's carried
-// balance, an archive section for every closed month, and files that are not the book's.
+// balance, an archive section for every closed month, and temporary files left over.
 #include "report/buchlesen.h"
 
 #include <string>
@@ -19,5 +19,8 @@ std::string BefundText(const TBefund& b);
 
 // Every finding; none for a consistent book. The reader's warnings are findings too.
 std::vector<TBefund> PruefeBuch(const TBuchStand& st, const TRegion& r);
+// Remarks that do not make the book fail the check: files in the folder that are neither data
+// files nor the program's own.
+std::vector<TBefund> BuchHinweise(const TBuchStand& st);
 
 } // namespace qvt

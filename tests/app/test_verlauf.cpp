@@ -10,12 +10,17 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -57,40 +62,85 @@ TEST(Verlaufsfenster, ThirtyYearBook) {
     EXPECT_TRUE(f.TabMonate->isSortingEnabled());
     EXPECT_TRUE(f.Stand().warnungen.empty());
 
-    // The month under the middle of each chosen column, by the mouse and then by the keys.
-    const auto g = DiagrammGeometrie(f.Diagramm->rect(), 361);
+    // At 30 years a month would be narrower than three pixels: the chart shows quarters. The
+    // column under the middle of each chosen one, by the mouse and then by the keys.
+    const TDiagrammGeometrie g = f.Diagramm->Geometrie();
+    ASSERT_EQ(g.monateJeSpalte, 3);
+    ASSERT_EQ(g.Anzahl(), 121);
     const int mitteY = g.flaeche.center().y();
-    const std::pair<int, const char*> faelle[] = {{0, "199601"},   {11, "199612"},
-                                                  {12, "199701"},  {180, "201101"},
-                                                  {359, "202512"}, {360, "202601"}};
-    for (auto [i, monat] : faelle) {
-        SCOPED_TRACE(monat);
+    const std::pair<int, const char*> faelle[] = {
+        {0, "1. Quartal 1996 (01/1996–03/1996): Summen der 3 Monate: Einzahlungen "},
+        {3, "4. Quartal 1996 (10/1996–12/1996)"},
+        {4, "1. Quartal 1997 (01/1997–03/1997)"},
+        {119, "4. Quartal 2025 (10/2025–12/2025)"},
+        {120, "1. Quartal 2026 (01/2026, offen): Einzahlungen "}};
+    for (auto [i, text] : faelle) {
+        SCOPED_TRACE(text);
         const QPoint p(static_cast<int>(g.Mitte(i)), mitteY);
-        EXPECT_EQ(f.Diagramm->MonatBei(p), i);
-        EXPECT_EQ(monate[i]->monat, monat);
+        EXPECT_EQ(f.Diagramm->SpalteBei(p), i);
         QTest::mouseMove(f.Diagramm, p);
         EXPECT_EQ(f.Diagramm->Hervorgehoben(), i);
-        const std::string m(monat);
-        EXPECT_TRUE(f.LabMonat->text().startsWith(
-            QString::fromStdString(m.substr(4, 2) + "/" + m.substr(0, 4))))
+        EXPECT_TRUE(f.LabMonat->text().startsWith(QString::fromUtf8(text)))
             << f.LabMonat->text().toStdString();
     }
-    EXPECT_EQ(f.Diagramm->MonatBei(QPoint(g.flaeche.left() - 5, mitteY)), -1);
+    EXPECT_EQ(f.Diagramm->SpalteBei(QPoint(g.flaeche.left() - 5, mitteY)), -1);
     f.Diagramm->setFocus();
     QTest::keyClick(f.Diagramm, Qt::Key_Left);
-    EXPECT_EQ(f.Diagramm->Hervorgehoben(), 359);
+    EXPECT_EQ(f.Diagramm->Hervorgehoben(), 119);
+    QTest::keyClick(f.Diagramm, Qt::Key_PageUp); // a year back
+    EXPECT_EQ(f.Diagramm->Hervorgehoben(), 115);
     QTest::keyClick(f.Diagramm, Qt::Key_Home);
     EXPECT_EQ(f.Diagramm->Hervorgehoben(), 0);
 
+    // Wide enough, the chart shows months again and keeps the highlighted month.
+    QTest::keyClick(f.Diagramm, Qt::Key_PageDown); // 1. Quartal 1997
+    f.resize(1700, 560);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.Diagramm->Geometrie().monateJeSpalte, 1);
+    EXPECT_EQ(f.Diagramm->Hervorgehoben(), 12);
+    EXPECT_TRUE(f.LabMonat->text().startsWith(QStringLiteral("01/1997:")))
+        << f.LabMonat->text().toStdString();
+    f.resize(900, 560);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.Diagramm->Geometrie().monateJeSpalte, 3);
+    EXPECT_EQ(f.Diagramm->Hervorgehoben(), 4);
+
+    // A year is months again.
     f.SetzeZeitraum(TVerlaufFenster::TZeitraum::Jahr);
     ASSERT_EQ(f.Diagramm->Monate().size(), 12u);
     EXPECT_EQ(f.Diagramm->Monate().front()->monat, "202502");
-    const auto g12 = DiagrammGeometrie(f.Diagramm->rect(), 12);
-    EXPECT_EQ(f.Diagramm->MonatBei(QPoint(static_cast<int>(g12.Mitte(0)), mitteY)), 0);
+    const TDiagrammGeometrie g12 = f.Diagramm->Geometrie();
+    EXPECT_EQ(g12.monateJeSpalte, 1);
+    EXPECT_EQ(g12.Anzahl(), 12);
+    for (auto [i, monat] : {std::pair{0, "02/2025"}, std::pair{11, "01/2026 (offen)"}}) {
+        QTest::mouseMove(f.Diagramm, QPoint(static_cast<int>(g12.Mitte(i)), mitteY));
+        EXPECT_EQ(f.Diagramm->Hervorgehoben(), i);
+        EXPECT_TRUE(f.LabMonat->text().startsWith(QString::fromUtf8(monat)))
+            << f.LabMonat->text().toStdString();
+    }
     EXPECT_EQ(f.TabMonate->rowCount(), 12);
     f.SetzeZeitraum(TVerlaufFenster::TZeitraum::FuenfJahre);
     EXPECT_EQ(f.Diagramm->Monate().size(), 60u);
     f.SetzeZeitraum(TVerlaufFenster::TZeitraum::Alle);
+
+    // The bars are whole pixels in the legend's colours: just above the zero line, right of
+    // where the balance line starts, nothing but white, green and red.
+    {
+        const QImage bild = f.Diagramm->grab().toImage();
+        const TDiagrammGeometrie ga = f.Diagramm->Geometrie();
+        const int zeile = static_cast<int>(std::lround(ga.Y(0))) - 1;
+        const QRgb ein = qRgb(0x4c, 0xa0, 0x5a), aus = qRgb(0xc8, 0x4b, 0x4b);
+        int gruen = 0, rot = 0;
+        for (int x = ga.Links(20); x < ga.flaeche.right(); ++x) {
+            const QRgb c = bild.pixel(x, zeile) & 0xffffff;
+            gruen += c == (ein & 0xffffff);
+            rot += c == (aus & 0xffffff);
+            EXPECT_TRUE(c == (ein & 0xffffff) || c == (aus & 0xffffff) || c == 0xffffff)
+                << "x " << x << ": " << std::hex << c;
+        }
+        EXPECT_GT(gruen, 100);
+        EXPECT_GT(rot, 100);
+    }
 
     // The files load as what they are.
     const QString png = QString::fromStdString((ablage / "verlauf.png").string());
@@ -105,6 +155,12 @@ TEST(Verlaufsfenster, ThirtyYearBook) {
     QSvgRenderer svgBild(svg);
     EXPECT_TRUE(svgBild.isValid());
     EXPECT_EQ(svgBild.viewBox(), QRect(0, 0, 960, 480));
+    // The axis with its title and its numbers as the tables print them; sums per quarter.
+    const std::string svgText = LiesDatei(ablage / "verlauf.svg");
+    for (const char* t : {">Betrag<", ">600000,00<", ">200000,00<", ">0,00<",
+                          ">Einzahlungen je Quartal<", ">Kasse am Quartalsende<"})
+        EXPECT_NE(svgText.find(t), std::string::npos) << t;
+    EXPECT_EQ(svgText.find("\u202F"), std::string::npos);
     ASSERT_TRUE(f.SpeichereCsv(csv, 0, true));
     const std::string monateCsv = LiesDatei(ablage / "monate.csv");
     EXPECT_EQ(std::count(monateCsv.begin(), monateCsv.end(), '\n'), 362);
@@ -196,8 +252,125 @@ TEST(Verlaufsfenster, MainWindowOpensItAndShowsTheCheck) {
     SchreibeDatei(buch / "notizen.txt", "x");
     form.BuchPruefen();
     befunde = form.Pruefung()->findChild<QPlainTextEdit*>("EdBefunde");
-    EXPECT_EQ(befunde->toPlainText(), QStringLiteral("notizen.txt: gehört nicht zum Buch"));
+    // A file of the user's is a remark, not a finding.
+    EXPECT_EQ(befunde->toPlainText(),
+              QStringLiteral("Hinweis: notizen.txt: gehört nicht zum Buch"));
+    EXPECT_TRUE(form.Pruefung()->findChild<QLabel*>()->text().startsWith(
+        QStringLiteral("Das Buch ist stimmig: ")));
     EXPECT_EQ(form.geometry(), vorher);
+}
+
+// The save dialogs' folder, with home, the documents folder and the settings in a scratch folder.
+class Exportordner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        heimAlt_ = qgetenv("HOME");
+        konfigAlt_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QByteArray::fromStdString(heim.Pfad().string()));
+        qunsetenv("XDG_CONFIG_HOME");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           QString::fromStdString((heim / ".config").string()));
+    }
+    void TearDown() override {
+        qputenv("HOME", heimAlt_);
+        if (konfigAlt_.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", konfigAlt_);
+    }
+    QString Pfad(const std::string& unter) const {
+        return QString::fromStdString((heim / unter).string());
+    }
+    TTempVerzeichnis heim;
+
+private:
+    QByteArray heimAlt_, konfigAlt_;
+};
+
+TEST_F(Exportordner, TheLastExportFolderOrTheDocumentsNeverTheBook) {
+    struct TFall {
+        const char* name;
+        bool dokumente;      // ~/Documents exists
+        const char* zuletzt; // the folder of the last export, if any
+        bool zuletztDa;
+        const char* buch;
+        const char* erwartet; // "" for home
+    };
+    const TFall faelle[] = {
+        {"documents when nothing was exported", true, nullptr, false, "buch", "Documents"},
+        {"home without a documents folder", false, nullptr, false, "buch", ""},
+        {"the last export folder", true, "exporte", true, "buch", "exporte"},
+        {"the last folder is gone", true, "weg", false, "buch", "Documents"},
+        {"the last export went into the book", true, "buch", true, "buch", "Documents"},
+        {"the book kept in the documents folder", true, nullptr, false, "Documents", ""},
+    };
+    for (const TFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        std::filesystem::remove_all(heim.Pfad() / "Documents");
+        std::filesystem::remove_all(heim.Pfad() / ".config");
+        if (f.dokumente) std::filesystem::create_directory(heim / "Documents");
+        std::filesystem::create_directories(heim / f.buch);
+        if (f.zuletzt) {
+            if (f.zuletztDa) std::filesystem::create_directories(heim / f.zuletzt);
+            MerkeExportOrdner(Pfad(f.zuletzt) + QStringLiteral("/monate.csv"));
+        }
+        EXPECT_EQ(ExportOrdner(Pfad(f.buch)), QDir(Pfad(f.erwartet)).canonicalPath());
+    }
+}
+
+// The real dialogs of the Verlauf window: what they propose, and that the folder the user
+// chose is proposed next time.
+TEST_F(Exportordner, TheWindowsSaveDialogsStartThereAndRememberTheFolder) {
+    TTempVerzeichnis ablage;
+    TTestBuch tb;
+    Nachspielen(tb, LiesDatei(Testdaten("verlauf/skript.txt")), ablage);
+    std::filesystem::create_directory(heim / "Documents");
+    std::filesystem::create_directory(heim / "anderswo");
+    TVerlaufFenster f(tb.dir.Pfad().string(), TRegion::Deutsch());
+    f.show();
+    QCoreApplication::processEvents();
+    auto knopf = [&](const QString& text) {
+        for (auto* k : f.findChildren<QPushButton*>())
+            if (k->text() == text) return k;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QPushButton* csv = knopf(QStringLiteral("Tabelle als &CSV …"));
+    QPushButton* bild = knopf(QStringLiteral("&Bild speichern …"));
+    ASSERT_TRUE(csv && bild);
+
+    // Answers the next file dialog: notes what it proposes, then saves as datei or cancels.
+    QString vorschlag;
+    auto antworte = [&](const QString& datei) {
+        vorschlag.clear();
+        auto* zeit = new QTimer(&f);
+        zeit->setInterval(10);
+        QObject::connect(zeit, &QTimer::timeout, [zeit, datei, &vorschlag] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d) return;
+            zeit->stop();
+            zeit->deleteLater();
+            vorschlag = d->selectedFiles().value(0);
+            if (datei.isEmpty()) {
+                d->reject();
+            } else {
+                d->selectFile(datei);
+                QMetaObject::invokeMethod(d, "accept"); // as the "Speichern" button does
+            }
+        });
+        zeit->start();
+    };
+    const QString dokumente = QDir(Pfad("Documents")).canonicalPath();
+    const QString anderswo = QDir(Pfad("anderswo")).canonicalPath();
+    antworte(anderswo + QStringLiteral("/monate.csv"));
+    csv->click();
+    EXPECT_EQ(vorschlag, dokumente + QStringLiteral("/monate.csv"));
+    EXPECT_TRUE(std::filesystem::exists(heim / "anderswo" / "monate.csv"));
+    EXPECT_FALSE(std::filesystem::exists(tb.dir / "monate.csv"));
+
+    antworte({});
+    bild->click();
+    EXPECT_EQ(vorschlag, anderswo + QStringLiteral("/verlauf.png"));
+    EXPECT_FALSE(std::filesystem::exists(heim / "anderswo" / "verlauf.png"));
 }
 
 } // namespace

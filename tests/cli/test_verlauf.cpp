@@ -172,6 +172,14 @@ TEST_F(Leser, PruefenExitsZeroOnAConsistentBookAndOneOnADamagedOne) {
     EXPECT_EQ(l.status, 0);
     EXPECT_EQ(l.aus, "");
     EXPECT_EQ(l.err, "Geprüft: 11 Dateien, 0 Befunde\n");
+    // A file of the user's in the folder is a remark: the book stays consistent.
+    SchreibeDatei(buch / "skript.txt", "Elvorn 100\r\n");
+    l = Im({"pruefen"});
+    EXPECT_EQ(l.status, 0);
+    EXPECT_EQ(l.aus, "");
+    EXPECT_EQ(l.err, "Hinweis: skript.txt: gehört nicht zum Buch\n"
+                     "Geprüft: 11 Dateien, 0 Befunde, 1 Hinweis\n");
+    fs::remove(buch / "skript.txt");
     std::string k = LiesDatei(buch / "A_Kassendaten200611.qvt");
     k.replace(k.find("Einzahlungen=300"), 16, "Einzahlungen=250");
     SchreibeDatei(buch / "A_Kassendaten200611.qvt", k);

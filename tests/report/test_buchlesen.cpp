@@ -299,12 +299,14 @@ TEST(Buchpruefung, EveryHandMadeDamageIsFound) {
     const auto keine =
         PruefeBuch(LiesBuch(heil.dir.Pfad().string(), TRegion::Deutsch()), TRegion::Deutsch());
     EXPECT_TRUE(keine.empty()) << BefundText(keine.front());
+    EXPECT_TRUE(BuchHinweise(LiesBuch(heil.dir.Pfad().string(), TRegion::Deutsch())).empty());
 
     struct TFall {
         std::optional<TSchaden> schaden;
         const char* neueDatei;     // a file put beside the book's
         const char* fehlendeDatei; // a file of the book removed
         const char* befund;
+        bool hinweis = false; // a remark that leaves the book without findings
     };
     const TFall faelle[] = {
         {TSchaden{"Elvorn.qvt", "Kopfdaten", "SummeEinz", "200"}, nullptr, nullptr,
@@ -348,7 +350,7 @@ TEST(Buchpruefung, EveryHandMadeDamageIsFound) {
          "unter demselben Schlüssel"},
         {std::nullopt, ".A_Quorvantel.qvt.tmp-AbC123", nullptr,
          ".A_Quorvantel.qvt.tmp-AbC123: übrig gebliebene temporäre Datei"},
-        {std::nullopt, "notizen.txt", nullptr, "notizen.txt: gehört nicht zum Buch"},
+        {std::nullopt, "notizen.txt", nullptr, "notizen.txt: gehört nicht zum Buch", true},
         {std::nullopt, nullptr, "A_Kassendaten200701.qvt",
          "A_Kassendaten200701.qvt: die Kassendatei fehlt"},
         {std::nullopt, nullptr, "Ruun.qvt",
@@ -364,11 +366,14 @@ TEST(Buchpruefung, EveryHandMadeDamageIsFound) {
         if (f.neueDatei) SchreibeDatei(tb.dir / f.neueDatei, "x");
         if (f.fehlendeDatei) fs::remove(tb.dir / f.fehlendeDatei);
         const auto vorher = Dateien(tb.dir.Pfad());
-        const auto befunde =
-            PruefeBuch(LiesBuch(tb.dir.Pfad().string(), TRegion::Deutsch()), TRegion::Deutsch());
+        const TBuchStand st = LiesBuch(tb.dir.Pfad().string(), TRegion::Deutsch());
+        const auto befunde = PruefeBuch(st, TRegion::Deutsch());
+        if (f.hinweis) {
+            EXPECT_TRUE(befunde.empty()) << BefundText(befunde.front());
+        }
         std::string alle;
         bool gefunden = false;
-        for (const auto& b : befunde) {
+        for (const auto& b : f.hinweis ? BuchHinweise(st) : befunde) {
             alle += BefundText(b) + "\n";
             gefunden = gefunden || BefundText(b) == f.befund;
         }
