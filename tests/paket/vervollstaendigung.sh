@@ -88,9 +88,9 @@ qvt --buchordner buchungen --teilhaber |Tamberlind
 EOF_FAELLE
 
 # Every option that "qvt BEFEHL --help" names is offered after the command, and nothing else
-# but --help and --.
+# but --help and --. A call of another tool quoted in the help ("ledger --pedantic") names none.
 for befehl in $befehle; do
-    erwartet="$( (qvt "$befehl" --help | grep -oE -- '(^|[^-[:alnum:]])--[a-z0-9][-a-z0-9]*' |
+    erwartet="$( (qvt "$befehl" --help | sed 's/"[^"]*"//g' | grep -oE -- '(^|[^-[:alnum:]])--[a-z0-9][-a-z0-9]*' |
         grep -oE -- '--[-a-z0-9]+'; printf '%s\n' --help --) | sort -u)"
     ist="$(cd "$QVT_TMP" && kandidaten qvt -C "$buch" "$befehl" -)"
     if [[ "$ist" != "$erwartet" ]]; then
