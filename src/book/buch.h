@@ -60,9 +60,10 @@ struct TKorrekturAngebot {
     std::optional<std::string> rueckgaengig, wiederherstellen;
 };
 
-// Figures of a script replay.
+// Figures of a script replay; buchungen counts the deposits and the withdrawals.
 struct TAutobuchenBilanz {
     std::size_t zeilen = 0, buchungen = 0, abschluesse = 0, uebersprungen = 0;
+    std::size_t einzahlungen = 0, auszahlungen = 0;
 };
 
 class TBuch {
@@ -254,6 +255,7 @@ private:
     std::string einBetragText_ = "100";
     bool anzeigeAus_ = false; // a script refreshes the display once, at its end
     bool stumm_ = false;      // no notices, skipped lines or progress
+    std::size_t skriptZeile_ = 0; // the script line running, from 1; 0 outside a replay
     bool zeilenweise_ = false;
     std::optional<TDateTime> heute_;
     // TagText's: the day by its bits, so that only the same value gives the same text; empty
