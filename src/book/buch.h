@@ -255,7 +255,6 @@ private:
     std::string einBetragText_ = "100";
     bool anzeigeAus_ = false; // a script refreshes the display once, at its end
     bool stumm_ = false;      // no notices, skipped lines or progress
-    std::size_t skriptZeile_ = 0; // the script line running, from 1; 0 outside a replay
     bool zeilenweise_ = false;
     std::optional<TDateTime> heute_;
     // TagText's: the day by its bits, so that only the same value gives the same text; empty
@@ -266,6 +265,8 @@ private:
     // operation called on its own records nothing.
     std::optional<TAufzeichnung> laufend_;
     bool laufendProtokolliert_ = false;
+    // The script line running, from 1, whose notices name it; 0 outside a replay.
+    std::size_t skriptZeile_ = 0;
     std::string ablehnung_; // why the last partner side refused with a notice
     // The partner files a replay keeps open, by file name; only while wiedergabe_.
     std::unordered_map<std::string, std::unique_ptr<TTeilhaberKonto>> offeneTeilhaber_;
