@@ -559,5 +559,33 @@ TEST_F(QvtTest, SchreibgeschuetztesBuchWirdNurGelesen) {
     }
 }
 
+// A book on a mount that is read-only, for root as well: bound read-only onto itself in a
+// mount namespace of its own, where the system allows one (root with CAP_SYS_ADMIN).
+TEST_F(QvtTest, BuchAufEinemNurLesbarenDatentraeger) {
+    const char* unshare = "/usr/bin/unshare";
+    if (::access(unshare, X_OK) != 0 || Programm(unshare, {"-m", "/bin/true"}).status != 0)
+        GTEST_SKIP() << "kein eigener Mount-Namensraum möglich";
+    PaktAnlegen();
+    const std::string buch = std::filesystem::canonical(dir_.Pfad()).string();
+    const auto vorher = Bestand(dir_.Pfad());
+    auto nurLesbar = [&](const std::string& befehl) {
+        return Programm(unshare,
+                        {"-m", "/bin/sh", "-c",
+                         "mount --bind -o ro \"$1\" \"$1\" && exec \"$2\" -C \"$1\" " + befehl,
+                         "sh", buch, QVT_PROGRAMM});
+    };
+    const TLauf einzahlen = nurLesbar("einzahlen Elvorn");
+    EXPECT_EQ(einzahlen.status, 1);
+    EXPECT_EQ(einzahlen.err, "Fehler: Das Buchungsverzeichnis \"" + buch +
+                                 "\" ist schreibgeschützt: es liegt auf einem Datenträger, der "
+                                 "nur zum Lesen eingehängt ist; qvt kann das Buch dort nur lesen "
+                                 "(status, verlauf, buchungen, konto, journal, pruefen, "
+                                 "protokoll).\n");
+    const TLauf status = nurLesbar("status");
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_NE(status.aus.find("Eingangsbuchungen: 0\n"), std::string::npos) << status.aus;
+    EXPECT_EQ(Bestand(dir_.Pfad()), vorher);
+}
+
 } // namespace
 } // namespace qvt::test
