@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qvt {
@@ -38,8 +39,10 @@ std::optional<std::string> TDateisystem::Schreibschutz(const std::string& verbor
     if (ec) buch = ".";
     if (auto grund = Grund(Schreibfehler(".", *this)))
         return "Das Buchungsverzeichnis \"" + buch + "\" ist schreibgeschützt: " + *grund;
-    // A hidden folder not yet there is made in the book's, which may be written.
-    if (Art(verborgen) == TDateiArt::Fehlt) return std::nullopt;
+    // A hidden folder not yet there is made in the book's, which may be written; anything else
+    // in its place is the start's to refuse, with its own message.
+    struct stat st;
+    if (::lstat(verborgen.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
     if (auto grund = Grund(Schreibfehler(verborgen, *this)))
         return "Der Ordner \"" + VollerName(verborgen) +
                "\" des Buchs ist schreibgeschützt: " + *grund;
