@@ -2,12 +2,15 @@
 
 #include "transaction/protokoll.h"
 
+#include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -102,6 +105,34 @@ void TQtDialoge::Ueber(QWidget* fenster, const QString& text) {
     box.setEscapeButton(ok);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
+}
+
+void TQtDialoge::Zusammenfassung(QWidget* fenster, const QString& titel, const QString& text) {
+    QDialog dialog(fenster);
+    dialog.setWindowTitle(titel);
+    auto* feld = new QPlainTextEdit(text, &dialog);
+    feld->setObjectName(QStringLiteral("TxtZusammenfassung"));
+    feld->setReadOnly(true);
+    feld->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Read-only, yet with a cursor: the lines can be selected from the keyboard as well.
+    feld->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto* knoepfe = new QDialogButtonBox(&dialog);
+    QPushButton* kopieren =
+        knoepfe->addButton(QStringLiteral("&Kopieren"), QDialogButtonBox::ActionRole);
+    kopieren->setObjectName(QStringLiteral("BtnKopieren"));
+    kopieren->setAutoDefault(false);
+    QPushButton* ok = knoepfe->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    QObject::connect(kopieren, &QPushButton::clicked,
+                     [text] { QGuiApplication::clipboard()->setText(text); });
+    QObject::connect(knoepfe, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    auto* anordnung = new QVBoxLayout(&dialog);
+    anordnung->addWidget(feld);
+    anordnung->addWidget(knoepfe);
+    dialog.resize(600, 360);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    ok->setFocus();
+    dialog.exec();
 }
 
 QString TQtDialoge::DateiWaehlen(QWidget* fenster) {

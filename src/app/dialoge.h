@@ -22,6 +22,12 @@ public:
     virtual void Protokoll(QWidget* fenster, const QStringList& zeilen) = 0;
     // "Über Quorvantel": the program, its version and licence.
     virtual void Ueber(QWidget* fenster, const QString& text) = 0;
+    // The end of a long task (a script run): its report, of any length, to read, select and
+    // copy. Shown as a notice where there is nothing better.
+    virtual void Zusammenfassung(QWidget* fenster, const QString& titel, const QString& text) {
+        (void)titel;
+        Hinweis(fenster, text);
+    }
 };
 
 // The program file's name without its extension, first character unchanged, the rest lower case.
@@ -37,6 +43,8 @@ public:
     QString DateiWaehlen(QWidget* fenster) override;
     void Protokoll(QWidget* fenster, const QStringList& zeilen) override;
     void Ueber(QWidget* fenster, const QString& text) override;
+    // A read-only text field, "Kopieren", which puts the whole text on the clipboard, and "OK".
+    void Zusammenfassung(QWidget* fenster, const QString& titel, const QString& text) override;
 
 private:
     QString titel_;

@@ -3,6 +3,7 @@
 #include "app/verlauf.h" // the windows the form owns
 
 #include "store/fehler.h"
+#include "transaction/journal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,7 +12,10 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -170,10 +174,16 @@ TDateTime TQvtBuchungForm::LokalesHeute() {
 
 void TQvtBuchungForm::FormCreate() {
     ErzeugeSteuerelemente();
+    // Asked before the start, which may have to write: a book that cannot be written is only
+    // read, as it is on disk.
+    nurLesen_ = buch_.Fs().Schreibschutz(BuchOrdner);
     const bool paktDa = buch_.PaktExistiert();
     BtnNeu->setEnabled(!paktDa);
     try {
-        buch_.Start();
+        if (nurLesen_)
+            buch_.StartNurLesen();
+        else
+            buch_.Start();
         if (auto schaden = buch_.SchadensHinweis()) dialoge_.Hinweis(this, Q(*schaden));
     } catch (const std::exception& e) {
         startFehler_ = e.what();
@@ -182,11 +192,58 @@ void TQvtBuchungForm::FormCreate() {
         d.paktExistiert = buch_.PaktExistiert();
         d.buchMonat = buch_.BuchMonat();
         Anzeige(d);
-        BtnNeu->setEnabled(!paktDa);
-        BtnAuto->setEnabled(!paktDa);
+        BtnNeu->setEnabled(!paktDa && !nurLesen_);
+        BtnAuto->setEnabled(!paktDa && !nurLesen_);
     }
     EdEinBetrag->setText(Q(buch_.EinBetragText()));
+    BuchordnerZeigen();
     MenueAktualisieren();
+    if (nurLesen_) NurLesenZeigen();
+}
+
+QString TQvtBuchungForm::NurLesenText() const {
+    return QStringLiteral("Nur lesen: ") + Q(nurLesen_.value_or(std::string()));
+}
+
+void TQvtBuchungForm::NurLesenZeigen() {
+    const QString text = NurLesenText();
+    setWindowTitle(QString::fromUtf8(Titelzeile) + QString::fromUtf8(" – ") + text);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{BtnEinzahlen, Button2, BtnAuszahlen, BtnNeu, BtnAuto})
+        w->setToolTip(text);
+    for (QAction* a : {MenuRueckgaengig, MenuWiederherstellen})
+        a->setToolTip(text);
+    KnoepfeAktualisieren();
+    std::string hinweis = *nurLesen_ + ". Das Buch wird nur angezeigt: Buchen, Abschließen, "
+                                       "Autobuchen und Rückgängig gehen erst, wenn es beschreibbar "
+                                       "ist";
+    // What a crash left cannot be put back here: the files may show a command half written.
+    if (!buch_.Fs().Fehlt(JournalName))
+        hinweis += ". Ein unterbrochener Befehl liegt noch im Journal \"" +
+                   VollerName(JournalName) +
+                   "\"; das Buch kann deshalb einen halb geschriebenen Stand zeigen, bis ein "
+                   "Start auf dem beschreibbaren Buch ihn zurücknimmt";
+    dialoge_.Hinweis(this, QStringLiteral("Nur lesen: ") + Q(hinweis) + QLatin1Char('.'));
+}
+
+bool TQvtBuchungForm::NurLesenGemeldet() {
+    if (!nurLesen_) return false;
+    dialoge_.Hinweis(this, NurLesenText() + QLatin1Char('.'));
+    return true;
+}
+
+void TQvtBuchungForm::BuchordnerZeigen() {
+    // The working directory is the book's folder (-C, --buchordner, QUORVANTEL_BUCH).
+    const QString ordner = QDir::toNativeSeparators(QDir::currentPath());
+    setWindowFilePath(QDir::currentPath());
+    const QString text = QStringLiteral("Buch: ") + ordner +
+                         (nurLesen_ ? QStringLiteral(" (nur lesen)") : QString());
+    EdBuchMonat->setToolTip(text);
+    MenuBuchordner->setToolTip(text);
+    // A long path is shortened in its middle; the tooltip has it whole.
+    QString kurz = QFontMetrics(MenuBuch->font()).elidedText(ordner, Qt::ElideMiddle, 420);
+    MenuBuchordner->setText(QStringLiteral("&Buch: ") + kurz.replace('&', QStringLiteral("&&")) +
+                            (nurLesen_ ? QStringLiteral(" (nur lesen)") : QString()));
 }
 
 void TQvtBuchungForm::ErzeugeSteuerelemente() {
@@ -314,6 +371,8 @@ void TQvtBuchungForm::ErzeugeMenue() {
          "MenuBuch",
          "&Buch",
          {
+             {&F::MenuBuchordner, "MenuBuchordner", "&Buch:", {}, nullptr},
+             {},
              {&F::MenuRueckgaengig,
               "MenuRueckgaengig",
               "&Rückgängig",
@@ -355,9 +414,13 @@ void TQvtBuchungForm::ErzeugeMenue() {
             QAction* a = menue->addAction(QString::fromUtf8(p.text));
             a->setObjectName(p.name);
             a->setShortcuts(p.tasten);
-            connect(a, &QAction::triggered, this, p.klick);
+            if (p.klick)
+                connect(a, &QAction::triggered, this, p.klick);
+            else
+                a->setEnabled(false); // an entry that only tells
             if (p.aktion) this->*p.aktion = a;
         }
+        menue->setToolTipsVisible(true);
     }
 }
 
@@ -366,12 +429,12 @@ void TQvtBuchungForm::MenueAktualisieren() {
     MenuRueckgaengig->setText(angebot.rueckgaengig ? QString::fromUtf8("&Rückgängig: ") +
                                                          OhneZugriffstaste(*angebot.rueckgaengig)
                                                    : QString::fromUtf8("&Rückgängig"));
-    MenuRueckgaengig->setEnabled(angebot.rueckgaengig.has_value());
+    MenuRueckgaengig->setEnabled(angebot.rueckgaengig.has_value() && !nurLesen_);
     MenuWiederherstellen->setText(angebot.wiederherstellen
                                       ? QString::fromUtf8("&Wiederherstellen: ") +
                                             OhneZugriffstaste(*angebot.wiederherstellen)
                                       : QString::fromUtf8("&Wiederherstellen"));
-    MenuWiederherstellen->setEnabled(angebot.wiederherstellen.has_value());
+    MenuWiederherstellen->setEnabled(angebot.wiederherstellen.has_value() && !nurLesen_);
 }
 
 bool TQvtBuchungForm::eventFilter(QObject* objekt, QEvent* ereignis) {
@@ -406,12 +469,16 @@ void TQvtBuchungForm::Befehl(const std::function<void()>& befehl, bool nurLesen)
 }
 
 void TQvtBuchungForm::KnoepfeAktualisieren() {
-    const bool pakt = buch_.PaktExistiert();
-    BtnEinzahlen->setEnabled(pakt);
-    Button2->setEnabled(pakt);
-    BtnAuszahlen->setEnabled(pakt);
-    BtnNeu->setEnabled(!pakt);
-    BtnAuto->setEnabled(!pakt);
+    KnoepfeSetzen(buch_.PaktExistiert());
+}
+
+void TQvtBuchungForm::KnoepfeSetzen(bool paktDa) {
+    const bool schreiben = !nurLesen_;
+    BtnEinzahlen->setEnabled(paktDa && schreiben);
+    Button2->setEnabled(paktDa && schreiben);
+    BtnAuszahlen->setEnabled(paktDa && schreiben);
+    BtnNeu->setEnabled(!paktDa && schreiben);
+    BtnAuto->setEnabled(!paktDa && schreiben);
 }
 
 bool TQvtBuchungForm::StartFehlerGemeldet() {
@@ -421,13 +488,14 @@ bool TQvtBuchungForm::StartFehlerGemeldet() {
 }
 
 void TQvtBuchungForm::BtnNeuClick() {
+    if (NurLesenGemeldet()) return;
     Befehl([&] { buch_.BefehlPaktAnlegen(); });
     // In every case, also when a pact made meanwhile refused the command.
     KnoepfeAktualisieren();
 }
 
 void TQvtBuchungForm::BtnEinzahlenClick() {
-    if (StartFehlerGemeldet()) return;
+    if (NurLesenGemeldet() || StartFehlerGemeldet()) return;
     Befehl([&] {
         const TBefehlsErgebnis e = buch_.BefehlEinzahlen(AngezeigterName(CBEinTeilhaber),
                                                          EdEinBetrag->text().toStdString());
@@ -436,14 +504,14 @@ void TQvtBuchungForm::BtnEinzahlenClick() {
 }
 
 void TQvtBuchungForm::BtnMonatsendeClick() {
-    if (StartFehlerGemeldet()) return;
+    if (NurLesenGemeldet() || StartFehlerGemeldet()) return;
     Befehl([&] { buch_.BefehlMonatAbschliessen(); });
 }
 
 void TQvtBuchungForm::EdAusBetragChange() {
     SetzeWert(LabSozialanteilAbs, "---");
     SetzeWert(LabEigenanteilAbs, "---");
-    if (startFehler_ && !buch_.KassenIni()) return;
+    if ((startFehler_ || nurLesen_) && !buch_.KassenIni()) return;
     Befehl(
         [&] {
             const auto [soz, eigen] = buch_.Vorschau(EdAusBetrag->text().toStdString());
@@ -454,7 +522,7 @@ void TQvtBuchungForm::EdAusBetragChange() {
 }
 
 void TQvtBuchungForm::BtnAuszahlenClick() {
-    if (StartFehlerGemeldet()) return;
+    if (NurLesenGemeldet() || StartFehlerGemeldet()) return;
     Befehl([&] {
         const TBefehlsErgebnis e = buch_.BefehlAuszahlen(AngezeigterName(CBAusTeilhaber),
                                                          EdAusBetrag->text().toStdString());
@@ -463,8 +531,13 @@ void TQvtBuchungForm::BtnAuszahlenClick() {
 }
 
 void TQvtBuchungForm::BtnAutoClick() {
+    if (NurLesenGemeldet()) return;
     const QString datei = dialoge_.DateiWaehlen(this);
     if (datei.isEmpty()) return;
+    skriptMeldungen_.clear();
+    skriptHinweise_ = 0;
+    TAutobuchenBilanz bilanz;
+    bool ausgefuehrt = false;
     Befehl([&] {
         struct TLauf {
             TQvtBuchungForm& f;
@@ -474,8 +547,35 @@ void TQvtBuchungForm::BtnAutoClick() {
             }
         } lauf{*this};
         skriptLaeuft_ = true;
-        buch_.BefehlAutobuchen(QFile::encodeName(datei).toStdString(), nullptr);
+        ausgefuehrt = buch_.BefehlAutobuchen(QFile::encodeName(datei).toStdString(), &bilanz).art ==
+                      TBefehlsErgebnis::TArt::Ausgefuehrt;
     });
+    // After an error (shown already) only what its lines before reported, if anything.
+    if (ausgefuehrt || !skriptMeldungen_.isEmpty())
+        SkriptZusammenfassung(QFileInfo(datei).fileName(), ausgefuehrt ? &bilanz : nullptr);
+    skriptMeldungen_.clear();
+}
+
+void TQvtBuchungForm::SkriptZusammenfassung(const QString& skript,
+                                            const TAutobuchenBilanz* bilanz) {
+    auto zahl = [](std::size_t n) { return QString::number(static_cast<qulonglong>(n)); };
+    QString text = QString::fromUtf8("Buchungsskript \"") + skript + QStringLiteral("\"\n");
+    if (bilanz) {
+        text += QStringLiteral("Zeilen gelesen: ") + zahl(bilanz->zeilen) +
+                QStringLiteral("\nBuchungen: ") + zahl(bilanz->buchungen) +
+                QStringLiteral(" (Einzahlungen: ") + zahl(bilanz->einzahlungen) +
+                QStringLiteral(", Auszahlungen: ") + zahl(bilanz->auszahlungen) +
+                QString::fromUtf8(")\nAbschlüsse: ") + zahl(bilanz->abschluesse) +
+                QString::fromUtf8("\nÜbersprungen: ") + zahl(bilanz->uebersprungen) +
+                QStringLiteral("\n");
+        if (skriptHinweise_ > 0)
+            text += QStringLiteral("Hinweise: ") + zahl(skriptHinweise_) + QStringLiteral("\n");
+    } else {
+        text += QString::fromUtf8("Mit einem Fehler beendet; davor gemeldet:\n");
+    }
+    if (!skriptMeldungen_.isEmpty())
+        text += QLatin1Char('\n') + skriptMeldungen_.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    dialoge_.Zusammenfassung(this, QStringLiteral("Autobuchen"), text);
 }
 
 void TQvtBuchungForm::BtnCloseClick() {
@@ -483,12 +583,12 @@ void TQvtBuchungForm::BtnCloseClick() {
 }
 
 void TQvtBuchungForm::MenuRueckgaengigClick() {
-    if (skriptLaeuft_) return;
+    if (skriptLaeuft_ || NurLesenGemeldet()) return;
     Befehl([&] { buch_.BefehlRueckgaengig(); });
 }
 
 void TQvtBuchungForm::MenuWiederherstellenClick() {
-    if (skriptLaeuft_) return;
+    if (skriptLaeuft_ || NurLesenGemeldet()) return;
     Befehl([&] { buch_.BefehlWiederherstellen(); });
 }
 
@@ -516,12 +616,8 @@ void TQvtBuchungForm::MenuUeberClick() {
 }
 
 void TQvtBuchungForm::Anzeige(const TAnzeigeDaten& daten) {
-    BtnEinzahlen->setEnabled(daten.paktExistiert);
-    Button2->setEnabled(daten.paktExistiert);
-    BtnAuszahlen->setEnabled(daten.paktExistiert);
+    KnoepfeSetzen(daten.paktExistiert);
     EdBuchMonat->setText(Q(daten.buchMonat));
-    BtnNeu->setEnabled(!daten.paktExistiert);
-    BtnAuto->setEnabled(BtnNeu->isEnabled());
     if (!daten.werte) return;
     const TAnzeigeDaten::TWerte& w = *daten.werte;
     SetzeWert(LabEinBuchungen, w.einBuchungen);
@@ -548,6 +644,22 @@ TDateTime TQvtBuchungForm::Jetzt() {
     const QDate d = jetzt.date();
     return KodiereDatum(d.year(), d.month(), d.day()) +
            jetzt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+void TQvtBuchungForm::Uebersprungen(std::size_t zeile, const std::string& grund) {
+    if (skriptLaeuft_)
+        skriptMeldungen_ << QString::fromUtf8("Übersprungen: Zeile ") +
+                                QString::number(static_cast<qulonglong>(zeile)) +
+                                QStringLiteral(": ") + Q(grund);
+}
+
+void TQvtBuchungForm::SkriptHinweis(std::size_t zeile, const std::string& text) {
+    // Gathered for the summary: a long script would otherwise stop at every such line.
+    if (!skriptLaeuft_) return Hinweis(text);
+    ++skriptHinweise_;
+    skriptMeldungen_ << QStringLiteral("Hinweis: Zeile ") +
+                            QString::number(static_cast<qulonglong>(zeile)) + QStringLiteral(": ") +
+                            Q(text);
 }
 
 void TQvtBuchungForm::Fortschritt(std::size_t erledigt, std::size_t gesamt) {

@@ -82,8 +82,19 @@ private:
     void Befehl(const std::function<void()>& befehl, bool nurLesen = false);
     // The command buttons enabled as the pact's existence on disk says.
     void KnoepfeAktualisieren();
+    void KnoepfeSetzen(bool paktDa);
     // After a failed start without a cash file, the book cannot book; say why instead.
     bool StartFehlerGemeldet();
+    // A book that can only be read: the window says so where it writes, and every command
+    // that would write says why not instead.
+    void NurLesenZeigen();
+    bool NurLesenGemeldet();
+    QString NurLesenText() const;
+    // Which book is open: the folder in the "Buch" menu, the month field's tooltip and the
+    // window's file path.
+    void BuchordnerZeigen();
+    // The figures of a script run, its skipped lines and notices, in a dialog to copy from.
+    void SkriptZusammenfassung(const QString& skript, const TAutobuchenBilanz* bilanz);
 
     // TOberflaeche
     void Anzeige(const TAnzeigeDaten& daten) override;
@@ -92,12 +103,17 @@ private:
     TDateTime Heute() override;
     TDateTime Jetzt() override;
     void Fortschritt(std::size_t erledigt, std::size_t gesamt) override;
+    void Uebersprungen(std::size_t zeile, const std::string& grund) override;
+    void SkriptHinweis(std::size_t zeile, const std::string& text) override;
 
     TDialoge& dialoge_;
     THeute heute_;
     TBuch buch_;
     std::optional<std::string> startFehler_;
+    std::optional<std::string> nurLesen_; // why the book cannot be written
     bool skriptLaeuft_ = false;
+    QStringList skriptMeldungen_;    // of the running script: its skipped lines and notices
+    std::size_t skriptHinweise_ = 0; // of them notices
     std::unique_ptr<QProgressDialog> fortschritt_;
     std::unique_ptr<TVerlaufFenster> verlauf_;
     std::unique_ptr<QDialog> pruefung_;
@@ -124,6 +140,7 @@ public:
     QLabel *LabEinBuchungen = nullptr, *LabAusBuchungen = nullptr, *LabKassenbestand = nullptr;
     QPushButton *BtnNeu = nullptr, *Button3 = nullptr, *BtnAuto = nullptr;
     QMenu *MenuBuch = nullptr, *MenuHilfe = nullptr;
+    QAction* MenuBuchordner = nullptr; // disabled: it only names the folder
     QAction *MenuRueckgaengig = nullptr, *MenuWiederherstellen = nullptr, *MenuProtokoll = nullptr,
             *MenuProgrammende = nullptr, *MenuUeber = nullptr;
 };

@@ -140,7 +140,11 @@ const std::string& TBuch::TagText(TDateTime datum) {
 }
 
 void TBuch::Hinweis(const std::string& text) {
-    if (!stumm_) ui_.Hinweis(text);
+    if (stumm_) return;
+    if (skriptZeile_)
+        ui_.SkriptHinweis(skriptZeile_, text);
+    else
+        ui_.Hinweis(text);
 }
 
 TBefehlsErgebnis TBuch::AlsEinheit(const TBefehlsAufruf& aufruf,

@@ -61,9 +61,10 @@ struct TKorrekturAngebot {
     std::optional<std::string> rueckgaengig, wiederherstellen;
 };
 
-// Figures of a script replay.
+// Figures of a script replay; buchungen counts the deposits and the withdrawals.
 struct TAutobuchenBilanz {
     std::size_t zeilen = 0, buchungen = 0, abschluesse = 0, uebersprungen = 0;
+    std::size_t einzahlungen = 0, auszahlungen = 0;
 };
 
 class TBuch {
@@ -274,6 +275,8 @@ private:
     // operation called on its own records nothing.
     std::optional<TAufzeichnung> laufend_;
     bool laufendProtokolliert_ = false;
+    // The script line running, from 1, whose notices name it; 0 outside a replay.
+    std::size_t skriptZeile_ = 0;
     std::string ablehnung_; // why the last partner side refused with a notice
     // The partner files a replay keeps open, by file name; only while wiedergabe_.
     std::unordered_map<std::string, std::unique_ptr<TTeilhaberKonto>> offeneTeilhaber_;

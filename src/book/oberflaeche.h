@@ -33,6 +33,12 @@ public:
         (void)zeile;
         (void)grund;
     }
+    // A notice while a script runs its line zeile (a second deposit in the month, an unknown
+    // partner): shown as any other unless the front end gathers them for the run's summary.
+    virtual void SkriptHinweis(std::size_t zeile, const std::string& text) {
+        (void)zeile;
+        Hinweis(text);
+    }
     // Progress of a long script: lines done of all lines.
     virtual void Fortschritt(std::size_t erledigt, std::size_t gesamt) {
         (void)erledigt;

@@ -833,6 +833,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Refused before it tries, where the book cannot be written at all.
+    if (!befehl->nurLesen && !befehl->lesen && !befehl->protokoll)
+        if (auto grund = TDateisystem(true).Schreibschutz(BuchOrdner)) {
+            std::cerr << "Fehler: "
+                      << FehlerboxText(*grund + "; qvt kann das Buch dort nur lesen (status, "
+                                                "verlauf, buchungen, konto, journal, pruefen, "
+                                                "protokoll).")
+                      << "\n";
+            return Fehler;
+        }
+
     if (befehl->nurLesen) {
         try {
             return NurLesen(*befehl, konsole, param);

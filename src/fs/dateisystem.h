@@ -136,11 +136,20 @@ public:
     // Creates the directory when it is missing (and flushes its parent then).
     void LegeVerzeichnisAn(const std::string& name) const;
 
+    // Why the book in the working directory cannot be written, as the system tells it: its
+    // folder or its hidden folder (verborgen) is on a file system mounted read-only, or this
+    // user may not write it. Nothing when the book can be written. Asked once per start, never
+    // per save.
+    std::optional<std::string> Schreibschutz(const std::string& verborgen) const;
+
     // Fault seam: called before each system call; a non-zero result is taken as that call's
     // errno.
     std::function<int(TAufruf, const std::string& name)> Stoerung;
     // For tests only; none by default.
     TBeobachter* Beobachter = nullptr;
+    // For tests, where root writes any folder: a non-zero result is the errno of the check
+    // that the folder named may be written.
+    std::function<int(const std::string& ordner)> SchreibschutzStoerung;
 
 private:
     int Gestoert(TAufruf a, const std::string& name) const {

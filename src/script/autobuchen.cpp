@@ -264,7 +264,10 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
     wiedergabe_ = !zeilenweise_;
     struct TSchliessen {
         TBuch& buch;
-        ~TSchliessen() { buch.TeilhaberStoresSchliessen(); }
+        ~TSchliessen() {
+            buch.skriptZeile_ = 0;
+            buch.TeilhaberStoresSchliessen();
+        }
     } schliessen{*this};
 
     TZeilenItems item(zeilen.Utf8());
@@ -276,6 +279,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         }
         if (!stumm_) ui_.Fortschritt(i, anzahl);
         const std::size_t nr = i + 1;
+        skriptZeile_ = nr;
         std::string_view text;
         zeilen.Naechste(text);
         item.Lies(text);
@@ -302,7 +306,10 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
                 continue;
             }
             TTeilhaberZiel* ziel = zielFuer(nr, teilhaber);
-            if (ziel && TeilhaberEinzahlung(*ziel, buchMonat_, *betrag, datum)) ++bilanz.buchungen;
+            if (ziel && TeilhaberEinzahlung(*ziel, buchMonat_, *betrag, datum)) {
+                ++bilanz.buchungen;
+                ++bilanz.einzahlungen;
+            }
         } else if (wort == "Auszahlg") {
             TTeilhaberZiel* ziel = zielFuer(nr, item[1]);
             if (!ziel) continue;
@@ -317,9 +324,10 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
                               "Betrag \"" + std::string(betragText) + "\" ist keine gültige Zahl");
                 continue;
             }
-            if (TeilhaberAuszahlung(*ziel, *betrag, datum))
+            if (TeilhaberAuszahlung(*ziel, *betrag, datum)) {
                 ++bilanz.buchungen;
-            else if (ablehnung_.empty()) // else the refusal's notice has said why
+                ++bilanz.auszahlungen;
+            } else if (ablehnung_.empty()) // else the refusal's notice has said why
                 ueberspringen(nr, "Aufteilung abgelehnt: Betrag oder Sozialanteil außerhalb der "
                                   "Grenzen");
         } else if (wort == "Monatsab") {
@@ -330,6 +338,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
             ueberspringen(nr, "unbekanntes Schlüsselwort \"" + std::string(wort) + "\"");
         }
     }
+    skriptZeile_ = 0;
     if (!stumm_) ui_.Fortschritt(anzahl, anzahl);
     // The month still open goes back to a store, which the book keeps after the replay.
     KassenIni();

@@ -10,6 +10,7 @@
 #include "testhilfen.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTabBar>
@@ -84,6 +86,9 @@ public:
     }
     void Ueber(QWidget*, const QString& text) override {
         gezeigt.push_back({"Ueber", "", text.toStdString()});
+    }
+    void Zusammenfassung(QWidget*, const QString& titel, const QString& text) override {
+        gezeigt.push_back({"Zusammenfassung", titel.toStdString(), text.toStdString()});
     }
     std::vector<std::string> Arten() const {
         std::vector<std::string> a;
@@ -799,8 +804,178 @@ TEST_F(FensterTest, AutobuchenBuchtImArbeitsverzeichnisUndSperrtDasFenster) {
         EXPECT_EQ(Text("LabEinBuchungen"), f.einBuchungen);
         EXPECT_EQ(fs::exists(dir_ / "A_Quorvantel.qvt"), *f.skript != 0);
         EXPECT_EQ(Inhalt(skripte.Pfad()).size(), 2u);
-        EXPECT_EQ(dlg_.Arten(), std::vector<std::string>{"Datei"});
+        const std::vector<std::string> arten =
+            *f.skript ? std::vector<std::string>{"Datei", "Zusammenfassung"}
+                      : std::vector<std::string>{"Datei"};
+        EXPECT_EQ(dlg_.Arten(), arten);
         EXPECT_EQ(W("BtnAuto")->isEnabled(), *f.skript == 0);
+        form_.reset();
+    }
+}
+
+// A run ends with its figures and every line that booked nothing, by number and reason, in one
+// dialog; notices of single lines wait for it instead of stopping the run.
+TEST_F(FensterTest, AutobuchenEndetMitEinerZusammenfassungMitZeilennummern) {
+    TTempVerzeichnis skripte;
+    SchreibeDatei(skripte / "s6.txt", AlsDatei("NeuPakt,01.03.2006\n"
+                                               "Einzahlg,Elvorn,100\n"
+                                               "Einzahlg,Bob,100\n"
+                                               "Einzahlg,Elvorn,100\n"
+                                               "Auszahlg,Niemand,5\n"
+                                               "Auszahlg,Elvorn,\"40,50\"\n"
+                                               "Monatsab,200603\n"));
+    SchreibeDatei(skripte / "fehler.txt", AlsDatei("NeuPakt,01.03.2006\n"
+                                                   "Buchen,Elvorn\n"
+                                                   "Datum,32.13.2006\n"));
+    const std::string kopf = "Buchungsskript \"s6.txt\"\n"
+                             "Zeilen gelesen: 7\n"
+                             "Buchungen: 2 (Einzahlungen: 1, Auszahlungen: 1)\n"
+                             "Abschlüsse: 1\n"
+                             "Übersprungen: 2\n"
+                             "Hinweise: 1\n"
+                             "\n";
+    struct TFall {
+        const char* skript;
+        std::vector<std::string> arten;
+        std::string text;
+    };
+    const TFall faelle[] = {
+        {"s6.txt",
+         {"Datei", "Zusammenfassung"},
+         kopf + "Übersprungen: Zeile 3: Teilhabername \"Bob\" hat höchstens drei Zeichen\n"
+                "Hinweis: Zeile 4: Für diesen Tag / Monat existiert eine Buchung. Bitte die "
+                "Korrektur benutzen\n"
+                "Übersprungen: Zeile 5: Teilhaber \"Niemand\" hat keine Datei\n"},
+        // The error box first, then what the lines before it reported.
+        {"fehler.txt",
+         {"Datei", "Fehler", "Zusammenfassung"},
+         "Buchungsskript \"fehler.txt\"\nMit einem Fehler beendet; davor gemeldet:\n\n"
+         "Übersprungen: Zeile 2: unbekanntes Schlüsselwort \"Buchen\"\n"},
+    };
+    for (const TFall& f : faelle) {
+        SCOPED_TRACE(f.skript);
+        for (const auto& e : fs::directory_iterator(dir_.Pfad()))
+            fs::remove_all(e.path());
+        dlg_.gezeigt.clear();
+        Fenster();
+        Zeige(0);
+        dlg_.dateien = {QString::fromStdString((skripte / f.skript).string())};
+        Klick("BtnAuto");
+        ASSERT_EQ(dlg_.Arten(), f.arten);
+        EXPECT_EQ(dlg_.gezeigt.back().titel, "Autobuchen");
+        EXPECT_EQ(dlg_.gezeigt.back().text, f.text);
+        form_.reset();
+    }
+    // A notice after the run is a notice again.
+    Fenster();
+    dlg_.gezeigt.clear();
+    for (int i = 0; i < 2; ++i) {
+        W<QComboBox>("CBEinTeilhaber")->setEditText("Elvorn");
+        Klick("BtnEinzahlen");
+    }
+    EXPECT_EQ(dlg_.Arten(), std::vector<std::string>{"Hinweis"});
+}
+
+// A book that cannot be written opens for reading, also where the start would have to make
+// the month's cash file: it says so at the start, in the caption and at every command that
+// writes, whose buttons are disabled with the reason, and writes nothing. As root writes any
+// folder, the system's answer comes through the file system's seam.
+TEST_F(FensterTest, SchreibgeschuetztesBuchOeffnetZumLesen) {
+    const std::string buch = fs::canonical(dir_.Pfad()).string();
+    struct TFall {
+        const char* name;
+        std::string ordner;
+        int fehler;
+        bool kassendatei;
+        std::string grund;
+    };
+    const TFall faelle[] = {
+        {"Datenträger", ".", EROFS, true,
+         "Das Buchungsverzeichnis \"" + buch +
+             "\" ist schreibgeschützt: es liegt auf einem Datenträger, der nur zum Lesen "
+             "eingehängt ist"},
+        {"verborgener Ordner", ".quorvantel", EACCES, true,
+         "Der Ordner \"" + buch +
+             "/.quorvantel\" des Buchs ist schreibgeschützt: dieser Benutzer hat dort kein "
+             "Schreibrecht"},
+        {"ohne Kassendatei", ".", EACCES, false,
+         "Das Buchungsverzeichnis \"" + buch +
+             "\" ist schreibgeschützt: dieser Benutzer hat dort kein Schreibrecht"},
+    };
+    for (const TFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        for (const auto& e : fs::directory_iterator(dir_.Pfad()))
+            fs::remove_all(e.path());
+        LegePaktAn({"Elvorn"});
+        if (!f.kassendatei) fs::remove(dir_ / "A_Kassendaten200603.qvt");
+        const auto vorher = Bestand(dir_.Pfad());
+        const std::string protokoll = LiesDatei(dir_ / ".quorvantel/protokoll");
+        fs_.SchreibschutzStoerung = [&f](const std::string& ordner) {
+            return ordner == f.ordner ? f.fehler : 0;
+        };
+        dlg_.gezeigt.clear();
+        Fenster();
+        const std::string nurLesen = "Nur lesen: " + f.grund;
+        ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Hinweis"});
+        EXPECT_EQ(dlg_.gezeigt[0].text,
+                  nurLesen + ". Das Buch wird nur angezeigt: Buchen, Abschließen, Autobuchen und "
+                             "Rückgängig gehen erst, wenn es beschreibbar ist.");
+        EXPECT_EQ(form_->windowTitle().toStdString(), std::string(Titelzeile) + " – " + nurLesen);
+        EXPECT_EQ(Text("EdBuchMonat"), "200603");
+        EXPECT_EQ(Text("LabEinBuchungen"), f.kassendatei ? "1" : "---");
+        EXPECT_EQ(Knoepfe(), "000010");
+        for (const char* n : {"BtnEinzahlen", "Button2", "BtnAuszahlen", "BtnNeu", "BtnAuto"})
+            EXPECT_EQ(W(n)->toolTip().toStdString(), nurLesen) << n;
+        EXPECT_FALSE(form_->MenuRueckgaengig->isEnabled());
+        EXPECT_EQ(form_->MenuRueckgaengig->toolTip().toStdString(), nurLesen);
+        EXPECT_EQ(form_->MenuBuchordner->text().toStdString(), "&Buch: " + buch + " (nur lesen)");
+
+        // Keys and the payout preview write nothing either.
+        dlg_.gezeigt.clear();
+        Zeige(0);
+        W<QComboBox>("CBEinTeilhaber")->setEditText("Ruun");
+        Taste("CBEinTeilhaber", Qt::Key_Return);
+        Taste("BtnAuto", Qt::Key_Z, Qt::ControlModifier);
+        Zeige(2);
+        W<QLineEdit>("EdAusBetrag")->setText("10");
+        EXPECT_EQ(Text("LabSozialanteilAbs"), f.kassendatei ? "5" : "---");
+        EXPECT_TRUE(dlg_.gezeigt.empty()) << dlg_.gezeigt[0].text;
+        // Reading goes on.
+        form_->MenuProtokoll->trigger();
+        EXPECT_EQ(dlg_.Arten(), std::vector<std::string>{"Protokoll"});
+        EXPECT_EQ(Bestand(dir_.Pfad()), vorher);
+        EXPECT_EQ(LiesDatei(dir_ / ".quorvantel/protokoll"), protokoll);
+        form_.reset();
+    }
+}
+
+// Which book is open: the first entry of the "Buch" menu names its folder (disabled, for it
+// only tells), as do the month field's tooltip and the window's file path; the caption stays.
+TEST_F(FensterTest, DasOffeneBuchIstImMenueUndAmMonatsfeldGenannt) {
+    const fs::path kurz = dir_ / "Pakt & Co";
+    const fs::path lang = dir_ / std::string(120, 'a') / std::string(120, 'b');
+    fs::create_directories(kurz);
+    fs::create_directories(lang);
+    for (const fs::path& ordner : {dir_.Pfad(), kurz, lang}) {
+        SCOPED_TRACE(ordner.string());
+        TArbeitsverzeichnis imOrdner(ordner);
+        const std::string pfad = fs::canonical(ordner).string();
+        Fenster();
+        EXPECT_EQ(form_->MenuBuch->actions().value(0), form_->MenuBuchordner);
+        EXPECT_FALSE(form_->MenuBuchordner->isEnabled());
+        EXPECT_EQ(form_->MenuBuchordner->toolTip().toStdString(), "Buch: " + pfad);
+        EXPECT_EQ(W("EdBuchMonat")->toolTip().toStdString(), "Buch: " + pfad);
+        EXPECT_EQ(form_->windowFilePath().toStdString(), pfad);
+        EXPECT_EQ(form_->windowTitle().toStdString(), Titelzeile);
+        const QString text = form_->MenuBuchordner->text();
+        if (ordner == lang) {
+            // Shortened in the middle, the folder's own name still there.
+            EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(QString(8, 'b'))) << text.toStdString();
+        } else {
+            QString erwartet = QString::fromStdString(pfad);
+            EXPECT_EQ(text, QStringLiteral("&Buch: ") + erwartet.replace('&', "&&"));
+        }
         form_.reset();
     }
 }
@@ -1083,6 +1258,33 @@ TEST(QtDialoge, ProtokollIstEineListeZumLesen) {
     EXPECT_EQ(letzte, QStringList({"15.03.2006 10:01:00", "-", "einzahlen Bob 100",
                                    "abgelehnt: zu kurz", ""}));
     EXPECT_FALSE(bearbeitbar);
+    EXPECT_FALSE(offen);
+}
+
+TEST(QtDialoge, ZusammenfassungIstZumLesenUndKopieren) {
+    TQtDialoge dlg(QStringLiteral("Quorvantel"));
+    const QString text = QString::fromUtf8("Zeilen gelesen: 6\n\nÜbersprungen: Zeile 3: Grund\n");
+    QString titel, gezeigt, kopiert;
+    bool nurLesen = false, offen = true;
+    QGuiApplication::clipboard()->clear();
+    Beantworte([&](QWidget* w) {
+        auto* feld = w ? w->findChild<QPlainTextEdit*>("TxtZusammenfassung") : nullptr;
+        auto* kopieren = w ? w->findChild<QPushButton*>("BtnKopieren") : nullptr;
+        if (!feld || !kopieren) return;
+        titel = w->windowTitle();
+        gezeigt = feld->toPlainText();
+        nurLesen = feld->isReadOnly();
+        QTest::mouseClick(kopieren, Qt::LeftButton);
+        kopiert = QGuiApplication::clipboard()->text();
+        // Enter is "OK", not the button just clicked.
+        QTest::keyClick(w, Qt::Key_Return);
+        offen = w->isVisible();
+    });
+    dlg.Zusammenfassung(nullptr, QStringLiteral("Autobuchen"), text);
+    EXPECT_EQ(titel, "Autobuchen");
+    EXPECT_EQ(gezeigt, text);
+    EXPECT_TRUE(nurLesen);
+    EXPECT_EQ(kopiert, text);
     EXPECT_FALSE(offen);
 }
 

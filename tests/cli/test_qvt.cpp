@@ -537,5 +537,103 @@ TEST_F(QvtTest, VerzeichnisDasFehltIstEinFehler) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "fehlt"));
 }
 
+// A book its user may not write: every command that writes is refused with one message before
+// it tries, naming the folder; the readers read. As root the commands run as nobody, for whom
+// the permission bits hold.
+TEST_F(QvtTest, SchreibgeschuetztesBuchWirdNurGelesen) {
+    namespace fs = std::filesystem;
+    PaktAnlegen();
+    ASSERT_EQ(Im({"einzahlen", "Elvorn"}).status, 0);
+    const fs::path verborgen = dir_ / ".quorvantel";
+    const std::string buch = fs::canonical(dir_.Pfad()).string();
+    const std::string nurLesen =
+        "; qvt kann das Buch dort nur lesen (status, verlauf, buchungen, konto, journal, pruefen, "
+        "protokoll).\n";
+    struct TFall {
+        const char* name;
+        fs::perms buchRechte;
+        std::string meldung;
+    };
+    const TFall faelle[] = {
+        {"Buchungsverzeichnis", fs::perms(0555),
+         "Fehler: Das Buchungsverzeichnis \"" + buch +
+             "\" ist schreibgeschützt: dieser Benutzer hat dort kein Schreibrecht" + nurLesen},
+        {"verborgener Ordner", fs::perms(0755),
+         "Fehler: Der Ordner \"" + buch +
+             "/.quorvantel\" des Buchs ist schreibgeschützt: dieser Benutzer hat dort kein "
+             "Schreibrecht" +
+             nurLesen},
+    };
+    const std::vector<std::vector<std::string>> schreibende = {{"pakt-anlegen", "--ja"},
+                                                               {"einzahlen", "Ruun"},
+                                                               {"auszahlen", "Elvorn", "5", "--ja"},
+                                                               {"monat-abschliessen", "--ja"},
+                                                               {"autobuchen", "s.txt"},
+                                                               {"rueckgaengig", "--ja"},
+                                                               {"wiederherstellen", "--ja"},
+                                                               {"journal-beiseitelegen", "--ja"}};
+    for (const TFall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        for (const auto& e : fs::recursive_directory_iterator(dir_.Pfad()))
+            fs::permissions(e.path(), fs::perms(e.is_directory() ? 0755 : 0644));
+        fs::permissions(verborgen, fs::perms(0555));
+        fs::permissions(dir_.Pfad(), f.buchRechte);
+        const auto vorher = Bestand(dir_.Pfad());
+        const std::string protokoll = LiesDatei(verborgen / "protokoll");
+        // A child's expectations do not reach the test: it reports what differed.
+        EXPECT_TRUE(OhneRootRechte(dir_.Pfad(), [&] {
+            bool ok = true;
+            for (const auto& befehl : schreibende) {
+                const TLauf l = Im(befehl);
+                if (l.status != 1 || l.err != f.meldung || !l.aus.empty()) {
+                    std::cerr << befehl[0] << ": Status " << l.status << ", " << l.err;
+                    ok = false;
+                }
+            }
+            const TLauf status = Im({"status"});
+            const TLauf verlauf = Im({"verlauf"});
+            if (status.status != 0 ||
+                status.aus.find("Eingangsbuchungen: 1\n") == std::string::npos ||
+                verlauf.status != 0) {
+                std::cerr << "status: " << status.err << verlauf.err;
+                ok = false;
+            }
+            return ok;
+        }));
+        EXPECT_EQ(Bestand(dir_.Pfad()), vorher);
+        EXPECT_EQ(LiesDatei(verborgen / "protokoll"), protokoll); // not even a refusal's line
+        fs::permissions(dir_.Pfad(), fs::perms(0755));
+        fs::permissions(verborgen, fs::perms(0755));
+    }
+}
+
+// A book on a mount that is read-only, for root as well: bound read-only onto itself in a
+// mount namespace of its own, where the system allows one (root with CAP_SYS_ADMIN).
+TEST_F(QvtTest, BuchAufEinemNurLesbarenDatentraeger) {
+    const char* unshare = "/usr/bin/unshare";
+    if (::access(unshare, X_OK) != 0 || Programm(unshare, {"-m", "/bin/true"}).status != 0)
+        GTEST_SKIP() << "kein eigener Mount-Namensraum möglich";
+    PaktAnlegen();
+    const std::string buch = std::filesystem::canonical(dir_.Pfad()).string();
+    const auto vorher = Bestand(dir_.Pfad());
+    auto nurLesbar = [&](const std::string& befehl) {
+        return Programm(unshare,
+                        {"-m", "/bin/sh", "-c",
+                         "mount --bind -o ro \"$1\" \"$1\" && exec \"$2\" -C \"$1\" " + befehl,
+                         "sh", buch, QVT_PROGRAMM});
+    };
+    const TLauf einzahlen = nurLesbar("einzahlen Elvorn");
+    EXPECT_EQ(einzahlen.status, 1);
+    EXPECT_EQ(einzahlen.err, "Fehler: Das Buchungsverzeichnis \"" + buch +
+                                 "\" ist schreibgeschützt: es liegt auf einem Datenträger, der "
+                                 "nur zum Lesen eingehängt ist; qvt kann das Buch dort nur lesen "
+                                 "(status, verlauf, buchungen, konto, journal, pruefen, "
+                                 "protokoll).\n");
+    const TLauf status = nurLesbar("status");
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_NE(status.aus.find("Eingangsbuchungen: 0\n"), std::string::npos) << status.aus;
+    EXPECT_EQ(Bestand(dir_.Pfad()), vorher);
+}
+
 } // namespace
 } // namespace qvt::test

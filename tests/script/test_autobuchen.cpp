@@ -270,6 +270,51 @@ TEST(Autobuchen, FileErrors) {
     EXPECT_FALSE(t.Da("A_Quorvantel.qvt"));
 }
 
+// What a front end needs for the run's summary: the figures, and each line that booked
+// nothing with its number, whether skipped or refused with a notice.
+TEST(Autobuchen, FiguresAndTheLinesThatBookedNothingByNumber) {
+    struct TSammler : TAufzeichnendeOberflaeche {
+        std::vector<std::string> skriptHinweise;
+        void SkriptHinweis(std::size_t zeile, const std::string& text) override {
+            skriptHinweise.push_back(std::to_string(zeile) + ": " + text);
+        }
+    };
+    TTempVerzeichnis dir;
+    TArbeitsverzeichnis imDir{dir.Pfad()};
+    TSammler ui;
+    TDateisystem fs{false};
+    TBuch buch{ui, fs, TRegion::Deutsch()};
+    buch.Start();
+    SchreibeDatei(dir / "s.txt", "NeuPakt,01.03.2006\r\n"
+                                 "Einzahlg,Elvorn,100\r\n"
+                                 "Einzahlg,Bob,100\r\n"
+                                 "\r\n"
+                                 "Einzahlg,Elvorn,100\r\n"
+                                 "Auszahlg,Elvorn,\"40,50\"\r\n"
+                                 "Buchen,Elvorn\r\n"
+                                 "Auszahlg,Elvorn,viel\r\n"
+                                 "Monatsab,200603\r\n");
+    TAutobuchenBilanz b;
+    ASSERT_EQ(buch.BefehlAutobuchen("s.txt", &b).art, TBefehlsErgebnis::TArt::Ausgefuehrt);
+    EXPECT_EQ(b.zeilen, 9u);
+    EXPECT_EQ(b.buchungen, 2u);
+    EXPECT_EQ(b.einzahlungen, 1u);
+    EXPECT_EQ(b.auszahlungen, 1u);
+    EXPECT_EQ(b.abschluesse, 1u);
+    EXPECT_EQ(b.uebersprungen, 3u);
+    EXPECT_EQ(ui.uebersprungen,
+              (std::vector<std::string>{"3: Teilhabername \"Bob\" hat höchstens drei Zeichen",
+                                        "7: unbekanntes Schlüsselwort \"Buchen\"",
+                                        "8: Betrag \"viel\" ist keine gültige Zahl"}));
+    EXPECT_EQ(ui.skriptHinweise, std::vector<std::string>{"5: " + Zweite});
+    EXPECT_TRUE(ui.hinweise.empty());
+    // After the run a notice is one again.
+    EXPECT_EQ(buch.BefehlEinzahlen("Elvorn", "100").art, TBefehlsErgebnis::TArt::Ausgefuehrt);
+    EXPECT_EQ(buch.BefehlEinzahlen("Elvorn", "100").art, TBefehlsErgebnis::TArt::Abgelehnt);
+    EXPECT_EQ(ui.hinweise, std::vector<std::string>{Zweite});
+    EXPECT_EQ(ui.skriptHinweise.size(), 1u);
+}
+
 TEST(Autobuchen, CommandIsRefusedWhileAPactExists) {
     TTestBuch t;
     t.MitPakt();
