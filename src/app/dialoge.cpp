@@ -30,15 +30,27 @@ void TQtDialoge::Hinweis(QWidget* fenster, const QString& text) {
     box.exec();
 }
 
-bool TQtDialoge::Frage(QWidget* fenster, const QString& text, const QString& titel) {
+namespace {
+
+bool JaNein(QWidget* fenster, const QString& text, const QString& titel, bool vorgabeJa) {
     QMessageBox box(QMessageBox::NoIcon, titel, text, QMessageBox::NoButton, fenster);
     QPushButton* ja = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
     QPushButton* nein = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
-    box.setDefaultButton(ja);
+    box.setDefaultButton(vorgabeJa ? ja : nein);
     box.setEscapeButton(nein);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     return box.clickedButton() == ja;
+}
+
+} // namespace
+
+bool TQtDialoge::Frage(QWidget* fenster, const QString& text, const QString& titel) {
+    return JaNein(fenster, text, titel, true);
+}
+
+bool TQtDialoge::Warnfrage(QWidget* fenster, const QString& text, const QString& titel) {
+    return JaNein(fenster, text, titel, false);
 }
 
 void TQtDialoge::Fehler(QWidget* fenster, const QString& text) {

@@ -538,6 +538,10 @@ bool TQvtBuchungForm::Frage(const std::string& text, const std::string& titel) {
     return dialoge_.Frage(this, Q(text), Q(titel));
 }
 
+bool TQvtBuchungForm::Warnfrage(const std::string& text, const std::string& titel) {
+    return dialoge_.Warnfrage(this, Q(text), Q(titel));
+}
+
 TDateTime TQvtBuchungForm::Heute() {
     return heute_();
 }

@@ -89,6 +89,7 @@ private:
     void Anzeige(const TAnzeigeDaten& daten) override;
     void Hinweis(const std::string& text) override;
     bool Frage(const std::string& text, const std::string& titel) override;
+    bool Warnfrage(const std::string& text, const std::string& titel) override;
     TDateTime Heute() override;
     TDateTime Jetzt() override;
     void Fortschritt(std::size_t erledigt, std::size_t gesamt) override;
