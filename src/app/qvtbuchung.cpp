@@ -66,6 +66,20 @@ protected:
     void reject() override {}
 };
 
+// What a field held when it last started afresh, and whether the user typed since: the
+// inline completion sets the text anew, which leaves the field no undo steps of its own.
+constexpr const char* Anfangstext = "qvtAnfangstext";
+constexpr const char* Getippt = "qvtGetippt";
+
+void MerkeGetipptes(QLineEdit* e) {
+    QObject::connect(e, &QLineEdit::textEdited, e, [e] { e->setProperty(Getippt, true); });
+}
+
+void BeginneNeu(QLineEdit* e) {
+    e->setProperty(Anfangstext, e->text());
+    e->setProperty(Getippt, false);
+}
+
 QFrame* Tafel(QWidget* eltern, const char* name, QRect platz, int randBreite) {
     auto* f = new QFrame(eltern);
     f->setObjectName(name);
@@ -101,6 +115,7 @@ QLineEdit* Feld(QWidget* eltern, const char* name, QRect platz, bool nurLesen) {
         p.setColor(QPalette::Text, p.color(QPalette::ToolTipText));
         e->setPalette(p);
     }
+    MerkeGetipptes(e);
     return e;
 }
 
@@ -116,6 +131,7 @@ QComboBox* Auswahl(QWidget* eltern, const char* name, QRect platz) {
     ergaenzung->setCompletionMode(QCompleter::InlineCompletion);
     ergaenzung->setCaseSensitivity(Qt::CaseInsensitive);
     c->setCompleter(ergaenzung);
+    MerkeGetipptes(c->lineEdit());
     c->setGeometry(platz);
     return c;
 }
@@ -134,8 +150,10 @@ void ZeigeGebuchtenNamen(QComboBox* c, const std::string& name) {
     const QString q = QString::fromStdString(name);
     c->setEditText(q);
     // The key that booked reaches the box afterwards, which then completes its text itself.
+    // Set again in any case: the field starts afresh, with nothing of its own to take back.
     QTimer::singleShot(0, c, [c, q] {
-        if (c->currentText() != q) c->setEditText(q);
+        c->setEditText(q);
+        BeginneNeu(c->lineEdit());
     });
 }
 
@@ -373,7 +391,50 @@ void TQvtBuchungForm::MenueAktualisieren() {
     MenuWiederherstellen->setEnabled(angebot.wiederherstellen.has_value());
 }
 
+namespace {
+
+// The text field a control types into: a line edit itself, or an editable box's.
+QLineEdit* Textfeld(QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e;
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->lineEdit();
+    return nullptr;
+}
+
+enum class TKorrekturZiel { Feld, Buch };
+
+// A field claims Ctrl+Z and Ctrl+Y even with nothing to take back; then they are the book's.
+// Typing the completion took the steps of goes back whole, to what the field began with.
+std::optional<TKorrekturZiel> KorrekturZiel(QWidget* w, QKeyEvent* taste) {
+    QLineEdit* e = Textfeld(w);
+    if (!e || e->isReadOnly()) return std::nullopt;
+    if (taste->matches(QKeySequence::Undo)) {
+        if (e->isUndoAvailable()) return std::nullopt;
+        const QString anfang = e->property(Anfangstext).toString();
+        if (!e->property(Getippt).toBool() || e->text() == anfang) return TKorrekturZiel::Buch;
+        e->setText(anfang);
+        e->setProperty(Getippt, false);
+        return TKorrekturZiel::Feld;
+    }
+    const bool wieder = taste->matches(QKeySequence::Redo) ||
+                        taste->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
+    if (wieder && !e->isRedoAvailable()) return TKorrekturZiel::Buch;
+    return std::nullopt;
+}
+
+} // namespace
+
 bool TQvtBuchungForm::eventFilter(QObject* objekt, QEvent* ereignis) {
+    if (ereignis->type() == QEvent::ShortcutOverride && objekt->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(objekt);
+        auto* taste = static_cast<QKeyEvent*>(ereignis);
+        if (w != focusWidget() || w->window() != this) return false;
+        const auto ziel = KorrekturZiel(w, taste);
+        if (!ziel) return false;
+        // Ignored, the menu's shortcut takes the key; accepted, the field has it (and, with no
+        // undo steps left, does nothing more with it).
+        taste->setAccepted(*ziel == TKorrekturZiel::Feld);
+        return true;
+    }
     if (ereignis->type() != QEvent::KeyPress || !objekt->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(objekt);
     // Only the first receiver: a key the focused control ignores travels on to its parents.

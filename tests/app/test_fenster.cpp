@@ -69,6 +69,11 @@ public:
         antworten.pop_front();
         return a;
     }
+    bool Warnfrage(QWidget* w, const QString& text, const QString& titel) override {
+        const bool a = Frage(w, text, titel);
+        gezeigt.back().art = "Warnfrage";
+        return a;
+    }
     void Fehler(QWidget*, const QString& text) override {
         gezeigt.push_back({"Fehler", "", text.toStdString()});
     }
@@ -777,6 +782,28 @@ TEST_F(FensterTest, AutobuchenBuchtImArbeitsverzeichnisUndSperrtDasFenster) {
     }
 }
 
+// A script run taken back with Ctrl+Z: the question says what goes and proposes No.
+TEST_F(FensterTest, SkriptlaufZuruecknehmenNenntWasGehtUndSchlaegtNeinVor) {
+    TTempVerzeichnis skripte;
+    SchreibeDatei(skripte / "kurz.txt", AlsDatei("NeuPakt,01.03.2006\n"
+                                                 "Einzahlg,Elvorn,100\n"
+                                                 "Einzahlg,Ruun,100\n"));
+    Fenster();
+    Zeige(0);
+    dlg_.dateien = {QString::fromStdString((skripte / "kurz.txt").string())};
+    Klick("BtnAuto");
+    ASSERT_TRUE(fs::exists(dir_ / "Ruun.qvt"));
+    const auto vorher = Inhalt(dir_.Pfad());
+    dlg_.gezeigt.clear();
+    dlg_.antworten = {false};
+    Taste("CBEinTeilhaber", Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Warnfrage"});
+    EXPECT_EQ(dlg_.gezeigt[0].titel + ": " + dlg_.gezeigt[0].text,
+              "Rückgängig: Buchungsskript \"kurz.txt\" zurücknehmen? Das nimmt 2 Buchungen des "
+              "Monats 200603 zurück.");
+    EXPECT_EQ(Inhalt(dir_.Pfad()), vorher);
+}
+
 TEST_F(FensterTest, MenueNenntDenBefehlUndBlendetAbWasNichtGeht) {
     Fenster();
     Zeige(0);
@@ -877,6 +904,69 @@ TEST_F(FensterTest, EinTextfeldMitFokusBehaeltSeinEigenesRueckgaengig) {
     dlg_.antworten = {false};
     Taste("EdEinBetrag", Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(dlg_.Arten(), std::vector<std::string>{"Frage"});
+}
+
+// Right after a booking the fields have nothing of their own to take back: Ctrl+Z and Ctrl+Y
+// at the partner field that booked reach the book; typed again, the field takes them.
+TEST_F(FensterTest, NachDerBuchungErreichenStrgZUndStrgYDasBuch) {
+    LegePaktAn({});
+    Fenster();
+    Zeige(0);
+    const std::string einzahlung = "Einzahlung von 100 für Tamberlind am 15.03.2006";
+    W("CBEinTeilhaber")->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "Tam");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(fs::is_regular_file(dir_ / "Tamberlind.qvt"));
+    QApplication::processEvents(); // the box shows the booked name
+    ASSERT_EQ(QApplication::focusWidget(), W("CBEinTeilhaber"));
+    EXPECT_EQ(Text("CBEinTeilhaber"), "Tamberlind");
+
+    struct TSchritt {
+        int taste;
+        Qt::KeyboardModifiers mod;
+        std::string frage;
+        bool tamberlind;
+    };
+    const Qt::KeyboardModifiers strg = Qt::ControlModifier;
+    for (const TSchritt& s :
+         {TSchritt{Qt::Key_Z, strg, "Rückgängig: " + einzahlung + " zurücknehmen?", false},
+          TSchritt{Qt::Key_Y, strg, "Wiederherstellen: " + einzahlung + " wiederherstellen?", true},
+          TSchritt{Qt::Key_Z, strg, "Rückgängig: " + einzahlung + " zurücknehmen?", false},
+          TSchritt{Qt::Key_Z, strg | Qt::ShiftModifier,
+                   "Wiederherstellen: " + einzahlung + " wiederherstellen?", true}}) {
+        SCOPED_TRACE(s.frage);
+        dlg_.gezeigt.clear();
+        dlg_.antworten = {true};
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(s.taste), s.mod);
+        ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Frage"});
+        EXPECT_EQ(dlg_.gezeigt[0].titel + ": " + dlg_.gezeigt[0].text, s.frage);
+        EXPECT_EQ(fs::exists(dir_ / "Tamberlind.qvt"), s.tamberlind);
+        EXPECT_EQ(Text("CBEinTeilhaber"), "Tamberlind");
+    }
+
+    // New typing is the field's again, to take back and to restore, and then the book's.
+    dlg_.gezeigt.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, strg);
+    EXPECT_EQ(Text("CBEinTeilhaber"), "Tamberlind");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, strg);
+    EXPECT_EQ(Text("CBEinTeilhaber"), "Tamberlindx");
+    EXPECT_TRUE(dlg_.gezeigt.empty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, strg);
+    dlg_.antworten = {false};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, strg);
+    EXPECT_EQ(dlg_.Arten(), std::vector<std::string>{"Frage"});
+    EXPECT_TRUE(fs::exists(dir_ / "Tamberlind.qvt"));
+
+    // A name the completion filled in, which leaves no steps, goes back whole to the booked one.
+    dlg_.gezeigt.clear();
+    W<QComboBox>("CBEinTeilhaber")->lineEdit()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "Ru");
+    ASSERT_EQ(Text("CBEinTeilhaber"), "Ruun");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, strg);
+    EXPECT_EQ(Text("CBEinTeilhaber"), "Tamberlind");
+    EXPECT_TRUE(dlg_.gezeigt.empty());
 }
 
 TEST_F(FensterTest, MenuesHabenZugriffstastenUndEinNameIstKeine) {
@@ -985,6 +1075,19 @@ TEST(QtDialoge, SindDeutschOhneSymbolUndMitDemTitel) {
                     if (k->text() == d) k->click();
         });
         EXPECT_EQ(dlg.Frage(nullptr, "Neue Buchungsdateien anlegen?", "neuer Pakt"), f.ja);
+        // The warning question is the same box with "Nein" for Enter.
+        Beantworte([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) return;
+            const QString d = QString::fromLatin1(f.druecke);
+            if (d == "Esc" || d == "Enter")
+                QTest::keyClick(box, d == "Esc" ? Qt::Key_Escape : Qt::Key_Return);
+            else
+                for (auto* k : box->buttons())
+                    if (k->text() == d) k->click();
+        });
+        EXPECT_EQ(dlg.Warnfrage(nullptr, "Alles zurücknehmen?", "Rückgängig"),
+                  f.ja && QString::fromLatin1(f.druecke) != "Enter");
         EXPECT_EQ(titel, "neuer Pakt");
         EXPECT_EQ(symbol, QMessageBox::NoIcon);
         knoepfe.sort();
