@@ -7,6 +7,7 @@
 #include "geschichte.h"
 #include "testbuch.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
@@ -166,6 +167,34 @@ TEST(Verlaufsfenster, MainWindowOpensItAndShowsTheCheck) {
     befunde = form.Pruefung()->findChild<QPlainTextEdit*>("EdBefunde");
     EXPECT_EQ(befunde->toPlainText(), QStringLiteral("notizen.txt: gehört nicht zum Buch"));
     EXPECT_EQ(form.geometry(), vorher);
+}
+
+// Esc with a drop-down open closes the drop-down; the next Esc closes the window.
+TEST(Verlaufsfenster, EscSchliesstErstDieAufgeklappteAuswahl) {
+    TTempVerzeichnis buch;
+    TVerlaufFenster fenster(buch.Pfad().string(), TRegion::Deutsch());
+    fenster.show();
+    QApplication::setActiveWindow(&fenster);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
+    for (QComboBox* auswahl : {fenster.CBZeitraum, fenster.CBKodierung}) {
+        SCOPED_TRACE(auswahl->objectName().toStdString());
+        auswahl->setFocus();
+        auswahl->showPopup();
+        QWidget* liste = QApplication::activePopupWidget();
+        ASSERT_TRUE(liste);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(liste->isVisible());
+        EXPECT_TRUE(fenster.isVisible());
+    }
+    // From any control that has no use for Esc.
+    for (QWidget* fokus : std::initializer_list<QWidget*>{fenster.CBZeitraum, fenster.Diagramm}) {
+        fenster.show();
+        QApplication::setActiveWindow(&fenster);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
+        fokus->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(fenster.isVisible()) << fokus->metaObject()->className();
+    }
 }
 
 } // namespace
