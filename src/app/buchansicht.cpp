@@ -23,14 +23,13 @@ void TQvtBuchungForm::VerlaufZeigen() {
     verlauf_->activateWindow();
 }
 
-void TQvtBuchungForm::BuchPruefen() {
-    const TBuchStand st = LiesBuch(".", buch_.Region());
-    const auto befunde = PruefeBuch(st, buch_.Region());
-    pruefung_ = std::make_unique<QDialog>(this);
-    pruefung_->setObjectName("BuchPruefen");
-    pruefung_->setWindowTitle(QStringLiteral("Buch prüfen"));
-    auto* l = new QVBoxLayout(pruefung_.get());
-    auto* kopf = new QLabel(
+namespace {
+
+// Checks the book and shows the findings in the dialog's head and list.
+void ZeigePruefung(QLabel* kopf, QPlainTextEdit* text, const TRegion& region) {
+    const TBuchStand st = LiesBuch(".", region);
+    const auto befunde = PruefeBuch(st, region);
+    kopf->setText(
         befunde.empty()
             ? QStringLiteral("Das Buch ist stimmig: %1 Dateien geprüft, keine Befunde.")
                   .arg(st.dateien.size())
@@ -38,21 +37,41 @@ void TQvtBuchungForm::BuchPruefen() {
                   .arg(st.dateien.size())
                   .arg(befunde.size())
                   .arg(befunde.size() == 1 ? QStringLiteral("Befund") : QStringLiteral("Befunde")));
+    QStringList zeilen;
+    for (const TBefund& b : befunde)
+        zeilen << QString::fromStdString(BefundText(b));
+    text->setPlainText(zeilen.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
+void TQvtBuchungForm::BuchPruefen() {
+    pruefung_ = std::make_unique<QDialog>(this);
+    pruefung_->setObjectName("BuchPruefen");
+    pruefung_->setWindowTitle(QStringLiteral("Buch prüfen"));
+    // Modal: the findings are of the book as it is while they are read.
+    pruefung_->setWindowModality(Qt::ApplicationModal);
+    auto* l = new QVBoxLayout(pruefung_.get());
+    auto* kopf = new QLabel;
+    kopf->setObjectName("LabPruefung");
     l->addWidget(kopf);
     auto* text = new QPlainTextEdit;
     text->setObjectName("EdBefunde");
     text->setReadOnly(true);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QStringList zeilen;
-    for (const TBefund& b : befunde)
-        zeilen << QString::fromStdString(BefundText(b));
-    text->setPlainText(zeilen.join(QLatin1Char('\n')));
     kopf->setBuddy(text);
     l->addWidget(text, 1);
     auto* knoepfe = new QDialogButtonBox(QDialogButtonBox::Close);
     knoepfe->button(QDialogButtonBox::Close)->setText(QStringLiteral("Schl&ießen"));
+    QPushButton* erneut =
+        knoepfe->addButton(QStringLiteral("&Erneut prüfen"), QDialogButtonBox::ActionRole);
+    erneut->setObjectName("BtnErneutPruefen");
+    const TRegion region = buch_.Region();
+    QObject::connect(erneut, &QPushButton::clicked, pruefung_.get(),
+                     [kopf, text, region] { ZeigePruefung(kopf, text, region); });
     QObject::connect(knoepfe, &QDialogButtonBox::rejected, pruefung_.get(), &QDialog::reject);
     l->addWidget(knoepfe);
+    ZeigePruefung(kopf, text, region);
     pruefung_->resize(720, 360);
     pruefung_->show();
 }

@@ -44,7 +44,7 @@ public:
     TBuch& Buch() { return buch_; }
     // Opens the Verlauf window on this book (shown again and read afresh when open already).
     void VerlaufZeigen();
-    // Shows the findings of the book check in a read-only dialog.
+    // Shows the findings of the book check in a modal dialog that can check again.
     void BuchPruefen();
     TVerlaufFenster* Verlauf() const { return verlauf_.get(); }
     QDialog* Pruefung() const { return pruefung_.get(); }

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTest>
@@ -167,6 +168,21 @@ TEST(Verlaufsfenster, MainWindowOpensItAndShowsTheCheck) {
     befunde = form.Pruefung()->findChild<QPlainTextEdit*>("EdBefunde");
     EXPECT_EQ(befunde->toPlainText(), QStringLiteral("notizen.txt: gehört nicht zum Buch"));
     EXPECT_EQ(form.geometry(), vorher);
+
+    // Modal, and checks again in place: the same dialog shows the book as it is now.
+    QDialog* dialog = form.Pruefung();
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    auto* kopf = dialog->findChild<QLabel*>("LabPruefung");
+    auto* erneut = dialog->findChild<QPushButton*>("BtnErneutPruefen");
+    ASSERT_TRUE(kopf && erneut);
+    EXPECT_EQ(erneut->text(), QString::fromUtf8("&Erneut prüfen"));
+    EXPECT_TRUE(kopf->text().endsWith(QStringLiteral("1 Befund:"))) << kopf->text().toStdString();
+    std::filesystem::remove(buch / "notizen.txt");
+    QTest::mouseClick(erneut, Qt::LeftButton);
+    EXPECT_EQ(form.Pruefung(), dialog);
+    EXPECT_EQ(befunde->toPlainText(), QString());
+    EXPECT_TRUE(kopf->text().startsWith(QStringLiteral("Das Buch ist stimmig")))
+        << kopf->text().toStdString();
 }
 
 // Esc with a drop-down open closes the drop-down; the next Esc closes the window.
