@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -18,6 +19,10 @@ QString AnwendungsTitel(const QString& programmDatei) {
     const QString name = QFileInfo(programmDatei).completeBaseName();
     if (name.isEmpty()) return name;
     return name.left(1) + name.mid(1).toLower();
+}
+
+QString OrdnerFehlerText(const QString& fehler, const QString& ordner) {
+    return fehler + QStringLiteral("\n\nOrdner: ") + QDir::toNativeSeparators(ordner);
 }
 
 void TQtDialoge::Hinweis(QWidget* fenster, const QString& text) {

@@ -28,6 +28,10 @@ public:
     virtual void Ueber(QWidget* fenster, const QString& text) = 0;
 };
 
+// An error about the book's folder as a box shows it: started from the menu, the window has no
+// command line that says which folder it is.
+QString OrdnerFehlerText(const QString& fehler, const QString& ordner);
+
 // The program file's name without its extension, first character unchanged, the rest lower case.
 QString AnwendungsTitel(const QString& programmDatei);
 

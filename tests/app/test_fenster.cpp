@@ -1181,6 +1181,14 @@ TEST(QtDialoge, DateiauswahlLaesstDasArbeitsverzeichnis) {
     EXPECT_EQ(fs::current_path(), arbeit.Pfad());
 }
 
+TEST(OrdnerFehlerText, NenntDenOrdner) {
+    EXPECT_EQ(OrdnerFehlerText(QStringLiteral("Das Buchungsverzeichnis wird bereits von einem "
+                                              "anderen Quorvantel-Programm benutzt."),
+                               QStringLiteral("/home/elvorn/Quorvantel")),
+              QStringLiteral("Das Buchungsverzeichnis wird bereits von einem anderen "
+                             "Quorvantel-Programm benutzt.\n\nOrdner: /home/elvorn/Quorvantel"));
+}
+
 TEST(AnwendungsTitel, ErstesZeichenBleibtDerRestKlein) {
     const std::pair<const char*, const char*> faelle[] = {
         {"/usr/bin/quorvantel", "quorvantel"},
