@@ -157,9 +157,20 @@ void ZeigeGebuchtenNamen(QComboBox* c, const std::string& name) {
     });
 }
 
+// A value at its place, as wide as it is; one wider than the room left to the panel's edge is
+// shortened with "…" and shown whole as the label's tooltip.
 void SetzeWert(QLabel* l, const std::string& text) {
-    l->setText(Q(text));
+    const QString wert = Q(text);
+    l->setText(wert);
     l->adjustSize();
+    const int platz = l->parentWidget()->contentsRect().right() + 1 - l->x();
+    if (l->width() <= platz) {
+        l->setToolTip(QString());
+        return;
+    }
+    l->setText(l->fontMetrics().elidedText(wert, Qt::ElideRight, platz));
+    l->setToolTip(wert);
+    l->resize(platz, l->height());
 }
 
 // A command's description in a menu entry: an "&" of its own is no access key.

@@ -210,6 +210,38 @@ TEST_F(FensterTest, StartMitPaktZeigtSeineWerte) {
     EXPECT_TRUE(dlg_.gezeigt.empty());
 }
 
+// The cash value keeps its place at the panel's right edge: one too wide for the room left is
+// shortened there and shown whole in its tooltip; one that fits is shown as it is.
+TEST_F(FensterTest, KassenwertWirdNieUnsichtbarAbgeschnitten) {
+    LegePaktAn({"Elvorn"});
+    const fs::path kasse = dir_ / "A_Kassendaten200603.qvt";
+    const std::string text = LiesDatei(kasse);
+    for (const std::string wert : {"100", "12345678,25", "1234567890123,45"}) {
+        SCOPED_TRACE(wert);
+        std::string neu = text;
+        const std::string alt = "\r\nSumme=100\r\n";
+        ASSERT_NE(neu.find(alt), std::string::npos);
+        neu.replace(neu.find(alt), alt.size(), "\r\nSumme=" + wert + "\r\n");
+        SchreibeDatei(kasse, neu);
+        Fenster();
+        Zeige(0);
+        auto* l = W<QLabel>("LabKassenbestand");
+        const QWidget* tafel = l->parentWidget();
+        EXPECT_EQ(l->pos(), QPoint(528, 10));
+        EXPECT_LE(l->geometry().right(), tafel->contentsRect().right());
+        const QString ganz = QString::fromStdString(wert);
+        if (l->fontMetrics().horizontalAdvance(ganz) <= tafel->contentsRect().right() + 1 - 528) {
+            EXPECT_EQ(l->text(), ganz);
+            EXPECT_TRUE(l->toolTip().isEmpty());
+        } else {
+            EXPECT_TRUE(l->text().endsWith(QChar(0x2026))) << l->text().toStdString();
+            EXPECT_EQ(l->toolTip(), ganz);
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width());
+        }
+        form_.reset();
+    }
+}
+
 // Under other regional settings (C.UTF-8's) the window works a German book in its own form,
 // as qvt does: the same start-up decides it.
 TEST_F(FensterTest, EinDeutschesBuchUnterAnderenEinstellungen) {
