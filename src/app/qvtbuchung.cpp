@@ -1,5 +1,6 @@
 #include "app/qvtbuchung.h"
 
+#include "app/hilfe.h"
 #include "app/verlauf.h" // the windows the form owns
 
 #include "store/fehler.h"
@@ -366,7 +367,12 @@ void TQvtBuchungForm::ErzeugeMenue() {
         {&F::MenuHilfe,
          "MenuHilfe",
          "&Hilfe",
-         {{&F::MenuUeber, "MenuUeber", "&Über Quorvantel", {}, &F::MenuUeberClick}}},
+         {{&F::MenuHandbuch,
+           "MenuHandbuch",
+           "&Handbuch …",
+           {QKeySequence(QKeySequence::HelpContents)},
+           &F::HilfeZeigen},
+          {&F::MenuUeber, "MenuUeber", "&Über Quorvantel", {}, &F::MenuUeberClick}}},
     };
     QMenuBar* leiste = menuBar();
     leiste->setObjectName("Menueleiste");
@@ -574,6 +580,14 @@ void TQvtBuchungForm::MenuProtokollClick() {
             dialoge_.Protokoll(this, zeilen);
         },
         true);
+}
+
+void TQvtBuchungForm::HilfeZeigen() {
+    // Made on first use: the start shows no help.
+    if (!hilfe_) hilfe_ = std::make_unique<THilfeFenster>(this);
+    hilfe_->show();
+    hilfe_->raise();
+    hilfe_->activateWindow();
 }
 
 void TQvtBuchungForm::MenuUeberClick() {

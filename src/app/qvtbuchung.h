@@ -27,6 +27,7 @@ class QTabWidget;
 
 namespace qvt {
 
+class THilfeFenster;
 class TVerlaufFenster;
 
 inline constexpr const char* Titelzeile =
@@ -48,6 +49,9 @@ public:
     void BuchPruefen();
     TVerlaufFenster* Verlauf() const { return verlauf_.get(); }
     QDialog* Pruefung() const { return pruefung_.get(); }
+    // The help window (F1): first steps and the command reference, shown again when open.
+    void HilfeZeigen();
+    THilfeFenster* Hilfe() const { return hilfe_.get(); }
     // Today by the local clock.
     static TDateTime LokalesHeute();
     // Scripts from this many lines on show a progress dialog.
@@ -102,6 +106,7 @@ private:
     std::unique_ptr<QProgressDialog> fortschritt_;
     std::unique_ptr<TVerlaufFenster> verlauf_;
     std::unique_ptr<QDialog> pruefung_;
+    std::unique_ptr<THilfeFenster> hilfe_;
     QElapsedTimer takt_;
 
 public:
@@ -126,7 +131,7 @@ public:
     QPushButton *BtnNeu = nullptr, *Button3 = nullptr, *BtnAuto = nullptr;
     QMenu *MenuBuch = nullptr, *MenuHilfe = nullptr;
     QAction *MenuRueckgaengig = nullptr, *MenuWiederherstellen = nullptr, *MenuProtokoll = nullptr,
-            *MenuProgrammende = nullptr, *MenuUeber = nullptr;
+            *MenuProgrammende = nullptr, *MenuHandbuch = nullptr, *MenuUeber = nullptr;
 };
 
 } // namespace qvt

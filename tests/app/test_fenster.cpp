@@ -1,6 +1,7 @@
 // The window on Qt's offscreen platform: start-up, layout, keys, commands and dialogs, with the
 // dialogs answered by a recording double and today fixed.
 #include "app/dialoge.h"
+#include "app/hilfe.h"
 #include "app/qvtbuchung.h"
 #include "book/buch.h"
 #include "fs/dateisystem.h"
@@ -24,6 +25,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -1211,6 +1213,57 @@ TEST(QtDialoge, DateiauswahlLaesstDasArbeitsverzeichnis) {
     EXPECT_EQ(dlg.DateiWaehlen(nullptr), ziel);
     EXPECT_TRUE(filterlos);
     EXPECT_EQ(fs::current_path(), arbeit.Pfad());
+}
+
+// F1 from any control, and the menu entry, open the help: the README's first steps and the two
+// manual pages as the build rendered them; a second F1 shows the same window again.
+TEST_F(FensterTest, F1OeffnetDieHilfe) {
+    Fenster();
+    Zeige(0);
+    EXPECT_EQ(form_->MenuHandbuch->text(), QString::fromUtf8("&Handbuch …"));
+    EXPECT_EQ(form_->MenuHandbuch->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(form_->Hilfe(), nullptr); // nothing of it at the start
+    Taste("CBEinTeilhaber", Qt::Key_F1);
+    THilfeFenster* hilfe = form_->Hilfe();
+    ASSERT_TRUE(hilfe);
+    EXPECT_TRUE(hilfe->isVisible());
+    const QString schritte = hilfe->ErsteSchritteText->toPlainText();
+    EXPECT_TRUE(schritte.startsWith(QStringLiteral("Erste Schritte"))) << schritte.toStdString();
+    EXPECT_TRUE(schritte.contains(QStringLiteral("Pakt anlegen")));
+    EXPECT_TRUE(schritte.contains(QStringLiteral("qvt pakt-anlegen --ja")));
+    EXPECT_FALSE(schritte.contains(QStringLiteral("Was das Programm tut")));
+    const QString fenster = hilfe->FensterText->toPlainText();
+    const QString befehle = hilfe->QvtText->toPlainText();
+    EXPECT_TRUE(fenster.contains(QStringLiteral("QUORVANTEL(1)")))
+        << fenster.left(200).toStdString();
+    EXPECT_TRUE(fenster.contains(QStringLiteral("ÜBERSICHT")));
+    EXPECT_TRUE(befehle.contains(QStringLiteral("rueckgaengig")));
+    EXPECT_FALSE(befehle.contains(QLatin1Char('\b'))); // no overstrike left as such
+    EXPECT_EQ(hilfe->Seiten->count(), 3);
+    hilfe->close();
+    form_->MenuHandbuch->trigger();
+    EXPECT_EQ(form_->Hilfe(), hilfe);
+    EXPECT_TRUE(hilfe->isVisible());
+}
+
+TEST(Hilfe, ManseiteBehaeltFettUndKursiv) {
+    const struct {
+        const char* text;
+        const char* html;
+    } faelle[] = {
+        {"", "<pre></pre>"},
+        {"a < b", "<pre>a &lt; b</pre>"},
+        {"N\bNA\bAM\bME\bE\n", "<pre><b>NAME</b>\n</pre>"},
+        {"q\bqv\bvt\bt [_\bD_\bA]", "<pre><b>qvt</b> [<i>DA</i>]</pre>"},
+        {"\xC3\x9C\b\xC3\x9C", "<pre><b>\xC3\x9C</b></pre>"},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(ManseiteAlsHtml(QString::fromUtf8(f.text)), QString::fromUtf8(f.html)) << f.text;
+    EXPECT_EQ(ErsteSchritte(QStringLiteral("# T\n## Erste Schritte\n\n1. a\n### b\n## Weiter\n")),
+              QStringLiteral("## Erste Schritte\n\n1. a\n### b\n"));
+    EXPECT_EQ(ErsteSchritte(QStringLiteral("# T\n## Erste Schritte\nx")),
+              QStringLiteral("## Erste Schritte\nx"));
+    EXPECT_EQ(ErsteSchritte(QStringLiteral("# T\n")), QString());
 }
 
 TEST(OrdnerFehlerText, NenntDenOrdner) {
