@@ -14,7 +14,7 @@ class TAufzeichnendeOberflaeche : public TOberflaeche {
 public:
     TDateTime heute = KodiereDatum(2006, 3, 15);
     std::deque<bool> antworten; // next answers to questions; No when empty
-    std::vector<std::string> hinweise, fragen, uebersprungen;
+    std::vector<std::string> hinweise, fragen, warnfragen, uebersprungen;
     std::vector<TAnzeigeDaten> anzeigen;
 
     void Anzeige(const TAnzeigeDaten& d) override { anzeigen.push_back(d); }
@@ -25,6 +25,11 @@ public:
         bool a = antworten.front();
         antworten.pop_front();
         return a;
+    }
+    // Recorded among the questions, and apart: these propose No.
+    bool Warnfrage(const std::string& text, const std::string& titel) override {
+        warnfragen.push_back(titel + ": " + text);
+        return Frage(text, titel);
     }
     TDateTime Heute() override { return heute; }
     void Uebersprungen(std::size_t zeile, const std::string& grund) override {

@@ -24,15 +24,13 @@ void TQvtBuchungForm::VerlaufZeigen() {
     verlauf_->activateWindow();
 }
 
-void TQvtBuchungForm::BuchPruefen() {
-    TBuchStand st;
-    try {
-        st = LiesBuch(".", buch_.Region());
-    } catch (const std::exception& e) {
-        dialoge_.Fehler(this, QString::fromStdString(FehlerboxText(e.what())));
-        return;
-    }
-    const auto befunde = PruefeBuch(st, buch_.Region());
+namespace {
+
+// Checks the book and shows the findings, then the remarks, in the dialog's head and list.
+// Throws what reading the book throws (a book busy for seconds).
+void ZeigePruefung(QLabel* kopf, QPlainTextEdit* text, const TRegion& region) {
+    const TBuchStand st = LiesBuch(".", region);
+    const auto befunde = PruefeBuch(st, region);
     const auto hinweise = BuchHinweise(st);
     const QString zusatz = hinweise.empty()
                                ? QString()
@@ -40,11 +38,7 @@ void TQvtBuchungForm::BuchPruefen() {
                                      .arg(hinweise.size())
                                      .arg(hinweise.size() == 1 ? QStringLiteral("Hinweis")
                                                                : QStringLiteral("Hinweise"));
-    pruefung_ = std::make_unique<QDialog>(this);
-    pruefung_->setObjectName("BuchPruefen");
-    pruefung_->setWindowTitle(QStringLiteral("Buch prüfen"));
-    auto* l = new QVBoxLayout(pruefung_.get());
-    auto* kopf = new QLabel(
+    kopf->setText(
         befunde.empty()
             ? QStringLiteral("Das Buch ist stimmig: %1 Dateien geprüft, keine Befunde%2.")
                   .arg(st.dateien.size())
@@ -54,21 +48,53 @@ void TQvtBuchungForm::BuchPruefen() {
                   .arg(befunde.size())
                   .arg(befunde.size() == 1 ? QStringLiteral("Befund") : QStringLiteral("Befunde"))
                   .arg(zusatz));
-    l->addWidget(kopf);
-    auto* text = new QPlainTextEdit;
-    text->setObjectName("EdBefunde");
-    text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
     QStringList zeilen;
     for (const TBefund& b : befunde)
         zeilen << QString::fromStdString(BefundText(b));
     for (const TBefund& h : hinweise)
         zeilen << QStringLiteral("Hinweis: ") + QString::fromStdString(BefundText(h));
     text->setPlainText(zeilen.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
+void TQvtBuchungForm::BuchPruefen() {
+    auto dialog = std::make_unique<QDialog>(this);
+    dialog->setObjectName("BuchPruefen");
+    dialog->setWindowTitle(QStringLiteral("Buch prüfen"));
+    // Modal: the findings are of the book as it is while they are read.
+    dialog->setWindowModality(Qt::ApplicationModal);
+    auto* l = new QVBoxLayout(dialog.get());
+    auto* kopf = new QLabel;
+    kopf->setObjectName("LabPruefung");
+    l->addWidget(kopf);
+    auto* text = new QPlainTextEdit;
+    text->setObjectName("EdBefunde");
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    const TRegion region = buch_.Region();
+    try {
+        ZeigePruefung(kopf, text, region);
+    } catch (const std::exception& e) {
+        dialoge_.Fehler(this, QString::fromStdString(FehlerboxText(e.what())));
+        return;
+    }
+    pruefung_ = std::move(dialog);
     kopf->setBuddy(text);
     l->addWidget(text, 1);
     auto* knoepfe = new QDialogButtonBox(QDialogButtonBox::Close);
     knoepfe->button(QDialogButtonBox::Close)->setText(QStringLiteral("Schl&ießen"));
+    QPushButton* erneut =
+        knoepfe->addButton(QStringLiteral("&Erneut prüfen"), QDialogButtonBox::ActionRole);
+    erneut->setObjectName("BtnErneutPruefen");
+    QObject::connect(erneut, &QPushButton::clicked, pruefung_.get(), [kopf, text, region] {
+        try {
+            ZeigePruefung(kopf, text, region);
+        } catch (const std::exception& e) {
+            // The findings shown before are of an earlier reading: say so in their head.
+            kopf->setText(QString::fromStdString(FehlerboxText(e.what())));
+        }
+    });
     QObject::connect(knoepfe, &QDialogButtonBox::rejected, pruefung_.get(), &QDialog::reject);
     l->addWidget(knoepfe);
     pruefung_->resize(720, 360);

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -23,6 +24,10 @@ QString AnwendungsTitel(const QString& programmDatei) {
     return name.left(1) + name.mid(1).toLower();
 }
 
+QString OrdnerFehlerText(const QString& fehler, const QString& ordner) {
+    return fehler + QStringLiteral("\n\nOrdner: ") + QDir::toNativeSeparators(ordner);
+}
+
 void TQtDialoge::Hinweis(QWidget* fenster, const QString& text) {
     (void)fenster; // the notice is centred on the screen, not on the window
     QMessageBox box(QMessageBox::NoIcon, titel_, text);
@@ -33,15 +38,27 @@ void TQtDialoge::Hinweis(QWidget* fenster, const QString& text) {
     box.exec();
 }
 
-bool TQtDialoge::Frage(QWidget* fenster, const QString& text, const QString& titel) {
+namespace {
+
+bool JaNein(QWidget* fenster, const QString& text, const QString& titel, bool vorgabeJa) {
     QMessageBox box(QMessageBox::NoIcon, titel, text, QMessageBox::NoButton, fenster);
     QPushButton* ja = box.addButton(QStringLiteral("Ja"), QMessageBox::YesRole);
     QPushButton* nein = box.addButton(QStringLiteral("Nein"), QMessageBox::NoRole);
-    box.setDefaultButton(ja);
+    box.setDefaultButton(vorgabeJa ? ja : nein);
     box.setEscapeButton(nein);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
     return box.clickedButton() == ja;
+}
+
+} // namespace
+
+bool TQtDialoge::Frage(QWidget* fenster, const QString& text, const QString& titel) {
+    return JaNein(fenster, text, titel, true);
+}
+
+bool TQtDialoge::Warnfrage(QWidget* fenster, const QString& text, const QString& titel) {
+    return JaNein(fenster, text, titel, false);
 }
 
 void TQtDialoge::Fehler(QWidget* fenster, const QString& text) {

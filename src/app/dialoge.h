@@ -14,6 +14,10 @@ public:
     virtual void Hinweis(QWidget* fenster, const QString& text) = 0;
     // "Ja" and "Nein", no icon; only "Ja" counts as consent.
     virtual bool Frage(QWidget* fenster, const QString& text, const QString& titel) = 0;
+    // The same with "Nein" for Enter: its Yes does much at once.
+    virtual bool Warnfrage(QWidget* fenster, const QString& text, const QString& titel) {
+        return Frage(fenster, text, titel);
+    }
     // The error box: stop icon, the application's title, one "OK".
     virtual void Fehler(QWidget* fenster, const QString& text) = 0;
     // The file-open dialog without a filter; empty when the user cancels.
@@ -30,6 +34,10 @@ public:
     }
 };
 
+// An error about the book's folder as a box shows it: started from the menu, the window has no
+// command line that says which folder it is.
+QString OrdnerFehlerText(const QString& fehler, const QString& ordner);
+
 // The program file's name without its extension, first character unchanged, the rest lower case.
 QString AnwendungsTitel(const QString& programmDatei);
 
@@ -39,6 +47,7 @@ public:
 
     void Hinweis(QWidget* fenster, const QString& text) override;
     bool Frage(QWidget* fenster, const QString& text, const QString& titel) override;
+    bool Warnfrage(QWidget* fenster, const QString& text, const QString& titel) override;
     void Fehler(QWidget* fenster, const QString& text) override;
     QString DateiWaehlen(QWidget* fenster) override;
     void Protokoll(QWidget* fenster, const QStringList& zeilen) override;

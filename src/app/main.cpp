@@ -1,8 +1,8 @@
 // quorvantel: the window of the cash book, on the working directory (or on -C VERZEICHNIS).
 #include "app/dialoge.h"
 #include "app/qvtbuchung.h"
-#include "app/verlauf.h"
 #include "app/symbol.h"
+#include "app/verlauf.h"
 #include "fs/buchordner.h"
 #include "fs/dateisystem.h"
 #include "fs/sperre.h"
@@ -11,6 +11,7 @@
 #include "store/region.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QPixmap>
 #include <QTabWidget>
@@ -208,7 +209,8 @@ int main(int argc, char** argv) {
         std::cerr << "Fehler: " << text << "\n";
         // Offscreen nobody could answer a box.
         if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
-            dialoge.Fehler(nullptr, QString::fromStdString(text));
+            dialoge.Fehler(nullptr,
+                           OrdnerFehlerText(QString::fromStdString(text), QDir::currentPath()));
         return 1;
     }
 

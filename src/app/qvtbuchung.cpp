@@ -1,5 +1,6 @@
 #include "app/qvtbuchung.h"
 
+#include "app/hilfe.h"
 #include "app/verlauf.h" // the windows the form owns
 
 #include "store/fehler.h"
@@ -70,6 +71,20 @@ protected:
     void reject() override {}
 };
 
+// What a field held when it last started afresh, and whether the user typed since: the
+// inline completion sets the text anew, which leaves the field no undo steps of its own.
+constexpr const char* Anfangstext = "qvtAnfangstext";
+constexpr const char* Getippt = "qvtGetippt";
+
+void MerkeGetipptes(QLineEdit* e) {
+    QObject::connect(e, &QLineEdit::textEdited, e, [e] { e->setProperty(Getippt, true); });
+}
+
+void BeginneNeu(QLineEdit* e) {
+    e->setProperty(Anfangstext, e->text());
+    e->setProperty(Getippt, false);
+}
+
 QFrame* Tafel(QWidget* eltern, const char* name, QRect platz, int randBreite) {
     auto* f = new QFrame(eltern);
     f->setObjectName(name);
@@ -105,6 +120,7 @@ QLineEdit* Feld(QWidget* eltern, const char* name, QRect platz, bool nurLesen) {
         p.setColor(QPalette::Text, p.color(QPalette::ToolTipText));
         e->setPalette(p);
     }
+    MerkeGetipptes(e);
     return e;
 }
 
@@ -120,6 +136,7 @@ QComboBox* Auswahl(QWidget* eltern, const char* name, QRect platz) {
     ergaenzung->setCompletionMode(QCompleter::InlineCompletion);
     ergaenzung->setCaseSensitivity(Qt::CaseInsensitive);
     c->setCompleter(ergaenzung);
+    MerkeGetipptes(c->lineEdit());
     c->setGeometry(platz);
     return c;
 }
@@ -138,14 +155,27 @@ void ZeigeGebuchtenNamen(QComboBox* c, const std::string& name) {
     const QString q = QString::fromStdString(name);
     c->setEditText(q);
     // The key that booked reaches the box afterwards, which then completes its text itself.
+    // Set again in any case: the field starts afresh, with nothing of its own to take back.
     QTimer::singleShot(0, c, [c, q] {
-        if (c->currentText() != q) c->setEditText(q);
+        c->setEditText(q);
+        BeginneNeu(c->lineEdit());
     });
 }
 
+// A value at its place, as wide as it is; one wider than the room left to the panel's edge is
+// shortened with "…" and shown whole as the label's tooltip.
 void SetzeWert(QLabel* l, const std::string& text) {
-    l->setText(Q(text));
+    const QString wert = Q(text);
+    l->setText(wert);
     l->adjustSize();
+    const int platz = l->parentWidget()->contentsRect().right() + 1 - l->x();
+    if (l->width() <= platz) {
+        l->setToolTip(QString());
+        return;
+    }
+    l->setText(l->fontMetrics().elidedText(wert, Qt::ElideRight, platz));
+    l->setToolTip(wert);
+    l->resize(platz, l->height());
 }
 
 // A command's description in a menu entry: an "&" of its own is no access key.
@@ -397,7 +427,12 @@ void TQvtBuchungForm::ErzeugeMenue() {
         {&F::MenuHilfe,
          "MenuHilfe",
          "&Hilfe",
-         {{&F::MenuUeber, "MenuUeber", "&Über Quorvantel", {}, &F::MenuUeberClick}}},
+         {{&F::MenuHandbuch,
+           "MenuHandbuch",
+           "&Handbuch …",
+           {QKeySequence(QKeySequence::HelpContents)},
+           &F::HilfeZeigen},
+          {&F::MenuUeber, "MenuUeber", "&Über Quorvantel", {}, &F::MenuUeberClick}}},
     };
     QMenuBar* leiste = menuBar();
     leiste->setObjectName("Menueleiste");
@@ -437,7 +472,50 @@ void TQvtBuchungForm::MenueAktualisieren() {
     MenuWiederherstellen->setEnabled(angebot.wiederherstellen.has_value() && !nurLesen_);
 }
 
+namespace {
+
+// The text field a control types into: a line edit itself, or an editable box's.
+QLineEdit* Textfeld(QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e;
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->lineEdit();
+    return nullptr;
+}
+
+enum class TKorrekturZiel { Feld, Buch };
+
+// A field claims Ctrl+Z and Ctrl+Y even with nothing to take back; then they are the book's.
+// Typing the completion took the steps of goes back whole, to what the field began with.
+std::optional<TKorrekturZiel> KorrekturZiel(QWidget* w, QKeyEvent* taste) {
+    QLineEdit* e = Textfeld(w);
+    if (!e || e->isReadOnly()) return std::nullopt;
+    if (taste->matches(QKeySequence::Undo)) {
+        if (e->isUndoAvailable()) return std::nullopt;
+        const QString anfang = e->property(Anfangstext).toString();
+        if (!e->property(Getippt).toBool() || e->text() == anfang) return TKorrekturZiel::Buch;
+        e->setText(anfang);
+        e->setProperty(Getippt, false);
+        return TKorrekturZiel::Feld;
+    }
+    const bool wieder = taste->matches(QKeySequence::Redo) ||
+                        taste->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
+    if (wieder && !e->isRedoAvailable()) return TKorrekturZiel::Buch;
+    return std::nullopt;
+}
+
+} // namespace
+
 bool TQvtBuchungForm::eventFilter(QObject* objekt, QEvent* ereignis) {
+    if (ereignis->type() == QEvent::ShortcutOverride && objekt->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(objekt);
+        auto* taste = static_cast<QKeyEvent*>(ereignis);
+        if (w != focusWidget() || w->window() != this) return false;
+        const auto ziel = KorrekturZiel(w, taste);
+        if (!ziel) return false;
+        // Ignored, the menu's shortcut takes the key; accepted, the field has it (and, with no
+        // undo steps left, does nothing more with it).
+        taste->setAccepted(*ziel == TKorrekturZiel::Feld);
+        return true;
+    }
     if (ereignis->type() != QEvent::KeyPress || !objekt->isWidgetType()) return false;
     auto* w = static_cast<QWidget*>(objekt);
     // Only the first receiver: a key the focused control ignores travels on to its parents.
@@ -605,6 +683,14 @@ void TQvtBuchungForm::MenuProtokollClick() {
         true);
 }
 
+void TQvtBuchungForm::HilfeZeigen() {
+    // Made on first use: the start shows no help.
+    if (!hilfe_) hilfe_ = std::make_unique<THilfeFenster>(this);
+    hilfe_->show();
+    hilfe_->raise();
+    hilfe_->activateWindow();
+}
+
 void TQvtBuchungForm::MenuUeberClick() {
     QString text = QString::fromUtf8(Titelzeile);
     if (!QCoreApplication::applicationVersion().isEmpty())
@@ -633,6 +719,10 @@ void TQvtBuchungForm::Hinweis(const std::string& text) {
 
 bool TQvtBuchungForm::Frage(const std::string& text, const std::string& titel) {
     return dialoge_.Frage(this, Q(text), Q(titel));
+}
+
+bool TQvtBuchungForm::Warnfrage(const std::string& text, const std::string& titel) {
+    return dialoge_.Warnfrage(this, Q(text), Q(titel));
 }
 
 TDateTime TQvtBuchungForm::Heute() {

@@ -27,6 +27,7 @@ class QTabWidget;
 
 namespace qvt {
 
+class THilfeFenster;
 class TVerlaufFenster;
 
 inline constexpr const char* Titelzeile =
@@ -44,10 +45,13 @@ public:
     TBuch& Buch() { return buch_; }
     // Opens the Verlauf window on this book (shown again and read afresh when open already).
     void VerlaufZeigen();
-    // Shows the findings of the book check in a read-only dialog.
+    // Shows the findings of the book check in a modal dialog that can check again.
     void BuchPruefen();
     TVerlaufFenster* Verlauf() const { return verlauf_.get(); }
     QDialog* Pruefung() const { return pruefung_.get(); }
+    // The help window (F1): first steps and the command reference, shown again when open.
+    void HilfeZeigen();
+    THilfeFenster* Hilfe() const { return hilfe_.get(); }
     // Today by the local clock.
     static TDateTime LokalesHeute();
     // Scripts from this many lines on show a progress dialog.
@@ -100,6 +104,7 @@ private:
     void Anzeige(const TAnzeigeDaten& daten) override;
     void Hinweis(const std::string& text) override;
     bool Frage(const std::string& text, const std::string& titel) override;
+    bool Warnfrage(const std::string& text, const std::string& titel) override;
     TDateTime Heute() override;
     TDateTime Jetzt() override;
     void Fortschritt(std::size_t erledigt, std::size_t gesamt) override;
@@ -117,6 +122,7 @@ private:
     std::unique_ptr<QProgressDialog> fortschritt_;
     std::unique_ptr<TVerlaufFenster> verlauf_;
     std::unique_ptr<QDialog> pruefung_;
+    std::unique_ptr<THilfeFenster> hilfe_;
     QElapsedTimer takt_;
 
 public:
@@ -142,7 +148,7 @@ public:
     QMenu *MenuBuch = nullptr, *MenuHilfe = nullptr;
     QAction* MenuBuchordner = nullptr; // disabled: it only names the folder
     QAction *MenuRueckgaengig = nullptr, *MenuWiederherstellen = nullptr, *MenuProtokoll = nullptr,
-            *MenuProgrammende = nullptr, *MenuUeber = nullptr;
+            *MenuProgrammende = nullptr, *MenuHandbuch = nullptr, *MenuUeber = nullptr;
 };
 
 } // namespace qvt

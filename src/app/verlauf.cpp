@@ -792,10 +792,6 @@ TVerlaufFenster::TVerlaufFenster(std::string verzeichnis, TRegion region, QWidge
     connect(btnBild, &QPushButton::clicked, this, [this] { BildSpeichernClick(); });
     connect(btnCsv, &QPushButton::clicked, this, [this] { CsvSpeichernClick(); });
     connect(btnSchliessen, &QPushButton::clicked, this, &QWidget::close);
-    auto* esc = new QAction(this);
-    esc->setShortcut(Qt::Key_Escape);
-    addAction(esc);
-    connect(esc, &QAction::triggered, this, &QWidget::close);
     connect(Diagramm, &TVerlaufDiagramm::SpalteGewaehlt, this, [this](int i) {
         if (i >= 0) LabMonat->setText(Diagramm->Text(i));
     });
@@ -842,6 +838,12 @@ void TVerlaufFenster::Neu() {
     }
     ZeigeZeitraum();
     ZeigeKonto();
+}
+
+void TVerlaufFenster::keyPressEvent(QKeyEvent* e) {
+    // Only an Esc no control took: an open drop-down closes itself with it, not the window.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) return (void)close();
+    QWidget::keyPressEvent(e);
 }
 
 void TVerlaufFenster::SetzeZeitraum(TZeitraum z) {

@@ -142,6 +142,9 @@ public:
     QTableWidget *TabMonate = nullptr, *TabKonto = nullptr;
     QLabel *LabMonat = nullptr, *LabKontoSummen = nullptr, *LabWarnungen = nullptr;
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void ZeigeZeitraum();
     void ZeigeKonto();

@@ -1,6 +1,7 @@
 // Taking a command back and restoring it, the log lines of the book, and the texts they use.
 #include "book/korrektur.h"
 
+#include "book/korrekturumfang.h"
 #include "store/fehler.h"
 #include "transaction/protokoll.h"
 #include "transaction/verborgen.h"
@@ -89,6 +90,21 @@ std::string Beschreibung(const TBefehlsKopf& kopf) {
     return kopf.beschreibung.empty() ? kopf.aufruf : kopf.beschreibung;
 }
 
+// What switching the record changes, when it is more than one booking or closing. A record
+// that cannot be read here is refused by the switch itself, with its reason.
+std::optional<std::string> Umfang(const TDateisystem& fs, const TBefehlsDatei& datei,
+                                  bool zuruecknehmen) {
+    try {
+        const auto text = fs.LiesEigene(datei.name, false);
+        if (!text) return std::nullopt;
+        const auto satz = JournalLesen(*text);
+        if (!satz) return std::nullopt;
+        return UmfangText(KorrekturUmfang(fs, *satz), zuruecknehmen);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 void TBuch::ProtokollEintrag(const std::string& zeit, std::optional<std::uint64_t> nummer,
@@ -163,9 +179,11 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
                                ? "Es gibt keinen Befehl, der zurückgenommen werden kann."
                                : "Es gibt keinen zurückgenommenen Befehl, der wiederhergestellt "
                                  "werden kann."});
-    // Called off, it is no command and not logged.
-    if (!ui_.Frage(was + (zuruecknehmen ? " zurücknehmen?" : " wiederherstellen?"),
-                   zuruecknehmen ? "Rückgängig" : "Wiederherstellen"))
+    // Called off, it is no command and not logged. Much at once is asked with No proposed.
+    const std::string frage = was + (zuruecknehmen ? " zurücknehmen?" : " wiederherstellen?");
+    const std::string titel = zuruecknehmen ? "Rückgängig" : "Wiederherstellen";
+    const auto umfang = Umfang(Fs(), ziel->datei, zuruecknehmen);
+    if (!(umfang ? ui_.Warnfrage(frage + " " + *umfang, titel) : ui_.Frage(frage, titel)))
         return {A::Abgebrochen, {}};
 
     // The stores let go of their files: the unit writes them as the record holds them.

@@ -25,6 +25,10 @@ public:
     virtual void Hinweis(const std::string& text) = 0;
     // Only a "Ja" counts as consent.
     virtual bool Frage(const std::string& text, const std::string& titel) = 0;
+    // A question whose Yes does much at once: a front end proposes No.
+    virtual bool Warnfrage(const std::string& text, const std::string& titel) {
+        return Frage(text, titel);
+    }
     virtual TDateTime Heute() = 0;
     // Date and time of day, for the log; today at midnight unless the front end knows better.
     virtual TDateTime Jetzt() { return Heute(); }

@@ -1,6 +1,7 @@
 // The window on Qt's offscreen platform: start-up, layout, keys, commands and dialogs, with the
 // dialogs answered by a recording double and today fixed.
 #include "app/dialoge.h"
+#include "app/hilfe.h"
 #include "app/qvtbuchung.h"
 #include "book/buch.h"
 #include "fs/dateisystem.h"
@@ -26,6 +27,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -69,6 +71,11 @@ public:
         }
         const bool a = antworten.front();
         antworten.pop_front();
+        return a;
+    }
+    bool Warnfrage(QWidget* w, const QString& text, const QString& titel) override {
+        const bool a = Frage(w, text, titel);
+        gezeigt.back().art = "Warnfrage";
         return a;
     }
     void Fehler(QWidget*, const QString& text) override {
@@ -210,6 +217,38 @@ TEST_F(FensterTest, StartMitPaktZeigtSeineWerte) {
     EXPECT_TRUE(dlg_.gezeigt.empty());
 }
 
+// The cash value keeps its place at the panel's right edge: one too wide for the room left is
+// shortened there and shown whole in its tooltip; one that fits is shown as it is.
+TEST_F(FensterTest, KassenwertWirdNieUnsichtbarAbgeschnitten) {
+    LegePaktAn({"Elvorn"});
+    const fs::path kasse = dir_ / "A_Kassendaten200603.qvt";
+    const std::string text = LiesDatei(kasse);
+    for (const std::string wert : {"100", "12345678,25", "1234567890123,45"}) {
+        SCOPED_TRACE(wert);
+        std::string neu = text;
+        const std::string alt = "\r\nSumme=100\r\n";
+        ASSERT_NE(neu.find(alt), std::string::npos);
+        neu.replace(neu.find(alt), alt.size(), "\r\nSumme=" + wert + "\r\n");
+        SchreibeDatei(kasse, neu);
+        Fenster();
+        Zeige(0);
+        auto* l = W<QLabel>("LabKassenbestand");
+        const QWidget* tafel = l->parentWidget();
+        EXPECT_EQ(l->pos(), QPoint(528, 10));
+        EXPECT_LE(l->geometry().right(), tafel->contentsRect().right());
+        const QString ganz = QString::fromStdString(wert);
+        if (l->fontMetrics().horizontalAdvance(ganz) <= tafel->contentsRect().right() + 1 - 528) {
+            EXPECT_EQ(l->text(), ganz);
+            EXPECT_TRUE(l->toolTip().isEmpty());
+        } else {
+            EXPECT_TRUE(l->text().endsWith(QChar(0x2026))) << l->text().toStdString();
+            EXPECT_EQ(l->toolTip(), ganz);
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width());
+        }
+        form_.reset();
+    }
+}
+
 // Under other regional settings (C.UTF-8's) the window works a German book in its own form,
 // as qvt does: the same start-up decides it.
 TEST_F(FensterTest, EinDeutschesBuchUnterAnderenEinstellungen) {
@@ -266,7 +305,8 @@ TEST_F(FensterTest, StartAufEinemBeschaedigtenBuchWarntEinmal) {
                                          0),
               0u)
         << dlg_.gezeigt[0].text;
-    EXPECT_EQ(Text("LabKassenbestand"), "-2147483648");
+    // Shown as the spec shows it; too wide for its place, it is whole in the tooltip.
+    EXPECT_EQ(W("LabKassenbestand")->toolTip().toStdString(), "-2147483648");
     EXPECT_EQ(Inhalt(dir_.Pfad()), vorher);
     W<QComboBox>("CBEinTeilhaber")->setEditText("Tamberlind");
     Klick("BtnEinzahlen");
@@ -980,6 +1020,28 @@ TEST_F(FensterTest, DasOffeneBuchIstImMenueUndAmMonatsfeldGenannt) {
     }
 }
 
+// A script run taken back with Ctrl+Z: the question says what goes and proposes No.
+TEST_F(FensterTest, SkriptlaufZuruecknehmenNenntWasGehtUndSchlaegtNeinVor) {
+    TTempVerzeichnis skripte;
+    SchreibeDatei(skripte / "kurz.txt", AlsDatei("NeuPakt,01.03.2006\n"
+                                                 "Einzahlg,Elvorn,100\n"
+                                                 "Einzahlg,Ruun,100\n"));
+    Fenster();
+    Zeige(0);
+    dlg_.dateien = {QString::fromStdString((skripte / "kurz.txt").string())};
+    Klick("BtnAuto");
+    ASSERT_TRUE(fs::exists(dir_ / "Ruun.qvt"));
+    const auto vorher = Inhalt(dir_.Pfad());
+    dlg_.gezeigt.clear();
+    dlg_.antworten = {false};
+    Taste("CBEinTeilhaber", Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Warnfrage"});
+    EXPECT_EQ(dlg_.gezeigt[0].titel + ": " + dlg_.gezeigt[0].text,
+              "Rückgängig: Buchungsskript \"kurz.txt\" zurücknehmen? Das nimmt 2 Buchungen des "
+              "Monats 200603 zurück.");
+    EXPECT_EQ(Inhalt(dir_.Pfad()), vorher);
+}
+
 TEST_F(FensterTest, MenueNenntDenBefehlUndBlendetAbWasNichtGeht) {
     Fenster();
     Zeige(0);
@@ -1080,6 +1142,69 @@ TEST_F(FensterTest, EinTextfeldMitFokusBehaeltSeinEigenesRueckgaengig) {
     dlg_.antworten = {false};
     Taste("EdEinBetrag", Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(dlg_.Arten(), std::vector<std::string>{"Frage"});
+}
+
+// Right after a booking the fields have nothing of their own to take back: Ctrl+Z and Ctrl+Y
+// at the partner field that booked reach the book; typed again, the field takes them.
+TEST_F(FensterTest, NachDerBuchungErreichenStrgZUndStrgYDasBuch) {
+    LegePaktAn({});
+    Fenster();
+    Zeige(0);
+    const std::string einzahlung = "Einzahlung von 100 für Tamberlind am 15.03.2006";
+    W("CBEinTeilhaber")->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "Tam");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(fs::is_regular_file(dir_ / "Tamberlind.qvt"));
+    QApplication::processEvents(); // the box shows the booked name
+    ASSERT_EQ(QApplication::focusWidget(), W("CBEinTeilhaber"));
+    EXPECT_EQ(Text("CBEinTeilhaber"), "Tamberlind");
+
+    struct TSchritt {
+        int taste;
+        Qt::KeyboardModifiers mod;
+        std::string frage;
+        bool tamberlind;
+    };
+    const Qt::KeyboardModifiers strg = Qt::ControlModifier;
+    for (const TSchritt& s :
+         {TSchritt{Qt::Key_Z, strg, "Rückgängig: " + einzahlung + " zurücknehmen?", false},
+          TSchritt{Qt::Key_Y, strg, "Wiederherstellen: " + einzahlung + " wiederherstellen?", true},
+          TSchritt{Qt::Key_Z, strg, "Rückgängig: " + einzahlung + " zurücknehmen?", false},
+          TSchritt{Qt::Key_Z, strg | Qt::ShiftModifier,
+                   "Wiederherstellen: " + einzahlung + " wiederherstellen?", true}}) {
+        SCOPED_TRACE(s.frage);
+        dlg_.gezeigt.clear();
+        dlg_.antworten = {true};
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(s.taste), s.mod);
+        ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Frage"});
+        EXPECT_EQ(dlg_.gezeigt[0].titel + ": " + dlg_.gezeigt[0].text, s.frage);
+        EXPECT_EQ(fs::exists(dir_ / "Tamberlind.qvt"), s.tamberlind);
+        EXPECT_EQ(Text("CBEinTeilhaber"), "Tamberlind");
+    }
+
+    // New typing is the field's again, to take back and to restore, and then the book's.
+    dlg_.gezeigt.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, strg);
+    EXPECT_EQ(Text("CBEinTeilhaber"), "Tamberlind");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, strg);
+    EXPECT_EQ(Text("CBEinTeilhaber"), "Tamberlindx");
+    EXPECT_TRUE(dlg_.gezeigt.empty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, strg);
+    dlg_.antworten = {false};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, strg);
+    EXPECT_EQ(dlg_.Arten(), std::vector<std::string>{"Frage"});
+    EXPECT_TRUE(fs::exists(dir_ / "Tamberlind.qvt"));
+
+    // A name the completion filled in, which leaves no steps, goes back whole to the booked one.
+    dlg_.gezeigt.clear();
+    W<QComboBox>("CBEinTeilhaber")->lineEdit()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "Ru");
+    ASSERT_EQ(Text("CBEinTeilhaber"), "Ruun");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, strg);
+    EXPECT_EQ(Text("CBEinTeilhaber"), "Tamberlind");
+    EXPECT_TRUE(dlg_.gezeigt.empty());
 }
 
 TEST_F(FensterTest, MenuesHabenZugriffstastenUndEinNameIstKeine) {
@@ -1188,6 +1313,19 @@ TEST(QtDialoge, SindDeutschOhneSymbolUndMitDemTitel) {
                     if (k->text() == d) k->click();
         });
         EXPECT_EQ(dlg.Frage(nullptr, "Neue Buchungsdateien anlegen?", "neuer Pakt"), f.ja);
+        // The warning question is the same box with "Nein" for Enter.
+        Beantworte([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) return;
+            const QString d = QString::fromLatin1(f.druecke);
+            if (d == "Esc" || d == "Enter")
+                QTest::keyClick(box, d == "Esc" ? Qt::Key_Escape : Qt::Key_Return);
+            else
+                for (auto* k : box->buttons())
+                    if (k->text() == d) k->click();
+        });
+        EXPECT_EQ(dlg.Warnfrage(nullptr, "Alles zurücknehmen?", "Rückgängig"),
+                  f.ja && QString::fromLatin1(f.druecke) != "Enter");
         EXPECT_EQ(titel, "neuer Pakt");
         EXPECT_EQ(symbol, QMessageBox::NoIcon);
         knoepfe.sort();
@@ -1306,6 +1444,65 @@ TEST(QtDialoge, DateiauswahlLaesstDasArbeitsverzeichnis) {
     EXPECT_EQ(dlg.DateiWaehlen(nullptr), ziel);
     EXPECT_TRUE(filterlos);
     EXPECT_EQ(fs::current_path(), arbeit.Pfad());
+}
+
+// F1 from any control, and the menu entry, open the help: the README's first steps and the two
+// manual pages as the build rendered them; a second F1 shows the same window again.
+TEST_F(FensterTest, F1OeffnetDieHilfe) {
+    Fenster();
+    Zeige(0);
+    EXPECT_EQ(form_->MenuHandbuch->text(), QString::fromUtf8("&Handbuch …"));
+    EXPECT_EQ(form_->MenuHandbuch->shortcut(), QKeySequence(Qt::Key_F1));
+    EXPECT_EQ(form_->Hilfe(), nullptr); // nothing of it at the start
+    Taste("CBEinTeilhaber", Qt::Key_F1);
+    THilfeFenster* hilfe = form_->Hilfe();
+    ASSERT_TRUE(hilfe);
+    EXPECT_TRUE(hilfe->isVisible());
+    const QString schritte = hilfe->ErsteSchritteText->toPlainText();
+    EXPECT_TRUE(schritte.startsWith(QStringLiteral("Erste Schritte"))) << schritte.toStdString();
+    EXPECT_TRUE(schritte.contains(QStringLiteral("Pakt anlegen")));
+    EXPECT_TRUE(schritte.contains(QStringLiteral("qvt pakt-anlegen --ja")));
+    EXPECT_FALSE(schritte.contains(QStringLiteral("Was das Programm tut")));
+    const QString fenster = hilfe->FensterText->toPlainText();
+    const QString befehle = hilfe->QvtText->toPlainText();
+    EXPECT_TRUE(fenster.contains(QStringLiteral("QUORVANTEL(1)")))
+        << fenster.left(200).toStdString();
+    EXPECT_TRUE(fenster.contains(QStringLiteral("ÜBERSICHT")));
+    EXPECT_TRUE(befehle.contains(QStringLiteral("rueckgaengig")));
+    EXPECT_FALSE(befehle.contains(QLatin1Char('\b'))); // no overstrike left as such
+    EXPECT_EQ(hilfe->Seiten->count(), 3);
+    hilfe->close();
+    form_->MenuHandbuch->trigger();
+    EXPECT_EQ(form_->Hilfe(), hilfe);
+    EXPECT_TRUE(hilfe->isVisible());
+}
+
+TEST(Hilfe, ManseiteBehaeltFettUndKursiv) {
+    const struct {
+        const char* text;
+        const char* html;
+    } faelle[] = {
+        {"", "<pre></pre>"},
+        {"a < b", "<pre>a &lt; b</pre>"},
+        {"N\bNA\bAM\bME\bE\n", "<pre><b>NAME</b>\n</pre>"},
+        {"q\bqv\bvt\bt [_\bD_\bA]", "<pre><b>qvt</b> [<i>DA</i>]</pre>"},
+        {"\xC3\x9C\b\xC3\x9C", "<pre><b>\xC3\x9C</b></pre>"},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(ManseiteAlsHtml(QString::fromUtf8(f.text)), QString::fromUtf8(f.html)) << f.text;
+    EXPECT_EQ(ErsteSchritte(QStringLiteral("# T\n## Erste Schritte\n\n1. a\n### b\n## Weiter\n")),
+              QStringLiteral("## Erste Schritte\n\n1. a\n### b\n"));
+    EXPECT_EQ(ErsteSchritte(QStringLiteral("# T\n## Erste Schritte\nx")),
+              QStringLiteral("## Erste Schritte\nx"));
+    EXPECT_EQ(ErsteSchritte(QStringLiteral("# T\n")), QString());
+}
+
+TEST(OrdnerFehlerText, NenntDenOrdner) {
+    EXPECT_EQ(OrdnerFehlerText(QStringLiteral("Das Buchungsverzeichnis wird bereits von einem "
+                                              "anderen Quorvantel-Programm benutzt."),
+                               QStringLiteral("/home/elvorn/Quorvantel")),
+              QStringLiteral("Das Buchungsverzeichnis wird bereits von einem anderen "
+                             "Quorvantel-Programm benutzt.\n\nOrdner: /home/elvorn/Quorvantel"));
 }
 
 TEST(AnwendungsTitel, ErstesZeichenBleibtDerRestKlein) {

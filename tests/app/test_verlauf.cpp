@@ -8,6 +8,7 @@
 #include "store/cp1252.h"
 #include "testbuch.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -258,6 +259,52 @@ TEST(Verlaufsfenster, MainWindowOpensItAndShowsTheCheck) {
     EXPECT_TRUE(form.Pruefung()->findChild<QLabel*>()->text().startsWith(
         QStringLiteral("Das Buch ist stimmig: ")));
     EXPECT_EQ(form.geometry(), vorher);
+
+    // Modal, and checks again in place: the same dialog shows the book as it is now.
+    QDialog* dialog = form.Pruefung();
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    auto* kopf = dialog->findChild<QLabel*>("LabPruefung");
+    auto* erneut = dialog->findChild<QPushButton*>("BtnErneutPruefen");
+    ASSERT_TRUE(kopf && erneut);
+    EXPECT_EQ(erneut->text(), QString::fromUtf8("&Erneut prüfen"));
+    EXPECT_TRUE(kopf->text().endsWith(QStringLiteral(", 1 Hinweis.")))
+        << kopf->text().toStdString();
+    std::filesystem::remove(buch / "notizen.txt");
+    QTest::mouseClick(erneut, Qt::LeftButton);
+    EXPECT_EQ(form.Pruefung(), dialog);
+    EXPECT_EQ(befunde->toPlainText(), QString());
+    EXPECT_TRUE(kopf->text().startsWith(QStringLiteral("Das Buch ist stimmig")))
+        << kopf->text().toStdString();
+    EXPECT_TRUE(kopf->text().endsWith(QStringLiteral("keine Befunde.")))
+        << kopf->text().toStdString();
+}
+
+// Esc with a drop-down open closes the drop-down; the next Esc closes the window.
+TEST(Verlaufsfenster, EscSchliesstErstDieAufgeklappteAuswahl) {
+    TTempVerzeichnis buch;
+    TVerlaufFenster fenster(buch.Pfad().string(), TRegion::Deutsch());
+    fenster.show();
+    QApplication::setActiveWindow(&fenster);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
+    for (QComboBox* auswahl : {fenster.CBZeitraum, fenster.CBKodierung}) {
+        SCOPED_TRACE(auswahl->objectName().toStdString());
+        auswahl->setFocus();
+        auswahl->showPopup();
+        QWidget* liste = QApplication::activePopupWidget();
+        ASSERT_TRUE(liste);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(liste->isVisible());
+        EXPECT_TRUE(fenster.isVisible());
+    }
+    // From any control that has no use for Esc.
+    for (QWidget* fokus : std::initializer_list<QWidget*>{fenster.CBZeitraum, fenster.Diagramm}) {
+        fenster.show();
+        QApplication::setActiveWindow(&fenster);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenster));
+        fokus->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(fenster.isVisible()) << fokus->metaObject()->className();
+    }
 }
 
 // The save dialogs' folder, with home, the documents folder and the settings in a scratch folder.

@@ -1,6 +1,7 @@
 // Taking commands back and restoring them, on real books compared byte for byte: each kind of
 // command, a run of them, the refusals, a kill at every file-system call, and the log.
 #include "book/korrektur.h"
+#include "book/korrekturumfang.h"
 #include "geschichte.h"
 #include "store/fehler.h"
 #include "testbuch.h"
@@ -89,10 +90,24 @@ struct TFall {
     std::function<void(TTestBuch&)> vorbereiten;
     std::function<TBefehlsErgebnis(TTestBuch&)> befehl;
     std::string beschreibung; // as the questions name the command
+    // What the questions add for more than one booking or closing: what goes, what comes back.
+    std::string zurueck = {}, wieder = {};
 };
 
 void PrintTo(const TFall& f, std::ostream* os) {
     *os << f.name;
+}
+
+const bench::TGeschichte& ZweiJahre() {
+    static const bench::TGeschichte g = bench::ErzeugeGeschichte(2, 6);
+    return g;
+}
+
+// What the questions add for the two-year script, from what the history says it holds.
+std::string ZweiJahreUmfang(const char* verb, const char* ende) {
+    return std::string(verb) + " " + std::to_string(ZweiJahre().buchungen) + " Buchungen und " +
+           std::to_string(ZweiJahre().abschluesse) + " Monatsabschlüsse der Monate 199601 bis " +
+           "199712 " + ende;
 }
 
 class Korrektur : public ::testing::TestWithParam<TFall> {};
@@ -113,7 +128,10 @@ TEST_P(Korrektur, RueckgaengigGibtDasBuchDavorUndWiederherstellenDasBuchDanach) 
 
     t.ui.antworten = {true};
     ASSERT_EQ(t.buch.BefehlRueckgaengig().art, A::Ausgefuehrt);
-    EXPECT_EQ(t.ui.fragen.back(), "Rückgängig: " + f.beschreibung + " zurücknehmen?");
+    EXPECT_EQ(t.ui.fragen.back(), "Rückgängig: " + f.beschreibung + " zurücknehmen?" +
+                                      (f.zurueck.empty() ? "" : " " + f.zurueck));
+    // Only a question about more than one booking or closing proposes No.
+    EXPECT_EQ(t.ui.warnfragen.size(), f.zurueck.empty() ? 0u : 1u);
     EXPECT_EQ(Datendateien(t.dir.Pfad()), vorher);
     // The book itself shows what is on disk: its stores and booking month were read again.
     EXPECT_EQ(AnzeigeText(t.buch.AnzeigeDaten()), anzeigeVorher);
@@ -122,7 +140,8 @@ TEST_P(Korrektur, RueckgaengigGibtDasBuchDavorUndWiederherstellenDasBuchDanach) 
 
     t.ui.antworten = {true};
     ASSERT_EQ(t.buch.BefehlWiederherstellen().art, A::Ausgefuehrt);
-    EXPECT_EQ(t.ui.fragen.back(), "Wiederherstellen: " + f.beschreibung + " wiederherstellen?");
+    EXPECT_EQ(t.ui.fragen.back(), "Wiederherstellen: " + f.beschreibung + " wiederherstellen?" +
+                                      (f.wieder.empty() ? "" : " " + f.wieder));
     EXPECT_EQ(Datendateien(t.dir.Pfad()), nachher);
     EXPECT_EQ(AnzeigeText(t.buch.AnzeigeDaten()), anzeigeNachher);
     EXPECT_EQ(t.buch.Korrektur().rueckgaengig, f.beschreibung);
@@ -179,14 +198,16 @@ INSTANTIATE_TEST_SUITE_P(
               "Anlegen des Pakts am 15.03.2006"},
         TFall{"Skriptlauf", [](TTestBuch&) { SchreibeDatei("../skript.txt", AlsDatei(Skript)); },
               [](TTestBuch& t) { return t.buch.BefehlAutobuchen("../skript.txt", nullptr); },
-              "Buchungsskript \"skript.txt\""},
+              "Buchungsskript \"skript.txt\"",
+              "Das nimmt 4 Buchungen und 2 Monatsabschlüsse der Monate 200603 bis 200604 zurück.",
+              "Das stellt 4 Buchungen und 2 Monatsabschlüsse der Monate 200603 bis 200604 wieder "
+              "her."},
         // Two years: most files are written ahead by the writer thread, their checksums too.
         TFall{"LangerSkriptlauf",
-              [](TTestBuch&) {
-                  SchreibeDatei("../zwei_jahre.txt", bench::ErzeugeGeschichte(2, 6).skript);
-              },
+              [](TTestBuch&) { SchreibeDatei("../zwei_jahre.txt", ZweiJahre().skript); },
               [](TTestBuch& t) { return t.buch.BefehlAutobuchen("../zwei_jahre.txt", nullptr); },
-              "Buchungsskript \"zwei_jahre.txt\""}),
+              "Buchungsskript \"zwei_jahre.txt\"", ZweiJahreUmfang("Das nimmt", "zurück."),
+              ZweiJahreUmfang("Das stellt", "wieder her.")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Korrektur, DreiZurueckZweiWiederUndEinNeuerBefehlVerwirftDenRest) {
@@ -362,6 +383,55 @@ TEST(Korrektur, GescheitertesSkriptZuruecknehmenBerichtigenUndNeuAbspielen) {
               "existiert.");
     EXPECT_EQ(ProtokollFelder(zeilen[2]).at(2), "rueckgaengig: Buchungsskript \"skript.txt\"");
     EXPECT_EQ(ProtokollFelder(zeilen[3]).at(3), "ausgeführt");
+}
+
+// The second sentence of the question: counts grouped, singular and plural, one month or a
+// range; none for a single booking or closing.
+TEST(Korrektur, UmfangTextNenntWasGeht) {
+    struct TFallUmfang {
+        TKorrekturUmfang umfang;
+        bool zurueck;
+        std::optional<std::string> text;
+    };
+    const std::string nbsp = "\xC2\xA0";
+    const std::vector<TFallUmfang> faelle = {
+        {{1, 0, "200603", "200603"}, true, std::nullopt},
+        {{0, 1, "200603", "200603"}, true, std::nullopt},
+        {{0, 0, "", ""}, true, std::nullopt},
+        {{1, 1, "200603", "200603"},
+         true,
+         "Das nimmt 1 Buchung und 1 Monatsabschluss des Monats 200603 zurück."},
+        {{34315, 360, "199701", "202612"},
+         true,
+         "Das nimmt 34" + nbsp + "315 Buchungen und 360 Monatsabschlüsse der Monate 199701 bis " +
+             "202612 zurück."},
+        {{1234567, 0, "199701", "199702"},
+         false,
+         "Das stellt 1" + nbsp + "234" + nbsp + "567 Buchungen der Monate 199701 bis 199702 " +
+             "wieder her."},
+        {{0, 12, "200601", "200612"},
+         false,
+         "Das stellt 12 Monatsabschlüsse der Monate 200601 bis 200612 wieder her."},
+    };
+    for (const TFallUmfang& f : faelle) {
+        SCOPED_TRACE(f.text.value_or("-"));
+        EXPECT_EQ(UmfangText(f.umfang, f.zurueck), f.text);
+    }
+}
+
+// Much at once is asked with No proposed; No leaves the book whole.
+TEST(Korrektur, SkriptlaufZuruecknehmenFragtMitNeinVorgeschlagen) {
+    TTestBuch t;
+    t.buch.Start();
+    SchreibeDatei("../skript.txt", AlsDatei(Skript));
+    t.ui.antworten = {true};
+    Ja(t.buch.BefehlAutobuchen("../skript.txt", nullptr));
+    const auto vorher = AlleDateien(t.dir.Pfad());
+    t.ui.antworten = {false};
+    EXPECT_EQ(t.buch.BefehlRueckgaengig().art, A::Abgebrochen);
+    ASSERT_EQ(t.ui.warnfragen.size(), 1u);
+    EXPECT_EQ(t.ui.warnfragen.back(), t.ui.fragen.back());
+    EXPECT_EQ(AlleDateien(t.dir.Pfad()), vorher);
 }
 
 TEST(Korrektur, NeinZurRueckfrageAendertNichts) {

@@ -116,13 +116,14 @@ TLauf Qvt(const std::vector<std::string>& argumente) {
     return Programm(QVT_PROGRAMM, argumente);
 }
 
-// stdin from /dev/null, so never a terminal.
-TLauf Programm(const std::string& programm, const std::vector<std::string>& argumente,
-               const std::map<std::string, std::string>& setzen) {
+namespace {
+
+TLauf Warte(const std::string& programm, const std::vector<std::string>& argumente,
+            const std::map<std::string, std::string>& setzen, int eingabe) {
     TTempVerzeichnis ausgabe;
     const std::string ausDatei = (ausgabe / "stdout").string();
     const std::string errDatei = (ausgabe / "stderr").string();
-    const pid_t pid = Starte(programm, argumente, ausDatei, errDatei, setzen);
+    const pid_t pid = Starte(programm, argumente, ausDatei, errDatei, setzen, eingabe);
     TLauf lauf;
     int status = 0;
     if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return lauf;
@@ -130,6 +131,18 @@ TLauf Programm(const std::string& programm, const std::vector<std::string>& argu
     lauf.aus = LiesDatei(ausDatei);
     lauf.err = LiesDatei(errDatei);
     return lauf;
+}
+
+} // namespace
+
+// stdin from /dev/null, so never a terminal.
+TLauf Programm(const std::string& programm, const std::vector<std::string>& argumente,
+               const std::map<std::string, std::string>& setzen) {
+    return Warte(programm, argumente, setzen, -1);
+}
+
+TLauf QvtMitEingabe(const std::vector<std::string>& argumente, int eingabe) {
+    return Warte(QVT_PROGRAMM, argumente, {}, eingabe);
 }
 
 } // namespace qvt::test

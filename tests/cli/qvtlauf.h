@@ -22,6 +22,8 @@ TLauf Qvt(const std::vector<std::string>& argumente);
 pid_t StarteQvt(const std::vector<std::string>& argumente);
 // The same with standard input from the descriptor eingabe (a terminal, say).
 pid_t StarteQvtMitEingabe(const std::vector<std::string>& argumente, int eingabe);
+// Runs qvt with standard input from the descriptor eingabe and waits for it.
+TLauf QvtMitEingabe(const std::vector<std::string>& argumente, int eingabe);
 // The same for another program of the project; setzen changes the environment (an empty
 // value removes the variable).
 TLauf Programm(const std::string& programm, const std::vector<std::string>& argumente,

@@ -249,6 +249,55 @@ TEST_F(QvtTest, ZweiteEinzahlungRueckgaengigUndNeuGebucht) {
     EXPECT_EQ(Im({"protokoll", "--letzte", "2"}).aus, zeilen[4] + "\n" + zeilen[5] + "\n");
 }
 
+// Taking back and restoring a script run at a terminal: the question says what goes or comes
+// back, and Enter alone is No.
+TEST_F(QvtTest, SkriptlaufZuruecknehmenFragtMitDemUmfangUndNeinAlsVorgabe) {
+    TTempVerzeichnis ablage;
+    SchreibeDatei(ablage / "skript.txt", AlsDatei("NeuPakt,01.03.2006\n"
+                                                  "Einzahlg,Elvorn,100\n"
+                                                  "Datum,15.03.2006\n"
+                                                  "Auszahlg,Elvorn,\"40,50\"\n"
+                                                  "Monatsab,200603\n"));
+    ASSERT_EQ(Im({"autobuchen", (ablage / "skript.txt").string()}).status, 0);
+    const std::set<std::string> danach = Dateien();
+    // An answer typed ahead waits in the terminal until qvt asks.
+    auto antworte = [&](const std::string& befehl, const std::string& antwort) {
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(terminal, 0);
+        EXPECT_EQ(::grantpt(terminal), 0);
+        EXPECT_EQ(::unlockpt(terminal), 0);
+        const int eingabe = ::open(::ptsname(terminal), O_RDWR | O_NOCTTY);
+        EXPECT_GE(eingabe, 0);
+        EXPECT_EQ(::write(terminal, antwort.data(), antwort.size()),
+                  static_cast<ssize_t>(antwort.size()));
+        const TLauf l = QvtMitEingabe({"-C", dir_.Pfad().string(), befehl}, eingabe);
+        ::close(eingabe);
+        ::close(terminal);
+        return l;
+    };
+    const std::string zurueck = "R\xC3\xBC"
+                                "ckg\xC3\xA4ngig: Buchungsskript \"skript.txt\" zur\xC3\xBC"
+                                "cknehmen? Das nimmt 2 Buchungen und 1 Monatsabschluss des Monats "
+                                "200603 zur\xC3\xBC"
+                                "ck. [j/N] ";
+    const std::string nein = "Nicht ausgef\xC3\xBChrt: die R\xC3\xBC"
+                             "ckfrage wurde nicht mit Ja beantwortet.\n";
+    TLauf l = antworte("rueckgaengig", "\n");
+    EXPECT_EQ(l.status, 3);
+    EXPECT_EQ(l.err, zurueck + nein);
+    EXPECT_EQ(Dateien(), danach);
+    l = antworte("rueckgaengig", "j\n");
+    EXPECT_EQ(l.status, 0) << l.err;
+    EXPECT_EQ(l.err, zurueck);
+    EXPECT_TRUE(Dateien().empty());
+    l = antworte("wiederherstellen", "\n");
+    EXPECT_EQ(l.status, 3);
+    EXPECT_EQ(l.err, "Wiederherstellen: Buchungsskript \"skript.txt\" wiederherstellen? Das stellt "
+                     "2 Buchungen und 1 Monatsabschluss des Monats 200603 wieder her. [j/N] " +
+                         nein);
+    EXPECT_TRUE(Dateien().empty());
+}
+
 TEST_F(QvtTest, MonatOhneEinzahlungenNimmtQuoteUndReserveAlsNull) {
     PaktAnlegen();
     const auto [_, naechster] = DieserUndNaechsterMonat();
