@@ -305,7 +305,7 @@ TEST_F(FensterTest, StartAufEinemBeschaedigtenBuchWarntEinmal) {
                                          0),
               0u)
         << dlg_.gezeigt[0].text;
-    // Shown as the spec shows it; too wide for its place, it is whole in the tooltip.
+    // The sentinel as the window has always shown it; too wide for its place, whole in the tooltip.
     EXPECT_EQ(W("LabKassenbestand")->toolTip().toStdString(), "-2147483648");
     EXPECT_EQ(Inhalt(dir_.Pfad()), vorher);
     W<QComboBox>("CBEinTeilhaber")->setEditText("Tamberlind");
