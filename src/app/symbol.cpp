@@ -12,7 +12,7 @@ QIcon FensterSymbol() {
     // Pixels rendered from the SVG when the program was built, one file per size: copying them
     // is all the start pays, and it needs no SVG plugin.
     QIcon symbol;
-    QDirIterator bilder(QStringLiteral(":/symbol"), {QStringLiteral("*.rgba")}, QDir::Files);
+    QDirIterator bilder(QStringLiteral(":/symbol"), QDir::Files);
     while (bilder.hasNext()) {
         const QString datei = bilder.next();
         const int groesse = QFileInfo(datei).completeBaseName().toInt();
