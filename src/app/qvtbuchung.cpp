@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QCompleter>
 #include <QDate>
 #include <QDateTime>
 #include <QDialog>
@@ -132,10 +131,8 @@ QComboBox* Auswahl(QWidget* eltern, const char* name, QRect platz) {
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setCurrentIndex(-1);
     c->setEditText(QString());
-    auto* ergaenzung = new QCompleter(c->model(), c);
-    ergaenzung->setCompletionMode(QCompleter::InlineCompletion);
-    ergaenzung->setCaseSensitivity(Qt::CaseInsensitive);
-    c->setCompleter(ergaenzung);
+    // The editable box's own completer completes the names inline, without letter case; a
+    // second one would only cost the start its models.
     MerkeGetipptes(c->lineEdit());
     c->setGeometry(platz);
     return c;

@@ -1,24 +1,26 @@
 #include "app/symbol.h"
 
-#include <QPainter>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
 #include <QPixmap>
-#include <QSvgRenderer>
+#include <QResource>
 
 namespace qvt {
 
 QIcon FensterSymbol() {
-    // Drawn here rather than through Qt's SVG icon plugin, which a system may lack: the
-    // program links the renderer, so the package depends on it.
-    QSvgRenderer svg(QStringLiteral(":/quorvantel.svg"));
+    // Pixels rendered from the SVG when the program was built, one file per size: copying them
+    // is all the start pays, and it needs no SVG plugin.
     QIcon symbol;
-    if (!svg.isValid()) return symbol;
-    for (int groesse : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        QPixmap bild(groesse, groesse);
-        bild.fill(Qt::transparent);
-        QPainter maler(&bild);
-        svg.render(&maler);
-        maler.end();
-        symbol.addPixmap(bild);
+    QDirIterator bilder(QStringLiteral(":/symbol"), QDir::Files);
+    while (bilder.hasNext()) {
+        const QString datei = bilder.next();
+        const int groesse = QFileInfo(datei).completeBaseName().toInt();
+        const QByteArray pixel = QResource(datei).uncompressedData();
+        if (groesse <= 0 || pixel.size() != qsizetype(groesse) * groesse * 4) continue;
+        const QImage bild(reinterpret_cast<const uchar*>(pixel.constData()), groesse, groesse,
+                          groesse * 4, QImage::Format_ARGB32_Premultiplied);
+        symbol.addPixmap(QPixmap::fromImage(bild));
     }
     return symbol;
 }

@@ -4,7 +4,7 @@
 
 namespace qvt {
 
-// Rendered from the SVG at the sizes desktops ask for.
+// Rendered from the SVG at the sizes desktops ask for when the program is built.
 QIcon FensterSymbol();
 
 } // namespace qvt

@@ -431,6 +431,8 @@ TEST_F(FensterTest, NamenPlaetzeUndBeschriftungenFolgenDerTabelle) {
         EXPECT_TRUE(c->isEditable());
         ASSERT_NE(c->completer(), nullptr);
         EXPECT_EQ(c->completer()->completionMode(), QCompleter::InlineCompletion);
+        EXPECT_EQ(c->completer()->caseSensitivity(), Qt::CaseInsensitive);
+        EXPECT_EQ(c->completer()->model(), c->model());
     }
 
     // Tab order within each group, as the focus chain visits the named controls.
