@@ -12,6 +12,7 @@
 #include <limits>
 #include <mutex>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ namespace qvt {
 namespace {
 // The journal and the before-states it keeps are the program's own: no size limit for them.
 constexpr std::size_t OhneGrenze = std::numeric_limits<std::size_t>::max();
+// The largest journal a start reads: sixteen times the largest data file.
+constexpr std::uint64_t JournalGroesste = std::uint64_t{16} * GroessteDatei;
 } // namespace
 
 // A file handed to the writer thread. The writer reads inhalt and sets temp (empty when it
@@ -863,6 +866,16 @@ std::vector<std::string> TTransaktion::Wiederherstellen() {
     std::vector<std::string> namen;
     if (fs_.Fehlt(BuchOrdner)) return namen;
     fremd_ = PruefeVerborgenenOrdner();
+    // Taking back a replay of a century keeps some 40 MB of before-states; a journal far larger
+    // than any book is none of this program's, and reading it would only take all memory.
+    if (struct stat st; ::lstat(JournalName, &st) == 0 && S_ISREG(st.st_mode) &&
+                        static_cast<std::uint64_t>(st.st_size) > JournalGroesste)
+        throw TVerborgenFehler(
+            "Das Journal \"" + VollerName(JournalName) + "\" ist größer als " +
+            std::to_string(JournalGroesste >> 30) + " GiB (" + std::to_string(st.st_size) +
+            " Bytes) und damit kein Journal eines Befehls dieses Buchs; \"" + BeiseiteBefehl +
+            "\" legt es beiseite (es bleibt erhalten), und das Buch öffnet "
+            "sich mit den Dateien, wie sie sind");
     std::optional<std::string> text;
     try {
         text = fs_.LiesEigene(JournalName, true, OhneGrenze);

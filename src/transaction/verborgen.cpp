@@ -83,17 +83,21 @@ std::string ArtText(const std::string& name, mode_t modus) {
     throw TVerborgenFehler(text + ". Bitte " + tun);
 }
 
+// A month as the book names its files: the year in decimal (years before 1000 without leading
+// zeros, the year 10000 a closing of December 9999 opens) and the month in two digits. A
+// leading zero stays allowed for the files of older books.
 bool IstMonat(std::string_view t) {
-    if (t.size() != 6) return false;
+    if (t.size() < 3 || t.size() > 7 || (t.size() == 7 && !t.starts_with("10000"))) return false;
     for (char c : t)
         if (c < '0' || c > '9') return false;
-    const int monat = (t[4] - '0') * 10 + (t[5] - '0');
+    const int monat = (t[t.size() - 2] - '0') * 10 + (t.back() - '0');
     return monat >= 1 && monat <= 12;
 }
 
 bool MonatsDatei(std::string_view name, std::string_view vorn) {
-    return name.size() == vorn.size() + 6 + Endung.size() && name.starts_with(vorn) &&
-           name.ends_with(Endung) && IstMonat(name.substr(vorn.size(), 6));
+    return name.size() > vorn.size() + Endung.size() && name.starts_with(vorn) &&
+           name.ends_with(Endung) &&
+           IstMonat(name.substr(vorn.size(), name.size() - vorn.size() - Endung.size()));
 }
 
 // "a, b, c und 4 weitere"

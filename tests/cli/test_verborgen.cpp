@@ -305,6 +305,13 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        Status, 0, "/buch/.quorvantel/journal.beschaedigt-",
                        TErwartet::JournalBeiseite},
+        TVerborgenFall{"EintragEinesAnderenBuchs",
+                       [](const TOrte& o) {
+                           SchreibeDatei(o.Verborgen("journal"),
+                                         MitFremdemEintrag(o, "notizen.txt"));
+                       },
+                       Status, 1, "\"notizen.txt\" ist kein Name einer Datei des Buchs",
+                       TErwartet::Unveraendert},
         TVerborgenFall{"JournalKeinJournal",
                        [](const TOrte& o) { SchreibeDatei(o.Verborgen("journal"), "x"); }, Status,
                        0, "/buch/.quorvantel/journal.beschaedigt-", TErwartet::JournalBeiseite},
