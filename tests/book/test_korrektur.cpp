@@ -20,6 +20,14 @@
 namespace qvt::test {
 namespace {
 
+// A file beside the test's book, outside it as a user's script is, and of this test alone:
+// tests run at once must not share one.
+std::string Draussen(const TTestBuch& t, const std::string& name) {
+    const auto ordner = t.dir.Pfad().parent_path() / (t.dir.Pfad().filename().string() + "-aussen");
+    std::filesystem::create_directories(ordner);
+    return (ordner / name).string();
+}
+
 namespace fs = std::filesystem;
 using A = TBefehlsErgebnis::TArt;
 
@@ -196,18 +204,24 @@ INSTANTIATE_TEST_SUITE_P(
         TFall{"PaktAnlegen", [](TTestBuch&) {},
               [](TTestBuch& t) { return t.buch.BefehlPaktAnlegen(); },
               "Anlegen des Pakts am 15.03.2006"},
-        TFall{"Skriptlauf", [](TTestBuch&) { SchreibeDatei("../skript.txt", AlsDatei(Skript)); },
-              [](TTestBuch& t) { return t.buch.BefehlAutobuchen("../skript.txt", nullptr); },
+        TFall{"Skriptlauf",
+              [](TTestBuch& t) { SchreibeDatei(Draussen(t, "skript.txt"), AlsDatei(Skript)); },
+              [](TTestBuch& t) {
+                  return t.buch.BefehlAutobuchen(Draussen(t, "skript.txt"), nullptr);
+              },
               "Buchungsskript \"skript.txt\"",
               "Das nimmt 4 Buchungen und 2 Monatsabschlüsse der Monate 200603 bis 200604 zurück.",
               "Das stellt 4 Buchungen und 2 Monatsabschlüsse der Monate 200603 bis 200604 wieder "
               "her."},
         // Two years: most files are written ahead by the writer thread, their checksums too.
-        TFall{"LangerSkriptlauf",
-              [](TTestBuch&) { SchreibeDatei("../zwei_jahre.txt", ZweiJahre().skript); },
-              [](TTestBuch& t) { return t.buch.BefehlAutobuchen("../zwei_jahre.txt", nullptr); },
-              "Buchungsskript \"zwei_jahre.txt\"", ZweiJahreUmfang("Das nimmt", "zurück."),
-              ZweiJahreUmfang("Das stellt", "wieder her.")}),
+        TFall{
+            "LangerSkriptlauf",
+            [](TTestBuch& t) { SchreibeDatei(Draussen(t, "zwei_jahre.txt"), ZweiJahre().skript); },
+            [](TTestBuch& t) {
+                return t.buch.BefehlAutobuchen(Draussen(t, "zwei_jahre.txt"), nullptr);
+            },
+            "Buchungsskript \"zwei_jahre.txt\"", ZweiJahreUmfang("Das nimmt", "zurück."),
+            ZweiJahreUmfang("Das stellt", "wieder her.")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Korrektur, DreiZurueckZweiWiederUndEinNeuerBefehlVerwirftDenRest) {
@@ -355,22 +369,22 @@ TEST(Korrektur, GescheitertesSkriptZuruecknehmenBerichtigenUndNeuAbspielen) {
     {
         TTestBuch t;
         t.buch.Start();
-        SchreibeDatei("../skript.txt", AlsDatei(richtig));
-        Ja(t.buch.BefehlAutobuchen("../skript.txt", nullptr));
+        SchreibeDatei(Draussen(t, "skript.txt"), AlsDatei(richtig));
+        Ja(t.buch.BefehlAutobuchen(Draussen(t, "skript.txt"), nullptr));
         erwartet = Datendateien(t.dir.Pfad());
     }
     TTestBuch t;
     t.buch.Start();
-    SchreibeDatei("../skript.txt", AlsDatei(falsch));
-    EXPECT_THROW(t.buch.BefehlAutobuchen("../skript.txt", nullptr), TQvtFehler);
+    SchreibeDatei(Draussen(t, "skript.txt"), AlsDatei(falsch));
+    EXPECT_THROW(t.buch.BefehlAutobuchen(Draussen(t, "skript.txt"), nullptr), TQvtFehler);
     ASSERT_TRUE(t.buch.PaktExistiert());
-    SchreibeDatei("../skript.txt", AlsDatei(richtig));
-    EXPECT_EQ(t.buch.BefehlAutobuchen("../skript.txt", nullptr).art, A::Still);
+    SchreibeDatei(Draussen(t, "skript.txt"), AlsDatei(richtig));
+    EXPECT_EQ(t.buch.BefehlAutobuchen(Draussen(t, "skript.txt"), nullptr).art, A::Still);
     EXPECT_EQ(t.buch.Korrektur().rueckgaengig, "Buchungsskript \"skript.txt\"");
     t.ui.antworten = {true};
     Ja(t.buch.BefehlRueckgaengig());
     EXPECT_TRUE(Datendateien(t.dir.Pfad()).empty());
-    Ja(t.buch.BefehlAutobuchen("../skript.txt", nullptr));
+    Ja(t.buch.BefehlAutobuchen(Draussen(t, "skript.txt"), nullptr));
     EXPECT_EQ(Datendateien(t.dir.Pfad()), erwartet);
     // The log tells the story: the failed replay with its line, the refusal, the taking back.
     const std::vector<std::string> zeilen = t.buch.Protokoll();
@@ -423,9 +437,9 @@ TEST(Korrektur, UmfangTextNenntWasGeht) {
 TEST(Korrektur, SkriptlaufZuruecknehmenFragtMitNeinVorgeschlagen) {
     TTestBuch t;
     t.buch.Start();
-    SchreibeDatei("../skript.txt", AlsDatei(Skript));
+    SchreibeDatei(Draussen(t, "skript.txt"), AlsDatei(Skript));
     t.ui.antworten = {true};
-    Ja(t.buch.BefehlAutobuchen("../skript.txt", nullptr));
+    Ja(t.buch.BefehlAutobuchen(Draussen(t, "skript.txt"), nullptr));
     const auto vorher = AlleDateien(t.dir.Pfad());
     t.ui.antworten = {false};
     EXPECT_EQ(t.buch.BefehlRueckgaengig().art, A::Abgebrochen);
