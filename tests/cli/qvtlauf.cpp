@@ -9,6 +9,7 @@
 #include <fstream>
 #include <locale.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -106,6 +107,16 @@ bool WarteAufSperre(const std::filesystem::path& dir, pid_t pid) {
 
 pid_t StarteQvt(const std::vector<std::string>& argumente) {
     return StarteProgramm(QVT_PROGRAMM, argumente);
+}
+
+long SpitzenspeicherVonQvt(const std::vector<std::string>& argumente) {
+    const pid_t pid = StarteQvt(argumente);
+    int status = 0;
+    rusage r{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &r) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        return -1;
+    return r.ru_maxrss * 1024L;
 }
 
 pid_t StarteQvtMitEingabe(const std::vector<std::string>& argumente, int eingabe) {

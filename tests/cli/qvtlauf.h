@@ -20,6 +20,8 @@ bool HatLocale(const char* name);
 TLauf Qvt(const std::vector<std::string>& argumente);
 // Starts qvt without waiting; its output goes to /dev/null.
 pid_t StarteQvt(const std::vector<std::string>& argumente);
+// The peak memory of a qvt run with these arguments that exits with 0, in bytes; -1 otherwise.
+long SpitzenspeicherVonQvt(const std::vector<std::string>& argumente);
 // The same with standard input from the descriptor eingabe (a terminal, say).
 pid_t StarteQvtMitEingabe(const std::vector<std::string>& argumente, int eingabe);
 // Runs qvt with standard input from the descriptor eingabe and waits for it.

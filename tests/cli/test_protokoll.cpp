@@ -140,13 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The peak memory of qvt -C dir protokoll ARGS (its output to /dev/null), in bytes.
 long SpitzeDesLesens(const fs::path& dir, std::vector<std::string> argumente) {
     argumente.insert(argumente.begin(), {"-C", dir.string(), "protokoll"});
-    const pid_t pid = StarteQvt(argumente);
-    int status = 0;
-    rusage r{};
-    if (pid < 0 || ::wait4(pid, &status, 0, &r) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return -1;
-    return r.ru_maxrss * 1024L;
+    return SpitzenspeicherVonQvt(argumente);
 }
 
 // A log of 200 MB: --letzte 3 gives its last three lines and, like the whole log read out,

@@ -530,13 +530,7 @@ TEST_F(QvtTest, NachDoppelstrichIstJedesWortEinArgument) {
 
 // The peak memory of qvt replaying the script dir/skript.txt, in bytes.
 long SpitzenspeicherDerWiedergabe(const std::filesystem::path& dir) {
-    const pid_t pid = StarteQvt({"-C", dir.string(), "autobuchen", (dir / "skript.txt").string()});
-    int status = 0;
-    rusage r{};
-    if (pid < 0 || ::wait4(pid, &status, 0, &r) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
-        return -1;
-    return r.ru_maxrss * 1024L;
+    return SpitzenspeicherVonQvt({"-C", dir.string(), "autobuchen", (dir / "skript.txt").string()});
 }
 
 // A replay holds the script's text and nothing per line: blank and skipped lines cost no memory
