@@ -1,4 +1,5 @@
 // quorvantel: the window of the cash book, on the working directory (or on -C VERZEICHNIS).
+#include "app/bericht.h"
 #include "app/dialoge.h"
 #include "app/qvtbuchung.h"
 #include "app/symbol.h"
@@ -35,6 +36,9 @@ constexpr const char* Hilfe =
     "1|2|3|verlauf]]\n"
     "       quorvantel [-C VERZEICHNIS] --verlauf [--nur-starten]\n"
     "       quorvantel [-C VERZEICHNIS] --verlauf-bild DATEI.png|DATEI.svg\n"
+    "       quorvantel [-C VERZEICHNIS] --bericht MONAT --pdf DATEI.pdf\n"
+    "       quorvantel [-C VERZEICHNIS] --kontoauszug TEILHABER --pdf DATEI.pdf [--von JJJJMM]\n"
+    "                  [--bis JJJJMM]\n"
     "\n"
     "Öffnet das Kassenbuch in VERZEICHNIS, im Buchordner oder, ohne beide, in dem Verzeichnis,\n"
     "das QUORVANTEL_BUCH nennt, sonst im Arbeitsverzeichnis.\n"
@@ -48,6 +52,11 @@ constexpr const char* Hilfe =
     "  --verlauf                 nur das Verlaufsfenster öffnen (liest das Buch nur)\n"
     "  --verlauf-bild DATEI      das Diagramm des Verlaufs als PNG oder SVG speichern\n"
     "                            (ohne Bildschirm, liest das Buch nur)\n"
+    "  --bericht MONAT           den Monatsbericht des abgeschlossenen Monats MONAT (JJJJMM)\n"
+    "                            als PDF schreiben (mit --pdf; ohne Bildschirm, liest nur)\n"
+    "  --kontoauszug TEILHABER   den Kontoauszug des Teilhabers als PDF schreiben (mit --pdf,\n"
+    "                            --von und --bis begrenzen die Monate; liest das Buch nur)\n"
+    "  --pdf DATEI               die PDF-Datei des Berichts oder Kontoauszugs\n"
     "  --nur-starten             das Fenster zeigen und gleich beenden (misst den Start)\n"
     "  --help                    diese Hilfe\n"
     "  --version                 Version ausgeben\n"
@@ -76,12 +85,48 @@ int Aufruffehler(const std::string& text) {
     return 2;
 }
 
+// A report as a PDF file, without a screen; the book is only read.
+int BerichtPdf(const std::string& monat, const std::string& teilhaber, const std::string& von,
+               const std::string& bis, const std::string& pdf) {
+    const TRegion region = TRegion::AusLocale();
+    TBuchStand st;
+    try {
+        st = LiesBuch(".", region);
+    } catch (const std::exception& e) {
+        std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
+        return 1;
+    }
+    if (!st.paktDa) {
+        std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
+        return 1;
+    }
+    for (const TWarnung& w : st.warnungen)
+        std::cerr << "Warnung: " << WarnungText(w) << "\n";
+    const std::string ordner = QDir::currentPath().toStdString();
+    std::string fehler;
+    const auto bericht = monat.empty()
+                             ? KontoBericht(st, ordner, teilhaber, von, bis, region, fehler)
+                             : MonatsBericht(st, ordner, monat, region, fehler);
+    if (!bericht) {
+        std::cerr << "Nicht ausgeführt: " << fehler << "\n";
+        return 1;
+    }
+    // The line on the log's chain: none yet.
+    const std::string kettenVermerk;
+    if (!SpeichereBerichtPdf(QString::fromLocal8Bit(pdf.c_str()), *bericht, region,
+                             kettenVermerk)) {
+        std::cerr << "Fehler: Die Datei \"" << pdf << "\" kann nicht geschrieben werden.\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (const auto hinweis = LocaleAusUmgebung())
         std::cerr << "Hinweis: " << FehlerboxText(*hinweis) << "\n";
-    std::string verzeichnis, bild, verlaufBild;
+    std::string verzeichnis, bild, verlaufBild, berichtMonat, kontoTeilhaber, pdf, von, bis;
     bool buchordner = false, nurStarten = false, verlauf = false;
     int seite = 1;
     for (int i = 1; i < argc; ++i) {
@@ -101,12 +146,18 @@ int main(int argc, char** argv) {
         } else if (a == "--verlauf") {
             verlauf = true;
         } else if (a == "-C" || a == "--bildschirmfoto" || a == "--seite" ||
-                   a == "--verlauf-bild") {
+                   a == "--verlauf-bild" || a == "--bericht" || a == "--kontoauszug" ||
+                   a == "--pdf" || a == "--von" || a == "--bis") {
             if (i + 1 >= argc) return Aufruffehler(a + " verlangt einen Wert");
             const std::string wert = argv[++i];
             if (a == "-C") verzeichnis = wert;
             if (a == "--bildschirmfoto") bild = wert;
             if (a == "--verlauf-bild") verlaufBild = wert;
+            if (a == "--bericht") berichtMonat = wert;
+            if (a == "--kontoauszug") kontoTeilhaber = wert;
+            if (a == "--pdf") pdf = wert;
+            if (a == "--von") von = wert;
+            if (a == "--bis") bis = wert;
             if (a == "--seite") {
                 if (wert != "1" && wert != "2" && wert != "3" && wert != "verlauf")
                     return Aufruffehler("--seite verlangt 1, 2, 3 oder verlauf");
@@ -118,6 +169,19 @@ int main(int argc, char** argv) {
     }
     if (buchordner && !verzeichnis.empty())
         return Aufruffehler("-C und --buchordner schließen einander aus");
+    const bool bericht = !berichtMonat.empty() || !kontoTeilhaber.empty();
+    if (!berichtMonat.empty() && !kontoTeilhaber.empty())
+        return Aufruffehler("--bericht und --kontoauszug schließen einander aus");
+    if (bericht != !pdf.empty())
+        return Aufruffehler(bericht ? "--bericht und --kontoauszug verlangen --pdf DATEI"
+                                    : "--pdf verlangt --bericht oder --kontoauszug");
+    if (!berichtMonat.empty() && !IstMonatsText(berichtMonat))
+        return Aufruffehler("--bericht verlangt einen Monat JJJJMM");
+    if ((!von.empty() || !bis.empty()) && kontoTeilhaber.empty())
+        return Aufruffehler("--von und --bis gelten nur mit --kontoauszug");
+    for (const std::string* m : {&von, &bis})
+        if (!m->empty() && !IstMonatsText(*m))
+            return Aufruffehler("--von und --bis verlangen einen Monat JJJJMM");
     // Before anything else, so Qt and the clean-up of stale files see the book's folder.
     const std::string buchordnerFehler = buchordner ? InDenBuchordner() : std::string();
     const bool ausUmgebung = !buchordner && verzeichnis.empty();
@@ -133,7 +197,8 @@ int main(int argc, char** argv) {
         !(QString::fromLocal8Bit(verlaufBild.c_str()).endsWith(".png", Qt::CaseInsensitive) ||
           QString::fromLocal8Bit(verlaufBild.c_str()).endsWith(".svg", Qt::CaseInsensitive)))
         return Aufruffehler("--verlauf-bild verlangt eine Datei mit .png oder .svg");
-    if ((!bild.empty() || !verlaufBild.empty()) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if ((!bild.empty() || !verlaufBild.empty() || bericht) &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
@@ -147,6 +212,8 @@ int main(int argc, char** argv) {
     if (qtDeutsch.load(QStringLiteral("qtbase_de"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qtDeutsch);
+
+    if (bericht) return BerichtPdf(berichtMonat, kontoTeilhaber, von, bis, pdf);
 
     // The pictures of the book's history only read it: no lock, no start, nothing written.
     if (!verlaufBild.empty() || (!bild.empty() && seite == 0)) {
