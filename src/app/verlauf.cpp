@@ -14,12 +14,16 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -725,6 +729,21 @@ TVerlaufFenster::TVerlaufFenster(std::string verzeichnis, TRegion region, QWidge
     labKodierung->setBuddy(CBKodierung);
     auto* btnCsv = new QPushButton(QStringLiteral("Tabelle als &CSV …"));
     auto* btnSchliessen = new QPushButton(QStringLiteral("Schl&ießen"));
+    // The printed reports: each as PDF or on paper.
+    auto berichtKnopf = [this](const QString& text, bool konto) {
+        auto* knopf = new QPushButton(text);
+        auto* menue = new QMenu(knopf);
+        connect(menue->addAction(QStringLiteral("Als &PDF speichern …")), &QAction::triggered, this,
+                [this, konto] { BerichtClick(konto, false); });
+        connect(menue->addAction(QStringLiteral("&Drucken …")), &QAction::triggered, this,
+                [this, konto] { BerichtClick(konto, true); });
+        knopf->setMenu(menue);
+        return knopf;
+    };
+    auto* btnBericht = berichtKnopf(QStringLiteral("Be&richt"), false);
+    btnBericht->setObjectName("BtnBericht");
+    auto* btnAuszug = berichtKnopf(QStringLiteral("Konto&auszug"), true);
+    btnAuszug->setObjectName("BtnKontoauszug");
     oben->addWidget(labZeitraum);
     oben->addWidget(CBZeitraum);
     oben->addWidget(btnNeu);
@@ -733,6 +752,8 @@ TVerlaufFenster::TVerlaufFenster(std::string verzeichnis, TRegion region, QWidge
     oben->addWidget(labKodierung);
     oben->addWidget(CBKodierung);
     oben->addWidget(btnCsv);
+    oben->addWidget(btnBericht);
+    oben->addWidget(btnAuszug);
     oben->addWidget(btnSchliessen);
 
     Seiten = new QTabWidget;
@@ -953,6 +974,91 @@ void TVerlaufFenster::CsvSpeichernClick() {
                 .arg(datei));
     else
         MerkeExportOrdner(datei);
+}
+
+std::string TVerlaufFenster::BerichtsMonat() const {
+    const int i = Diagramm->Hervorgehoben();
+    const auto& monate = Diagramm->Monate();
+    if (i >= 0 && Diagramm->Geometrie().monateJeSpalte == 1 &&
+        static_cast<std::size_t>(i) < monate.size() && !monate[i]->offen)
+        return monate[i]->monat;
+    for (auto m = stand_.monate.rbegin(); m != stand_.monate.rend(); ++m)
+        if (!m->offen) return m->monat;
+    return {};
+}
+
+std::optional<TBericht> TVerlaufFenster::MonatsBerichtVon(const std::string& monat,
+                                                          std::string& fehler) const {
+    return MonatsBericht(stand_, QDir(Q(verzeichnis_)).absolutePath().toStdString(), monat, region_,
+                         fehler);
+}
+
+std::optional<TBericht> TVerlaufFenster::KontoBerichtJetzt(std::string& fehler) const {
+    const std::string name = CBTeilhaber->currentText().toStdString();
+    const auto monate = MonateImZeitraum();
+    // All months: the whole statement with its totals lines.
+    const bool alle = CBZeitraum->currentIndex() == 2 || monate.empty();
+    return KontoBericht(stand_, QDir(Q(verzeichnis_)).absolutePath().toStdString(), name,
+                        alle ? std::string() : monate.front()->monat,
+                        alle ? std::string() : monate.back()->monat, region_, fehler);
+}
+
+void BerichtAusgeben(QWidget* eltern, const TBericht& b, const TRegion& r, bool drucken,
+                     const QString& vorschlag, const QString& buchordner,
+                     const std::string& kettenVermerk) {
+    if (drucken) {
+        QPrinter drucker(QPrinter::HighResolution);
+        drucker.setPageSize(QPageSize(QPageSize::A4));
+        drucker.setDocName(Q(b.titel));
+        QPrintDialog dialog(&drucker, eltern);
+        dialog.setWindowTitle(Q(b.titel) + QStringLiteral(" drucken"));
+        if (dialog.exec() != QDialog::Accepted) return;
+        if (ZeichneBericht(drucker, b, r, kettenVermerk) == 0)
+            QMessageBox::warning(eltern, Q(b.titel),
+                                 QStringLiteral("Der Bericht kann nicht gedruckt werden."));
+        return;
+    }
+    const QString datei = QFileDialog::getSaveFileName(
+        eltern, Q(b.titel) + QStringLiteral(" als PDF speichern"),
+        QDir(ExportOrdner(buchordner)).filePath(vorschlag), QStringLiteral("PDF-Datei (*.pdf)"));
+    if (datei.isEmpty()) return;
+    if (!SpeichereBerichtPdf(datei, b, r, kettenVermerk))
+        QMessageBox::warning(
+            eltern, Q(b.titel),
+            QStringLiteral("Die Datei „%1“ kann nicht gespeichert werden.").arg(datei));
+    else
+        MerkeExportOrdner(datei);
+}
+
+void TVerlaufFenster::BerichtClick(bool konto, bool drucken) {
+    std::string fehler;
+    std::optional<TBericht> b;
+    QString vorschlag;
+    if (konto) {
+        b = KontoBerichtJetzt(fehler);
+        vorschlag = QStringLiteral("kontoauszug-%1.pdf").arg(CBTeilhaber->currentText());
+    } else {
+        QStringList monate;
+        for (const auto& m : stand_.monate)
+            if (!m.offen) monate.prepend(Q(m.monat));
+        if (monate.isEmpty()) {
+            QMessageBox::information(this, windowTitle(),
+                                     QStringLiteral("Das Buch hat noch keinen abgeschlossenen "
+                                                    "Monat."));
+            return;
+        }
+        bool ok = false;
+        const QString monat = QInputDialog::getItem(
+            this, QStringLiteral("Monatsbericht"), QStringLiteral("&Abgeschlossener Monat:"),
+            monate, std::max(0, static_cast<int>(monate.indexOf(Q(BerichtsMonat())))), false, &ok);
+        if (!ok) return;
+        b = MonatsBerichtVon(monat.toStdString(), fehler);
+        vorschlag = QStringLiteral("monatsbericht-%1.pdf").arg(monat);
+    }
+    if (!b) return (void)QMessageBox::warning(this, windowTitle(), Q(fehler));
+    // The line on the log's chain: none yet.
+    const std::string kettenVermerk;
+    BerichtAusgeben(this, *b, region_, drucken, vorschlag, Q(verzeichnis_), kettenVermerk);
 }
 
 } // namespace qvt

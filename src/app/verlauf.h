@@ -1,6 +1,7 @@
 #pragma once
 // The Verlauf window: the book's months as a chart, as a table and a partner's statement, with
 // export as PNG, SVG and CSV. It reads the book through the reader and never writes it.
+#include "app/bericht.h"
 #include "report/ausgabe.h"
 #include "report/buchlesen.h"
 
@@ -75,6 +76,12 @@ QString ExportOrdner(const QString& buchordner);
 // Remembers the folder of a file just saved for the next ExportOrdner.
 void MerkeExportOrdner(const QString& datei);
 
+// A report as PDF (the save dialog in the export folder) or on a printer (the print dialog);
+// the messages go to boxes over eltern.
+void BerichtAusgeben(QWidget* eltern, const TBericht& b, const TRegion& r, bool drucken,
+                     const QString& vorschlag, const QString& buchordner,
+                     const std::string& kettenVermerk);
+
 // The chart saved as PNG or SVG (by the file's extension), breite x hoehe pixels.
 // False when the file cannot be written.
 bool SpeichereVerlaufsbild(const QString& datei, const std::vector<const TMonatsZahlen*>& monate,
@@ -135,6 +142,13 @@ public:
     // The months table (tabelle 0) or the statement (1) as CSV.
     bool SpeichereCsv(const QString& datei, int tabelle, bool cp1252) const;
 
+    // The month-end report of a closed month, or the statement of the chosen partner over the
+    // months of the chosen range; empty with the reason in fehler.
+    std::optional<TBericht> MonatsBerichtVon(const std::string& monat, std::string& fehler) const;
+    std::optional<TBericht> KontoBerichtJetzt(std::string& fehler) const;
+    // The closed month the report proposes: the one in the chart if closed, else the last.
+    std::string BerichtsMonat() const;
+
     const TBuchStand& Stand() const { return stand_; }
     TVerlaufDiagramm* Diagramm = nullptr;
     QComboBox *CBZeitraum = nullptr, *CBTeilhaber = nullptr, *CBKodierung = nullptr;
@@ -150,6 +164,7 @@ private:
     void ZeigeKonto();
     void BildSpeichernClick();
     void CsvSpeichernClick();
+    void BerichtClick(bool konto, bool drucken);
     std::vector<const TMonatsZahlen*> MonateImZeitraum() const;
 
     std::string verzeichnis_;
