@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,6 +23,30 @@ void TQvtBuchungForm::VerlaufZeigen() {
     verlauf_->show();
     verlauf_->raise();
     verlauf_->activateWindow();
+}
+
+void TQvtBuchungForm::LetzterMonatsbericht(bool drucken) {
+    TBuchStand st;
+    try {
+        st = LiesBuch(".", buch_.Region());
+    } catch (const std::exception& e) {
+        return dialoge_.Fehler(this, QString::fromStdString(FehlerboxText(e.what())));
+    }
+    std::string monat;
+    for (auto m = st.monate.rbegin(); m != st.monate.rend() && monat.empty(); ++m)
+        if (!m->offen) monat = m->monat;
+    if (monat.empty())
+        return dialoge_.Hinweis(this, QStringLiteral("Das Buch hat noch keinen abgeschlossenen "
+                                                     "Monat."));
+    std::string fehler;
+    const auto b =
+        MonatsBericht(st, QDir::currentPath().toStdString(), monat, buch_.Region(), fehler);
+    if (!b) return dialoge_.Fehler(this, QString::fromStdString(fehler));
+    // The line on the log's chain: none yet.
+    const std::string kettenVermerk;
+    BerichtAusgeben(this, *b, buch_.Region(), drucken,
+                    QStringLiteral("monatsbericht-%1.pdf").arg(QString::fromStdString(monat)),
+                    QDir::currentPath(), kettenVermerk);
 }
 
 namespace {

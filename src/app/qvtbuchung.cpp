@@ -320,6 +320,16 @@ void TQvtBuchungForm::ErzeugeSteuerelemente() {
 
     // Monatsabschluß
     Button2 = Knopf(Panel2, "Button2", QString::fromUtf8("Monat abschließen"), {120, 32, 337, 25});
+    BtnBericht = Knopf(Panel2, "BtnBericht", QString::fromUtf8("Bericht des letzten Monats"),
+                       {120, 80, 337, 25});
+    {
+        auto* menue = new QMenu(BtnBericht);
+        connect(menue->addAction(QStringLiteral("Als &PDF speichern …")), &QAction::triggered, this,
+                [this] { LetzterMonatsbericht(false); });
+        connect(menue->addAction(QStringLiteral("&Drucken …")), &QAction::triggered, this,
+                [this] { LetzterMonatsbericht(true); });
+        BtnBericht->setMenu(menue);
+    }
 
     // Auszahlungen
     Beschriftung(Panel3, "Label5", "Sozialanteil %", 80, 40);
@@ -353,7 +363,8 @@ void TQvtBuchungForm::ErzeugeSteuerelemente() {
     setTabOrder(CBEinTeilhaber, EdEinBetrag);
     setTabOrder(EdEinBetrag, BtnEinzahlen);
     setTabOrder(BtnEinzahlen, Button2);
-    setTabOrder(Button2, BtnAuszahlen);
+    setTabOrder(Button2, BtnBericht);
+    setTabOrder(BtnBericht, BtnAuszahlen);
     setTabOrder(BtnAuszahlen, CBAusTeilhaber);
     setTabOrder(CBAusTeilhaber, EdAusBetrag);
     setTabOrder(EdAusBetrag, Button3);

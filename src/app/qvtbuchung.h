@@ -45,6 +45,8 @@ public:
     TBuch& Buch() { return buch_; }
     // Opens the Verlauf window on this book (shown again and read afresh when open already).
     void VerlaufZeigen();
+    // The report of the last closed month as PDF (drucken false) or on a printer.
+    void LetzterMonatsbericht(bool drucken);
     // Shows the findings of the book check in a modal dialog that can check again.
     void BuchPruefen();
     TVerlaufFenster* Verlauf() const { return verlauf_.get(); }
@@ -137,6 +139,7 @@ public:
     QLineEdit* EdEinBetrag = nullptr;
     QPushButton* BtnEinzahlen = nullptr;
     QPushButton* Button2 = nullptr;
+    QPushButton* BtnBericht = nullptr; // the last closed month's report
     QLabel *LabSozialanteil = nullptr, *LabEigenanteil = nullptr;
     QComboBox* CBAusTeilhaber = nullptr;
     QLineEdit* EdAusBetrag = nullptr;
