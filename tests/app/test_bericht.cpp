@@ -2,7 +2,11 @@
 // and the statement's lines exactly as qvt prints them (the golden outputs of the fixture book),
 // A4 pages, and a statement that spills onto a second page.
 #include "app/bericht.h"
+#include "app/verlauf.h"
 #include "testbuch.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +183,35 @@ TEST_F(Berichte, RefusesWhatItCannotReport) {
     EXPECT_FALSE(fs::exists(pdf));
 }
 
+// The Verlauf window proposes the month in the chart when it is closed, else the last closed
+// one, and prints the statement of the chosen partner over the chosen range.
+TEST_F(Berichte, TheVerlaufWindowReportsWhatItShows) {
+    TVerlaufFenster f(tb_.dir.Pfad().string(), region_);
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.BerichtsMonat(), "200701");
+    f.Diagramm->Hervorheben(0);
+    EXPECT_EQ(f.BerichtsMonat(), "200611");
+    f.Diagramm->Hervorheben(3); // the open month
+    EXPECT_EQ(f.BerichtsMonat(), "200701");
+    std::string fehler;
+    const auto monat = f.MonatsBerichtVon("200611", fehler);
+    ASSERT_TRUE(monat) << fehler;
+    EXPECT_EQ(monat->zeitraum, "Monat 11/2006");
+    EXPECT_FALSE(f.MonatsBerichtVon("200702", fehler));
+
+    f.CBTeilhaber->setCurrentText(QStringLiteral("Ruun"));
+    auto konto = f.KontoBerichtJetzt(fehler);
+    ASSERT_TRUE(konto) << fehler;
+    EXPECT_EQ(konto->titel, "Kontoauszug Ruun");
+    EXPECT_EQ(konto->zeitraum, "Monate 11/2006 bis 02/2007");
+    EXPECT_EQ(konto->teile.size(), 2u); // the bookings and the totals lines
+    f.SetzeZeitraum(TVerlaufFenster::TZeitraum::Jahr);
+    konto = f.KontoBerichtJetzt(fehler);
+    ASSERT_TRUE(konto) << fehler;
+    EXPECT_EQ(konto->teile.size(), 1u);
+}
+
 TEST(LangerKontoauszug, SpillsOntoASecondPageWithItsTitles) {
     TTempVerzeichnis ablage;
     TTestBuch tb;
@@ -204,8 +237,8 @@ TEST(LangerKontoauszug, SpillsOntoASecondPageWithItsTitles) {
     // The second page has the header and the column titles again, and the last booking.
     EXPECT_NE(zwei.find("Kontoauszug Elvorn"), std::string::npos);
     EXPECT_NE(zwei.find("Sozialanteil"), std::string::npos);
-    EXPECT_TRUE(
-        Enthaelt(EngeZeilen(zwei), "01.04.2008 200804 Einzahlung 10,00 – – 1000,00 0,00 0,00 0,00"));
+    EXPECT_TRUE(Enthaelt(EngeZeilen(zwei),
+                         "01.04.2008 200804 Einzahlung 10,00 – – 1000,00 0,00 0,00 0,00"));
     EXPECT_TRUE(Enthaelt(EngeZeilen(zwei), "Summen: Einzahlungen 1000,00 (100), Auszahlungen "
                                            "0,00 (0), Sozialanteile 0,00, Eigenanteile 0,00"));
 }

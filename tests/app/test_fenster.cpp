@@ -338,6 +338,7 @@ TEST_F(FensterTest, NamenPlaetzeUndBeschriftungenFolgenDerTabelle) {
         {"EdEinBetrag", "Panel1", 272, 72, 81, 21, "100", 0},
         {"BtnEinzahlen", "Panel1", 392, 72, 147, 25, "Einzahlen [RETURN]", 0},
         {"Button2", "Panel2", 120, 32, 337, 25, "Monat abschließen", 0},
+        {"BtnBericht", "Panel2", 120, 80, 337, 25, "Bericht des letzten Monats", 0},
         {"Label5", "Panel3", 80, 40, -1, -1, "Sozialanteil %", 184},
         {"LabSozialanteil", "Panel3", 184, 40, -1, -1, "---", 272},
         {"Label6", "Panel3", 272, 40, -1, -1, "Eigenanteil %", 376},
