@@ -248,6 +248,8 @@ struct TSeitenlauf {
                 Text(fett, flaeche.left(), flaeche.width(), Q(teil.ueberschrift), Qt::AlignLeft);
                 y += Hoehe(fett) + Pt(3);
             }
+            // A few lines (the totals) stay together on one page.
+            if (teil.zeilen.size() <= 5) Platz(Hoehe(f) * static_cast<double>(teil.zeilen.size()));
             for (const std::string& z : teil.zeilen) {
                 Platz(Hoehe(f));
                 Text(f, flaeche.left(), flaeche.width(), Q(z), Qt::AlignLeft);

@@ -42,7 +42,7 @@ void TQvtBuchungForm::LetzterMonatsbericht(bool drucken) {
     const auto b =
         MonatsBericht(st, QDir::currentPath().toStdString(), monat, buch_.Region(), fehler);
     if (!b) return dialoge_.Fehler(this, QString::fromStdString(fehler));
-    // The line on the log's chain: none yet.
+    // The footer's line on the log's chain (empty: the footer has none).
     const std::string kettenVermerk;
     BerichtAusgeben(this, *b, buch_.Region(), drucken,
                     QStringLiteral("monatsbericht-%1.pdf").arg(QString::fromStdString(monat)),

@@ -111,7 +111,7 @@ int BerichtPdf(const std::string& monat, const std::string& teilhaber, const std
         std::cerr << "Nicht ausgeführt: " << fehler << "\n";
         return 1;
     }
-    // The line on the log's chain: none yet.
+    // The footer's line on the log's chain (empty: the footer has none).
     const std::string kettenVermerk;
     if (!SpeichereBerichtPdf(QString::fromLocal8Bit(pdf.c_str()), *bericht, region,
                              kettenVermerk)) {

@@ -1056,7 +1056,7 @@ void TVerlaufFenster::BerichtClick(bool konto, bool drucken) {
         vorschlag = QStringLiteral("monatsbericht-%1.pdf").arg(monat);
     }
     if (!b) return (void)QMessageBox::warning(this, windowTitle(), Q(fehler));
-    // The line on the log's chain: none yet.
+    // The footer's line on the log's chain (empty: the footer has none).
     const std::string kettenVermerk;
     BerichtAusgeben(this, *b, region_, drucken, vorschlag, Q(verzeichnis_), kettenVermerk);
 }
