@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,25 @@ TEST_F(Berichte, StatementPrintsTheLinesOfQvtKontoAndTheChainLine) {
     EXPECT_TRUE(
         Enthaelt(teilZeilen, "01.02.2007 200702 Einzahlung 100,00 – – 200,00 0,00 0,00 0,00"));
     EXPECT_FALSE(Enthaelt(teilZeilen, konto[1]));
+}
+
+// The printer takes the same pages: here a printer that prints into a PDF file.
+TEST_F(Berichte, APrinterGetsTheSamePages) {
+    std::string fehler;
+    const auto b = MonatsBericht(stand_, "buch", "200611", region_, fehler);
+    ASSERT_TRUE(b) << fehler;
+    const fs::path pdf = ablage_ / "gedruckt.pdf";
+    {
+        QPrinter drucker(QPrinter::HighResolution);
+        drucker.setOutputFormat(QPrinter::PdfFormat);
+        drucker.setOutputFileName(QString::fromStdString(pdf.string()));
+        drucker.setPageSize(QPageSize(QPageSize::A4));
+        EXPECT_EQ(ZeichneBericht(drucker, *b, region_, ""), 1);
+    }
+    PruefeSeiten(pdf, 1);
+    const auto zeilen = EngeZeilen(PdfText(pdf));
+    EXPECT_TRUE(Enthaelt(zeilen, "Kasse am Monatsende (Übertrag in den nächsten Monat) 268,08"));
+    EXPECT_TRUE(Enthaelt(zeilen, "Sozialanteil nach dem Abschluss 0,5500"));
 }
 
 TEST_F(Berichte, RefusesWhatItCannotReport) {
