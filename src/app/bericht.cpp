@@ -3,15 +3,14 @@
 #include "store/werte.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -365,26 +364,23 @@ int ZeichneBericht(QPagedPaintDevice& geraet, const TBericht& b, const TRegion& 
 
 bool SpeichereBerichtPdf(const QString& datei, const TBericht& b, const TRegion& r,
                          const std::string& kettenVermerk) {
-    // Written beside the target and renamed, so a failed run leaves no half PDF.
-    const QString temp = datei + QStringLiteral(".tmp");
+    // A temporary file of its own beside the target, renamed over it once whole: a failed run
+    // leaves no half PDF and never touches another file of the user's.
+    QSaveFile ziel(datei);
+    if (!ziel.open(QIODevice::WriteOnly)) return false;
     {
-        QPdfWriter pdf(temp);
+        QPdfWriter pdf(&ziel);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
                                       QMarginsF(18, 15, 15, 15), QPageLayout::Millimeter));
         pdf.setResolution(600);
         pdf.setTitle(Q(b.titel));
         pdf.setCreator(QStringLiteral("Quorvantel"));
         if (ZeichneBericht(pdf, b, r, kettenVermerk) == 0) {
-            QFile::remove(temp);
+            ziel.cancelWriting();
             return false;
         }
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(datei).constData()) !=
-        0) {
-        QFile::remove(temp);
-        return false;
-    }
-    return true;
+    return ziel.commit();
 }
 
 } // namespace qvt
