@@ -1,6 +1,7 @@
 // qvt: the book's commands on the command line, with the window's start-up and files.
 #include "book/buch.h"
 #include "book/buchform.h"
+#include "book/sicherung.h"
 #include "closing/monatsabschluss.h"
 #include "fs/buchordner.h"
 #include "fs/sperre.h"
@@ -293,6 +294,24 @@ int Pruefen(const TLeseOptionen&, const TArgumente&) {
     return befunde.empty() ? 0 : 1;
 }
 
+// Under the lock, so that the archive is one committed state of the book.
+int Sichern(TBuch&, TKonsole&, const TArgumente& a) {
+    TDateisystem fs(true);
+    const std::string pfad = SchreibeSicherung(fs, a.empty() ? "" : a[0], false, std::time(nullptr));
+    std::cout << "Gesichert: " << VollerName(pfad) << "\n";
+    return std::cout.flush() ? Ausgefuehrt : Fehler;
+}
+
+int SicherungPruefen(const TLeseOptionen&, const TArgumente& a) {
+    const auto befunde = PruefeSicherung(a[0], TRegion::AusLocale());
+    for (const std::string& b : befunde)
+        std::cout << b << "\n";
+    std::cout.flush();
+    std::cerr << "Geprüft: " << a[0] << ", " << befunde.size()
+              << (befunde.size() == 1 ? " Befund" : " Befunde") << "\n";
+    return befunde.empty() ? 0 : 1;
+}
+
 // Taking back and restoring print what they did.
 int Umschalten(TBuch& buch, bool zuruecknehmen) {
     const TKorrekturAngebot angebot = buch.Korrektur();
@@ -506,6 +525,28 @@ const TBefehl Befehle[] = {
               "gefunden); Exit-Status 0, wenn das Buch stimmig ist, sonst 1.\n",
      .ausfuehren = nullptr,
      .lesen = Pruefen},
+    {.name = "sichern",
+     .argumente = {"[ZIEL]"},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "eine Sicherung des ganzen Buchs schreiben",
+     .hilfe = "Schreibt das ganze Buch (Datendateien, Protokoll und Aufzeichnungen der\n"
+              "Befehle) als Zip-Archiv Quorvantel-JJJJMM-JJJJMMTT-hhmmss.zip (Buchungsmonat,\n"
+              "Zeit) mit einem Inhaltsverzeichnis aller Dateien mit Größe und SHA-256.\n"
+              "ZIEL ist ein Ordner oder ein Dateiname auf .zip; ohne ZIEL der\n"
+              "Sicherungsordner .quorvantel/sicherungen. Ganz oder gar nicht geschrieben.\n",
+     .ausfuehren = Sichern},
+    {.name = "sicherung-pruefen",
+     .argumente = {"ARCHIV"},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "eine Sicherung prüfen (Exit-Status 0: stimmig)",
+     .hilfe = "Prüft das Archiv ARCHIV: jede Datei gegen Größe und SHA-256 des\n"
+              "Inhaltsverzeichnisses, dass keine fehlt und keine dazukam, und den Inhalt\n"
+              "mit der Prüfung von \"qvt pruefen\". Ein Befund je Zeile; Exit-Status 0,\n"
+              "wenn die Sicherung stimmig ist, sonst 1.\n",
+     .ausfuehren = nullptr,
+     .lesen = SicherungPruefen},
     {.name = "rueckgaengig",
      .argumente = {},
      .ja = true,
@@ -794,12 +835,18 @@ int main(int argc, char** argv) {
     const TBefehl* befehl = FindeBefehl(rest[0]);
     if (!befehl) return Aufruffehler("unbekannter Befehl \"" + rest[0] + "\"");
     TArgumente param(rest.begin() + 1, rest.end());
-    if (param.size() != befehl->argumente.size() || (konsole.letzteZeilen && !befehl->letzte))
+    // An argument in brackets may be left out, the last one only.
+    const bool wahlweise =
+        !befehl->argumente.empty() && befehl->argumente.back()[0] == '[';
+    if ((param.size() != befehl->argumente.size() &&
+         !(wahlweise && param.size() + 1 == befehl->argumente.size())) ||
+        (konsole.letzteZeilen && !befehl->letzte))
         return Aufruffehler("Aufruf: qvt " + Form(*befehl));
     // -C changes the book, not where the caller's files are: a DATEI is taken from where qvt
     // was started.
     for (std::size_t i = 0; i < param.size(); ++i) {
-        if (std::string_view(befehl->argumente[i]) != "DATEI" || param[i].empty()) continue;
+        const std::string_view art = befehl->argumente[i];
+        if ((art != "DATEI" && art != "ARCHIV" && art != "[ZIEL]") || param[i].empty()) continue;
         std::error_code ec;
         const std::filesystem::path pfad = std::filesystem::absolute(param[i], ec);
         if (ec) {
