@@ -138,9 +138,10 @@ private:
     int alt_;
 };
 
-// The book's check on the data files, written into a fresh temporary folder.
+} // namespace
+
 std::vector<std::string>
-InhaltPruefen(const std::vector<std::pair<std::string, std::string>>& dateien,
+PruefeSicherungsInhalt(const std::vector<std::pair<std::string, std::string>>& dateien,
               const TRegion& einstellungen) {
     std::string vorlage = (std::filesystem::temp_directory_path() / "qvt-sicherung-XXXXXX");
     if (!::mkdtemp(vorlage.data()))
@@ -175,8 +176,6 @@ InhaltPruefen(const std::vector<std::pair<std::string, std::string>>& dateien,
         befunde.push_back("Inhalt: " + BefundText(b));
     return befunde;
 }
-
-} // namespace
 
 std::vector<std::string> SicherungsDateien() {
     std::vector<std::string> namen;
@@ -374,25 +373,34 @@ std::vector<std::string> PruefeSicherung(const std::string& archiv,
                                          const TRegion& einstellungen) {
     TGeleseneSicherung s = LiesSicherung(archiv);
     if (!s.befunde.empty()) return s.befunde;
-    return InhaltPruefen(s.dateien, einstellungen);
+    return PruefeSicherungsInhalt(s.dateien, einstellungen);
 }
 
 std::vector<std::string> AlteAutoSicherungen(const std::vector<std::string>& namen) {
-    // "Quorvantel-JJJJMM-JJJJMMTT-hhmmss[-N]-auto.zip": ordered by the time of the backup.
-    std::vector<std::pair<std::string, std::string>> auto_; // time, name
+    // "Quorvantel-JJJJMM-JJJJMMTT-hhmmss[-N]-auto.zip", ordered by the time of the backup and
+    // then its number.
+    std::vector<std::pair<std::string, std::string>> automatisch; // time and number, name
     constexpr std::string_view Anfang = "Quorvantel-", Ende = "-auto.zip";
-    for (const std::string& n : namen)
-        if (n.size() >= Anfang.size() + 7 + 15 + Ende.size() &&
-            n.compare(0, Anfang.size(), Anfang) == 0 &&
-            n.compare(n.size() - Ende.size(), Ende.size(), Ende) == 0)
-            auto_.emplace_back(n.substr(Anfang.size() + 7), n);
-    std::sort(auto_.begin(), auto_.end());
+    constexpr std::size_t Zeit = Anfang.size() + 7, ZeitLaenge = 15;
+    for (const std::string& n : namen) {
+        if (n.size() < Zeit + ZeitLaenge + Ende.size() ||
+            n.compare(0, Anfang.size(), Anfang) != 0 ||
+            n.compare(n.size() - Ende.size(), Ende.size(), Ende) != 0)
+            continue;
+        std::string nummer = n.substr(Zeit + ZeitLaenge, n.size() - Ende.size() - Zeit - ZeitLaenge);
+        if (!nummer.empty()) nummer.erase(0, 1); // "-N"
+        if (nummer.size() > 9) continue;
+        automatisch.emplace_back(n.substr(Zeit, ZeitLaenge) + std::string(9 - nummer.size(), '0') +
+                                     nummer,
+                                 n);
+    }
+    std::sort(automatisch.begin(), automatisch.end());
     std::set<std::string> jahre;
     std::vector<std::string> weg;
-    for (std::size_t i = 0; i < auto_.size(); ++i) {
-        const bool ersterDesJahres = jahre.insert(auto_[i].first.substr(0, 4)).second;
-        if (!ersterDesJahres && i + AutoSicherungenBehalten < auto_.size())
-            weg.push_back(auto_[i].second);
+    for (std::size_t i = 0; i < automatisch.size(); ++i) {
+        const bool ersterDesJahres = jahre.insert(automatisch[i].first.substr(0, 4)).second;
+        if (!ersterDesJahres && i + AutoSicherungenBehalten < automatisch.size())
+            weg.push_back(automatisch[i].second);
     }
     return weg;
 }

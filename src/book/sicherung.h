@@ -43,6 +43,10 @@ struct TGeleseneSicherung {
 // Reads an archive and checks every file against the manifest: damage to the zip, a file
 // missing, added, of another size or checksum, or not a file of a book.
 TGeleseneSicherung LiesSicherung(const std::string& archiv);
+// The book's check (PruefeBuch) on a backup's data files, written into a temporary folder.
+std::vector<std::string>
+PruefeSicherungsInhalt(const std::vector<std::pair<std::string, std::string>>& dateien,
+                       const TRegion& einstellungen);
 // LiesSicherung, and then the book's own check (PruefeBuch) on the archive's data files, read
 // in a temporary folder in the form the book's pact shows. Every finding, one text each.
 std::vector<std::string> PruefeSicherung(const std::string& archiv, const TRegion& einstellungen);

@@ -312,6 +312,12 @@ int SicherungPruefen(const TLeseOptionen&, const TArgumente& a) {
     return befunde.empty() ? 0 : 1;
 }
 
+int SicherungEinspielen(TBuch& buch, TKonsole&, const TArgumente& a) {
+    const int ergebnis = Auswerten(buch.BefehlSicherungEinspielen(a[0]));
+    if (ergebnis == Ausgefuehrt) std::cout << "Eingespielt: " << a[0] << "\n";
+    return ergebnis;
+}
+
 // Taking back and restoring print what they did.
 int Umschalten(TBuch& buch, bool zuruecknehmen) {
     const TKorrekturAngebot angebot = buch.Korrektur();
@@ -547,6 +553,18 @@ const TBefehl Befehle[] = {
               "wenn die Sicherung stimmig ist, sonst 1.\n",
      .ausfuehren = nullptr,
      .lesen = SicherungPruefen},
+    {.name = "sicherung-einspielen",
+     .argumente = {"ARCHIV"},
+     .ja = true,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "das Buch aus einer Sicherung zurückholen",
+     .hilfe = "Fragt \"Einspielen der Sicherung vom TT.MM.JJJJ hh:mm:ss (Buchungsmonat\n"
+              "MM/JJJJ)? ...\" und ersetzt die Datendateien des Buchs durch die des\n"
+              "Archivs; Datendateien, die das Archiv nicht hat, werden entfernt. Abgelehnt,\n"
+              "solange das Archiv die Prüfung von sicherung-pruefen nicht besteht. Ein\n"
+              "Befehl: \"qvt rueckgaengig\" nimmt ihn zurück. Protokoll und Aufzeichnungen\n"
+              "des Buchs bleiben die jetzigen; das Protokoll erhält eine Zeile.\n",
+     .ausfuehren = SicherungEinspielen},
     {.name = "rueckgaengig",
      .argumente = {},
      .ja = true,
