@@ -92,7 +92,9 @@ std::string Archiv(const std::vector<std::pair<std::string, std::string>>& datei
                    const std::string& manifest, std::time_t zeit, const std::string& name) {
     std::string bytes;
     struct archive* a = archive_write_new();
+    // Unpadded: the archive ends where the zip does, so that a cut is seen as one.
     if (archive_write_set_format_zip(a) != ARCHIVE_OK ||
+        archive_write_set_bytes_in_last_block(a, 1) != ARCHIVE_OK ||
         archive_write_open2(a, &bytes, nullptr, AnsEnde, nullptr, nullptr) != ARCHIVE_OK)
         ArchivFehler(a, name);
     auto eintrag = [&](const std::string& pfad, const std::string& inhalt) {
@@ -319,6 +321,8 @@ TGeleseneSicherung LiesSicherung(const std::string& archiv) {
     }
 
     std::set<std::string> genannt;
+    constexpr std::size_t FehlendeGenannt = 10;
+    std::size_t fehlen = 0;
     std::size_t anfang = 0;
     bool kopf = true;
     while (anfang < manifest.size()) {
@@ -350,7 +354,9 @@ TGeleseneSicherung LiesSicherung(const std::string& archiv) {
         }
         auto it = gelesen.find(a3);
         if (it == gelesen.end()) {
-            s.befunde.push_back("Datei " + a3 + " fehlt im Archiv.");
+            // A cut archive lacks hundreds: the first few say it.
+            if (++fehlen <= FehlendeGenannt)
+                s.befunde.push_back("Datei " + a3 + " fehlt im Archiv.");
             continue;
         }
         const std::string summe = Sha256Hex(it->second);
@@ -363,6 +369,9 @@ TGeleseneSicherung LiesSicherung(const std::string& archiv) {
         else
             s.dateien.emplace_back(a3, it->second);
     }
+    if (fehlen > FehlendeGenannt)
+        s.befunde.push_back("Weitere " + std::to_string(fehlen - FehlendeGenannt) +
+                            " Dateien fehlen im Archiv.");
     for (const auto& [name, inhalt] : gelesen)
         if (!genannt.count(name))
             s.befunde.push_back("Datei " + name + " steht nicht im Inhaltsverzeichnis.");
