@@ -415,6 +415,11 @@ void TQvtBuchungForm::ErzeugeMenue() {
              {nullptr, "MenuVerlauf", "&Verlauf …", {}, &F::VerlaufZeigen},
              {nullptr, "MenuPruefen", "Buch prü&fen …", {}, &F::BuchPruefen},
              {},
+             {nullptr, "MenuSichern", "&Sichern …", {}, &F::SichernWaehlen},
+             {nullptr, "MenuEinspielen", "Sicherung e&inspielen …", {}, &F::EinspielenWaehlen},
+             {nullptr, "MenuSicherungsordner", "Sicherungs&ordner …", {},
+              &F::SicherungsordnerWaehlen},
+             {},
              {&F::MenuProgrammende,
               "MenuProgrammende",
               "Programm&ende",
@@ -580,7 +585,12 @@ void TQvtBuchungForm::BtnEinzahlenClick() {
 
 void TQvtBuchungForm::BtnMonatsendeClick() {
     if (NurLesenGemeldet() || StartFehlerGemeldet()) return;
-    Befehl([&] { buch_.BefehlMonatAbschliessen(); });
+    bool abgeschlossen = false;
+    Befehl([&] {
+        abgeschlossen =
+            buch_.BefehlMonatAbschliessen().art == TBefehlsErgebnis::TArt::Ausgefuehrt;
+    });
+    if (abgeschlossen) NachAbschlussSichern();
 }
 
 void TQvtBuchungForm::EdAusBetragChange() {
@@ -625,6 +635,7 @@ void TQvtBuchungForm::BtnAutoClick() {
         ausgefuehrt = buch_.BefehlAutobuchen(QFile::encodeName(datei).toStdString(), &bilanz).art ==
                       TBefehlsErgebnis::TArt::Ausgefuehrt;
     });
+    if (ausgefuehrt && bilanz.abschluesse > 0) NachAbschlussSichern();
     // After an error (shown already) only what its lines before reported, if anything.
     if (ausgefuehrt || !skriptMeldungen_.isEmpty())
         SkriptZusammenfassung(QFileInfo(datei).fileName(), ausgefuehrt ? &bilanz : nullptr);

@@ -49,6 +49,13 @@ public:
     void BuchPruefen();
     TVerlaufFenster* Verlauf() const { return verlauf_.get(); }
     QDialog* Pruefung() const { return pruefung_.get(); }
+    // Buch → Sichern …, Sicherung einspielen …, Sicherungsordner …: a folder or an archive
+    // chosen in a file dialog.
+    void SichernWaehlen();
+    void EinspielenWaehlen();
+    void SicherungsordnerWaehlen();
+    // After a closing: its backup, and a notice when it failed or lies beside the book.
+    void NachAbschlussSichern();
     // The help window (F1): first steps and the command reference, shown again when open.
     void HilfeZeigen();
     THilfeFenster* Hilfe() const { return hilfe_.get(); }

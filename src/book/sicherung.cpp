@@ -179,6 +179,63 @@ PruefeSicherungsInhalt(const std::vector<std::pair<std::string, std::string>>& d
     return befunde;
 }
 
+TSicherungsEinstellung LiesSicherungsEinstellung(const TDateisystem& fs) {
+    TSicherungsEinstellung e;
+    const auto text = fs.LiesEigene(EinstellungenName, false, std::size_t{1} << 16);
+    if (!text) return e;
+    std::size_t anfang = 0;
+    while (anfang < text->size()) {
+        std::size_t ende = text->find('\n', anfang);
+        if (ende == std::string::npos) ende = text->size();
+        const std::string zeile = text->substr(anfang, ende - anfang);
+        anfang = ende + 1;
+        const std::size_t gleich = zeile.find('=');
+        if (gleich == std::string::npos) continue;
+        const std::string schluessel = zeile.substr(0, gleich), wert = zeile.substr(gleich + 1);
+        if (schluessel == "sicherungsordner") e.ordner = wert;
+        if (schluessel == "hinweis-gleiche-platte") e.hinweisGezeigt = wert == "gezeigt";
+    }
+    return e;
+}
+
+void SchreibeSicherungsEinstellung(TDateisystem& fs, const TSicherungsEinstellung& e) {
+    std::string text;
+    if (!e.ordner.empty()) text += "sicherungsordner=" + e.ordner + "\n";
+    if (e.hinweisGezeigt) text += "hinweis-gleiche-platte=gezeigt\n";
+    fs.LegeVerzeichnisAn(BuchOrdner);
+    const std::string temp =
+        fs.SchreibeTemp(EinstellungenName, text, fs.Fehlt(EinstellungenName), fs.Dauerhaft(),
+                        EinstellungenName);
+    fs.Umbenennen(temp, EinstellungenName, EinstellungenName);
+    if (fs.Dauerhaft()) fs.FlushVerzeichnisVon(EinstellungenName);
+}
+
+std::string GleichePlatteHinweis() {
+    return "Die Sicherungen liegen im Ordner \"" + VollerName(SicherungsOrdnerVorgabe) +
+           "\" des Buchs, auf derselben Platte wie das Buch: Geht sie verloren, sind auch sie "
+           "verloren. Bitte im Menü Buch → Sicherungsordner … einen Ordner auf einer anderen "
+           "Platte wählen (etwa einem USB-Stick oder einem Netzlaufwerk).";
+}
+
+TAutoSicherung AutoSicherung(TDateisystem& fs, std::time_t zeit) {
+    TAutoSicherung a;
+    try {
+        const TSicherungsEinstellung e = LiesSicherungsEinstellung(fs);
+        a.beiDerPlatte = e.ordner.empty() && !e.hinweisGezeigt;
+        a.pfad = SchreibeSicherung(fs, e.ordner, true, zeit);
+        const std::string ordner = e.ordner.empty() ? SicherungsOrdnerVorgabe : e.ordner;
+        try {
+            for (const std::string& alt : AlteAutoSicherungen(Verzeichnisinhalt(ordner)))
+                fs.Entferne(ordner + "/" + alt);
+        } catch (const std::exception& f) {
+            a.fehler = std::string("Eine alte Sicherung ließ sich nicht entfernen: ") + f.what();
+        }
+    } catch (const std::exception& f) {
+        a.fehler = f.what();
+    }
+    return a;
+}
+
 std::vector<std::string> SicherungsDateien() {
     std::vector<std::string> namen;
     TDateisystem fs(false);
@@ -214,7 +271,10 @@ std::string SchreibeSicherung(TDateisystem& fs, const std::string& ziel, bool au
 
     std::string ordner, pfad;
     const std::string name = SicherungsName(monat, zeit, automatisch);
-    if (ziel.empty()) {
+    const std::string eingestellt = ziel.empty() ? LiesSicherungsEinstellung(fs).ordner : "";
+    if (!eingestellt.empty()) {
+        ordner = eingestellt;
+    } else if (ziel.empty()) {
         ordner = SicherungsOrdnerVorgabe;
         fs.LegeVerzeichnisAn(BuchOrdner);
         fs.LegeVerzeichnisAn(ordner);

@@ -18,6 +18,19 @@ inline constexpr const char* SicherungsManifest = "Quorvantel-Inhalt.txt";
 // Where backups go until the book is given a folder of its own.
 inline constexpr const char* SicherungsOrdnerVorgabe = ".quorvantel/sicherungen";
 
+// The book's own settings of its backups, one "schluessel=wert" a line: "sicherungsordner"
+// (the folder set for the book; none: SicherungsOrdnerVorgabe) and "hinweis-gleiche-platte"
+// (the window has said that a backup beside the book is no backup).
+inline constexpr const char* EinstellungenName = ".quorvantel/einstellungen";
+struct TSicherungsEinstellung {
+    std::string ordner;
+    bool hinweisGezeigt = false;
+};
+// Throws TQvtFehler when the file is there but cannot be read.
+TSicherungsEinstellung LiesSicherungsEinstellung(const TDateisystem& fs);
+// Written whole or not at all (temporary file, flush, rename).
+void SchreibeSicherungsEinstellung(TDateisystem& fs, const TSicherungsEinstellung& e);
+
 // The files a backup takes from the book in the working directory, sorted: its data files,
 // then ".quorvantel/protokoll" and the records of its commands; never the journal, temporary
 // files or the backups themselves.
@@ -33,6 +46,19 @@ std::string SicherungsName(const std::string& monat, std::time_t zeit, bool auto
 // removed first. Throws TQvtFehler naming what failed.
 std::string SchreibeSicherung(TDateisystem& fs, const std::string& ziel, bool automatisch,
                               std::time_t zeit);
+
+// The backup after a month's closing, never failing the closing: written into the book's backup
+// folder with "-auto" in its name, and then the automatic backups the folder no longer keeps
+// removed (AlteAutoSicherungen). pfad: the archive; fehler: why there is none, or what could
+// not be removed, as a notice says it; beiDerPlatte: it went to the folder in the book's own
+// hidden folder, and the window has not yet said what that means.
+struct TAutoSicherung {
+    std::string pfad, fehler;
+    bool beiDerPlatte = false;
+};
+TAutoSicherung AutoSicherung(TDateisystem& fs, std::time_t zeit);
+// The notice a window shows once when beiDerPlatte.
+std::string GleichePlatteHinweis();
 
 // An archive as read: its files, the manifest's month and time, and what is wrong with it.
 struct TGeleseneSicherung {

@@ -158,8 +158,20 @@ int Auszahlen(TBuch& buch, TKonsole&, const TArgumente& a) {
     return Auswerten(buch.BefehlAuszahlen(a[0], a[1]));
 }
 
+// After a closing: the closing is complete whatever becomes of its backup.
+void SichereNachAbschluss(TBuch& buch) {
+    const TAutoSicherung a = AutoSicherung(buch.Fs(), std::time(nullptr));
+    if (!a.fehler.empty())
+        std::cerr << "Hinweis: Der Monat ist abgeschlossen, aber "
+                  << (a.pfad.empty() ? "die Sicherung danach ist fehlgeschlagen: "
+                                     : "nach der Sicherung: ")
+                  << a.fehler << "\n";
+}
+
 int MonatAbschliessen(TBuch& buch, TKonsole&, const TArgumente&) {
-    return Auswerten(buch.BefehlMonatAbschliessen());
+    const int ergebnis = Auswerten(buch.BefehlMonatAbschliessen());
+    if (ergebnis == Ausgefuehrt) SichereNachAbschluss(buch);
+    return ergebnis;
 }
 
 int Autobuchen(TBuch& buch, TKonsole&, const TArgumente& a) {
@@ -176,6 +188,8 @@ int Autobuchen(TBuch& buch, TKonsole&, const TArgumente& a) {
             throw;
         throw TQvtFehler(std::string(text) + ": \"" + VollerName(a[0]) + "\"");
     }
+    // One backup for the whole replay, at its end.
+    if (ergebnis == 0 && bilanz.abschluesse > 0) SichereNachAbschluss(buch);
     if (ergebnis == 0)
         std::cout << "Zeilen gelesen: " << bilanz.zeilen << ", Buchungen: " << bilanz.buchungen
                   << ", Abschlüsse: " << bilanz.abschluesse
@@ -299,6 +313,24 @@ int Sichern(TBuch&, TKonsole&, const TArgumente& a) {
     TDateisystem fs(true);
     const std::string pfad = SchreibeSicherung(fs, a.empty() ? "" : a[0], false, std::time(nullptr));
     std::cout << "Gesichert: " << VollerName(pfad) << "\n";
+    return std::cout.flush() ? Ausgefuehrt : Fehler;
+}
+
+int Sicherungsordner(TBuch& buch, TKonsole&, const TArgumente& a) {
+    TSicherungsEinstellung e = LiesSicherungsEinstellung(buch.Fs());
+    if (!a.empty()) {
+        if (TDateisystem(false).Art(a[0]) != TDateiArt::Anderes) {
+            std::cerr << "Nicht ausgeführt: \"" << a[0] << "\" ist kein Ordner.\n";
+            return Abgelehnt;
+        }
+        e.ordner = a[0];
+        SchreibeSicherungsEinstellung(buch.Fs(), e);
+    }
+    std::cout << "Sicherungsordner: "
+              << (e.ordner.empty() ? VollerName(SicherungsOrdnerVorgabe) +
+                                         " (im Buch; noch kein eigener Ordner gewählt)"
+                                   : e.ordner)
+              << "\n";
     return std::cout.flush() ? Ausgefuehrt : Fehler;
 }
 
@@ -542,6 +574,16 @@ const TBefehl Befehle[] = {
               "ZIEL ist ein Ordner oder ein Dateiname auf .zip; ohne ZIEL der\n"
               "Sicherungsordner .quorvantel/sicherungen. Ganz oder gar nicht geschrieben.\n",
      .ausfuehren = Sichern},
+    {.name = "sicherungsordner",
+     .argumente = {"[ORDNER]"},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "den Sicherungsordner des Buchs zeigen oder setzen",
+     .hilfe = "Zeigt den Ordner, in den die Sicherungen des Buchs gehen; mit ORDNER (ein\n"
+              "bestehender Ordner, am besten auf einer anderen Platte) setzt es ihn für\n"
+              "dieses Buch (in .quorvantel/einstellungen). Ohne eigenen Ordner gehen die\n"
+              "Sicherungen nach .quorvantel/sicherungen im Buch.\n",
+     .ausfuehren = Sicherungsordner},
     {.name = "sicherung-pruefen",
      .argumente = {"ARCHIV"},
      .ja = false,
@@ -864,7 +906,7 @@ int main(int argc, char** argv) {
     // was started.
     for (std::size_t i = 0; i < param.size(); ++i) {
         const std::string_view art = befehl->argumente[i];
-        if ((art != "DATEI" && art != "ARCHIV" && art != "[ZIEL]") || param[i].empty()) continue;
+        if ((art != "DATEI" && art != "ARCHIV" && art != "[ZIEL]" && art != "[ORDNER]") || param[i].empty()) continue;
         std::error_code ec;
         const std::filesystem::path pfad = std::filesystem::absolute(param[i], ec);
         if (ec) {
