@@ -215,9 +215,11 @@ TEST(Sicherung, AKillAtAnyCallLeavesTheOldBackupsAndNoHalfArchive) {
     KopiereBuch(werk.MitGeschichte(), vorlage);
     ASSERT_EQ(Qvt({"-C", vorlage.string(), "sichern"}).status, 0);
     const fs::path ordner = fs::path(".quorvantel") / "sicherungen";
-    const auto alt = Archive(vorlage / ordner);
-    ASSERT_EQ(alt.size(), 1u);
-    const std::string altBytes = LiesDatei(alt[0]);
+    // The one just made, and the one the history's replay left.
+    std::map<std::string, std::string> alt;
+    for (const fs::path& zip : Archive(vorlage / ordner))
+        alt[zip.filename().string()] = LiesDatei(zip);
+    ASSERT_GE(alt.size(), 1u);
 
     KopiereBuch(vorlage, buch);
     const TGestoerterLauf probe = QvtGestoert({"-C", buch.string(), "sichern"}, {}, true);
@@ -230,7 +232,8 @@ TEST(Sicherung, AKillAtAnyCallLeavesTheOldBackupsAndNoHalfArchive) {
         KopiereBuch(vorlage, buch);
         const TGestoerterLauf lauf = QvtGestoert({"-C", buch.string(), "sichern"}, {"", n, "kill"});
         if (lauf.status == -1) ++getoetet;
-        EXPECT_EQ(LiesDatei(buch / ordner / alt[0].filename()), altBytes);
+        for (const auto& [name, bytes] : alt)
+            EXPECT_EQ(LiesDatei(buch / ordner / name), bytes) << name;
         for (const fs::path& zip : Archive(buch / ordner)) {
             const TLauf p = Qvt({"sicherung-pruefen", zip.string()});
             EXPECT_EQ(p.status, 0) << zip << ": " << p.aus;
@@ -240,6 +243,48 @@ TEST(Sicherung, AKillAtAnyCallLeavesTheOldBackupsAndNoHalfArchive) {
             EXPECT_EQ(e.path().extension(), ".zip") << e.path();
     }
     EXPECT_EQ(getoetet, probe.gezaehlt);
+}
+
+// A replay closes 120 months and writes one backup at its end; a closing whose backup fails (the
+// archive's rename, the disk full) is complete all the same, and a notice says why there is
+// no backup.
+TEST(Sicherung, AfterAClosingOneBackupAndAFailedOneFailsNotTheClosing) {
+    if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
+    TWerkstatt werk;
+    const fs::path buch = werk / "buch", skript = werk / "s.txt";
+    fs::create_directories(buch);
+    SchreibeDatei(skript, bench::ErzeugeGeschichte(10, 20).skript);
+    const TLauf lauf = Qvt({"-C", buch.string(), "autobuchen", skript.string()});
+    ASSERT_EQ(lauf.status, 0) << lauf.err;
+    const fs::path ordner = buch / ".quorvantel" / "sicherungen";
+    const auto zips = Archive(ordner);
+    ASSERT_EQ(zips.size(), 1u);
+    EXPECT_NE(zips[0].string().find("-auto.zip"), std::string::npos);
+    EXPECT_EQ(Qvt({"sicherung-pruefen", zips[0].string()}).status, 0);
+
+    const std::vector<std::string> args = {"-C", buch.string(), "monat-abschliessen", "--ja"};
+    const fs::path vorlage = werk / "vorlage";
+    KopiereBuch(buch, vorlage);
+    const TGestoerterLauf probe = QvtGestoert(args, {"rename"}, true);
+    ASSERT_EQ(probe.status, 0) << probe.err;
+    const TBaum danach = LiesBaum(buch);
+    long zipUmbenannt = 0;
+    for (std::size_t i = 0; i < probe.protokoll.size(); ++i)
+        if (probe.protokoll[i].find(".zip") != std::string::npos) zipUmbenannt = long(i) + 1;
+    ASSERT_GT(zipUmbenannt, 0);
+
+    KopiereBuch(vorlage, buch);
+    const TGestoerterLauf gestoert = QvtGestoert(args, {"rename", zipUmbenannt, "ENOSPC"});
+    EXPECT_EQ(gestoert.status, 0) << gestoert.err;
+    EXPECT_NE(gestoert.err.find("Hinweis: Der Monat ist abgeschlossen, aber die Sicherung danach "
+                                "ist fehlgeschlagen: "),
+              std::string::npos)
+        << gestoert.err;
+    EXPECT_NE(gestoert.err.find("kann nicht erstellt werden."), std::string::npos) << gestoert.err;
+    EXPECT_TRUE(LiesBaum(buch) == danach);
+    EXPECT_EQ(Archive(ordner).size(), 1u);
+    for (const auto& e : fs::directory_iterator(ordner))
+        EXPECT_EQ(e.path().extension(), ".zip") << e.path();
 }
 
 } // namespace
