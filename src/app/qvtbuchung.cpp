@@ -635,11 +635,12 @@ void TQvtBuchungForm::BtnAutoClick() {
         ausgefuehrt = buch_.BefehlAutobuchen(QFile::encodeName(datei).toStdString(), &bilanz).art ==
                       TBefehlsErgebnis::TArt::Ausgefuehrt;
     });
-    if (ausgefuehrt && bilanz.abschluesse > 0) NachAbschlussSichern();
     // After an error (shown already) only what its lines before reported, if anything.
     if (ausgefuehrt || !skriptMeldungen_.isEmpty())
         SkriptZusammenfassung(QFileInfo(datei).fileName(), ausgefuehrt ? &bilanz : nullptr);
     skriptMeldungen_.clear();
+    // The summary is the run's report: where backups lie is said at the next closing.
+    if (ausgefuehrt && bilanz.abschluesse > 0) NachAbschlussSichern(false);
 }
 
 void TQvtBuchungForm::SkriptZusammenfassung(const QString& skript,

@@ -54,8 +54,9 @@ public:
     void SichernWaehlen();
     void EinspielenWaehlen();
     void SicherungsordnerWaehlen();
-    // After a closing: its backup, and a notice when it failed or lies beside the book.
-    void NachAbschlussSichern();
+    // After a closing: its backup, and a notice when it failed or (platteNennen) lies beside
+    // the book, said once for the book.
+    void NachAbschlussSichern(bool platteNennen = true);
     // The help window (F1): first steps and the command reference, shown again when open.
     void HilfeZeigen();
     THilfeFenster* Hilfe() const { return hilfe_.get(); }

@@ -72,14 +72,14 @@ void TQvtBuchungForm::SicherungsordnerWaehlen() {
     }
 }
 
-void TQvtBuchungForm::NachAbschlussSichern() {
+void TQvtBuchungForm::NachAbschlussSichern(bool platteNennen) {
     const TAutoSicherung a = AutoSicherung(buch_.Fs(), std::time(nullptr));
     if (!a.fehler.empty())
         dialoge_.Hinweis(this, Q(std::string("Der Monat ist abgeschlossen, aber ") +
                                  (a.pfad.empty() ? "die Sicherung danach ist fehlgeschlagen: "
                                                  : "nach der Sicherung: ") +
                                  a.fehler));
-    if (!a.beiDerPlatte) return;
+    if (!a.beiDerPlatte || !platteNennen) return;
     dialoge_.Hinweis(this, Q(GleichePlatteHinweis()));
     try {
         TSicherungsEinstellung e = LiesSicherungsEinstellung(buch_.Fs());
