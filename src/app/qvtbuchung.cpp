@@ -417,7 +417,10 @@ void TQvtBuchungForm::ErzeugeMenue() {
              {},
              {nullptr, "MenuSichern", "&Sichern …", {}, &F::SichernWaehlen},
              {nullptr, "MenuEinspielen", "Sicherung e&inspielen …", {}, &F::EinspielenWaehlen},
-             {nullptr, "MenuSicherungsordner", "Sicherungs&ordner …", {},
+             {nullptr,
+              "MenuSicherungsordner",
+              "Sicherungs&ordner …",
+              {},
               &F::SicherungsordnerWaehlen},
              {},
              {&F::MenuProgrammende,
@@ -587,8 +590,7 @@ void TQvtBuchungForm::BtnMonatsendeClick() {
     if (NurLesenGemeldet() || StartFehlerGemeldet()) return;
     bool abgeschlossen = false;
     Befehl([&] {
-        abgeschlossen =
-            buch_.BefehlMonatAbschliessen().art == TBefehlsErgebnis::TArt::Ausgefuehrt;
+        abgeschlossen = buch_.BefehlMonatAbschliessen().art == TBefehlsErgebnis::TArt::Ausgefuehrt;
     });
     if (abgeschlossen) NachAbschlussSichern();
 }

@@ -33,8 +33,8 @@ QString Startordner(TDateisystem& fs) {
 } // namespace
 
 void TQvtBuchungForm::SichernWaehlen() {
-    const QString ordner =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("Sichern in"), Startordner(buch_.Fs()));
+    const QString ordner = QFileDialog::getExistingDirectory(this, QStringLiteral("Sichern in"),
+                                                             Startordner(buch_.Fs()));
     if (ordner.isEmpty()) return;
     try {
         const std::string pfad = SchreibeSicherung(

@@ -39,8 +39,9 @@ TBefehlsErgebnis TBuch::BefehlSicherungEinspielen(const std::string& archiv) {
     std::vector<std::string> befunde = s.befunde;
     if (befunde.empty()) befunde = PruefeSicherungsInhalt(s.dateien, region_);
     if (!befunde.empty()) {
-        std::string grund = "Die Sicherung \"" + archiv + "\" wird nicht eingespielt, sie ist "
-                                                          "nicht stimmig: ";
+        std::string grund = "Die Sicherung \"" + archiv +
+                            "\" wird nicht eingespielt, sie ist "
+                            "nicht stimmig: ";
         for (std::size_t i = 0; i < befunde.size(); ++i)
             grund += (i ? "; " : "") + befunde[i];
         return ablehnen({A::Abgelehnt, grund});

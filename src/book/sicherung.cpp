@@ -144,7 +144,7 @@ private:
 
 std::vector<std::string>
 PruefeSicherungsInhalt(const std::vector<std::pair<std::string, std::string>>& dateien,
-              const TRegion& einstellungen) {
+                       const TRegion& einstellungen) {
     std::string vorlage = (std::filesystem::temp_directory_path() / "qvt-sicherung-XXXXXX");
     if (!::mkdtemp(vorlage.data()))
         throw TQvtFehler("Kein temporärer Ordner für die Prüfung. " +
@@ -161,8 +161,10 @@ PruefeSicherungsInhalt(const std::vector<std::pair<std::string, std::string>>& d
         std::FILE* f = std::fopen((vorlage + "/" + name).c_str(), "wb");
         const bool gut = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
         if (f && std::fclose(f) != 0) throw TQvtFehler("Prüfung: " + name);
-        if (!gut) throw TQvtFehler("Die Datei " + name + " lässt sich zur Prüfung nicht "
-                                                          "schreiben.");
+        if (!gut)
+            throw TQvtFehler("Die Datei " + name +
+                             " lässt sich zur Prüfung nicht "
+                             "schreiben.");
     }
     TOrdnerWechsel wechsel(vorlage);
     TDateisystem fs(false);
@@ -203,9 +205,8 @@ void SchreibeSicherungsEinstellung(TDateisystem& fs, const TSicherungsEinstellun
     if (!e.ordner.empty()) text += "sicherungsordner=" + e.ordner + "\n";
     if (e.hinweisGezeigt) text += "hinweis-gleiche-platte=gezeigt\n";
     fs.LegeVerzeichnisAn(BuchOrdner);
-    const std::string temp =
-        fs.SchreibeTemp(EinstellungenName, text, fs.Fehlt(EinstellungenName), fs.Dauerhaft(),
-                        EinstellungenName);
+    const std::string temp = fs.SchreibeTemp(EinstellungenName, text, fs.Fehlt(EinstellungenName),
+                                             fs.Dauerhaft(), EinstellungenName);
     fs.Umbenennen(temp, EinstellungenName, EinstellungenName);
     if (fs.Dauerhaft()) fs.FlushVerzeichnisVon(EinstellungenName);
 }
@@ -251,8 +252,7 @@ std::vector<std::string> SicherungsDateien() {
 }
 
 std::string SicherungsName(const std::string& monat, std::time_t zeit, bool automatisch) {
-    return "Quorvantel-" + monat + "-" + Zeitstempel(zeit) + (automatisch ? "-auto" : "") +
-           ".zip";
+    return "Quorvantel-" + monat + "-" + Zeitstempel(zeit) + (automatisch ? "-auto" : "") + ".zip";
 }
 
 std::string SchreibeSicherung(TDateisystem& fs, const std::string& ziel, bool automatisch,
@@ -290,15 +290,14 @@ std::string SchreibeSicherung(TDateisystem& fs, const std::string& ziel, bool au
         pfad = ordner + "/" + name;
         // Two backups in one second: the second gets a number.
         for (int i = 2; !fs.Fehlt(pfad); ++i)
-            pfad = ordner + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(i) +
-                   ".zip";
+            pfad =
+                ordner + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(i) + ".zip";
     }
     const std::string inhalt = Archiv(dateien, manifest, zeit, pfad);
     const std::string verzeichnis = std::filesystem::path(pfad).parent_path().string();
     for (const std::string& n : Verzeichnisinhalt(verzeichnis.empty() ? "." : verzeichnis))
         if (IstSicherungsTemp(n)) fs.Entferne((verzeichnis.empty() ? "" : verzeichnis + "/") + n);
-    const std::string temp =
-        fs.SchreibeTemp(pfad, inhalt, true, fs.Dauerhaft(), pfad);
+    const std::string temp = fs.SchreibeTemp(pfad, inhalt, true, fs.Dauerhaft(), pfad);
     fs.Umbenennen(temp, pfad, pfad);
     if (fs.Dauerhaft()) fs.FlushVerzeichnisVon(pfad);
     return pfad;
@@ -313,8 +312,8 @@ TGeleseneSicherung LiesSicherung(const std::string& archiv) {
         std::string ganz;
         const int fd = ::open(archiv.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            s.befunde.push_back("Das Archiv \"" + archiv + "\" kann nicht geöffnet werden: " +
-                                std::strerror(errno));
+            s.befunde.push_back("Das Archiv \"" + archiv +
+                                "\" kann nicht geöffnet werden: " + std::strerror(errno));
             return s;
         }
         const int fehler = LiesBisEnde(fd, std::size_t{1} << 30, ganz);
@@ -348,9 +347,9 @@ TGeleseneSicherung LiesSicherung(const std::string& archiv) {
         const int r = archive_read_next_header(a, &e);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-            s.befunde.push_back("Das Archiv ist beschädigt oder abgeschnitten: " +
-                                std::string(archive_error_string(a) ? archive_error_string(a)
-                                                                    : ""));
+            s.befunde.push_back(
+                "Das Archiv ist beschädigt oder abgeschnitten: " +
+                std::string(archive_error_string(a) ? archive_error_string(a) : ""));
             break;
         }
         const std::string name = archive_entry_pathname(e) ? archive_entry_pathname(e) : "";
@@ -360,9 +359,9 @@ TGeleseneSicherung LiesSicherung(const std::string& archiv) {
         while ((n = archive_read_data(a, puffer, sizeof puffer)) > 0)
             inhalt.append(puffer, static_cast<std::size_t>(n));
         if (n < 0) {
-            s.befunde.push_back("Datei " + name + " im Archiv ist beschädigt: " +
-                                std::string(archive_error_string(a) ? archive_error_string(a)
-                                                                    : ""));
+            s.befunde.push_back(
+                "Datei " + name + " im Archiv ist beschädigt: " +
+                std::string(archive_error_string(a) ? archive_error_string(a) : ""));
             continue;
         }
         if (name == SicherungsManifest) {
@@ -375,8 +374,9 @@ TGeleseneSicherung LiesSicherung(const std::string& archiv) {
     archive_read_free(a);
     if (!manifestDa) {
         s.befunde.push_back("Das Archiv hat kein Inhaltsverzeichnis " +
-                            std::string(SicherungsManifest) + "; es ist keine Sicherung eines "
-                                                              "Buchs oder beschädigt.");
+                            std::string(SicherungsManifest) +
+                            "; es ist keine Sicherung eines "
+                            "Buchs oder beschädigt.");
         return s;
     }
 
@@ -438,8 +438,7 @@ TGeleseneSicherung LiesSicherung(const std::string& archiv) {
     return s;
 }
 
-std::vector<std::string> PruefeSicherung(const std::string& archiv,
-                                         const TRegion& einstellungen) {
+std::vector<std::string> PruefeSicherung(const std::string& archiv, const TRegion& einstellungen) {
     TGeleseneSicherung s = LiesSicherung(archiv);
     if (!s.befunde.empty()) return s.befunde;
     return PruefeSicherungsInhalt(s.dateien, einstellungen);
@@ -456,12 +455,12 @@ std::vector<std::string> AlteAutoSicherungen(const std::vector<std::string>& nam
             n.compare(0, Anfang.size(), Anfang) != 0 ||
             n.compare(n.size() - Ende.size(), Ende.size(), Ende) != 0)
             continue;
-        std::string nummer = n.substr(Zeit + ZeitLaenge, n.size() - Ende.size() - Zeit - ZeitLaenge);
+        std::string nummer =
+            n.substr(Zeit + ZeitLaenge, n.size() - Ende.size() - Zeit - ZeitLaenge);
         if (!nummer.empty()) nummer.erase(0, 1); // "-N"
         if (nummer.size() > 9) continue;
-        automatisch.emplace_back(n.substr(Zeit, ZeitLaenge) + std::string(9 - nummer.size(), '0') +
-                                     nummer,
-                                 n);
+        automatisch.emplace_back(
+            n.substr(Zeit, ZeitLaenge) + std::string(9 - nummer.size(), '0') + nummer, n);
     }
     std::sort(automatisch.begin(), automatisch.end());
     std::set<std::string> jahre;

@@ -311,7 +311,8 @@ int Pruefen(const TLeseOptionen&, const TArgumente&) {
 // Under the lock, so that the archive is one committed state of the book.
 int Sichern(TBuch&, TKonsole&, const TArgumente& a) {
     TDateisystem fs(true);
-    const std::string pfad = SchreibeSicherung(fs, a.empty() ? "" : a[0], false, std::time(nullptr));
+    const std::string pfad =
+        SchreibeSicherung(fs, a.empty() ? "" : a[0], false, std::time(nullptr));
     std::cout << "Gesichert: " << VollerName(pfad) << "\n";
     return std::cout.flush() ? Ausgefuehrt : Fehler;
 }
@@ -896,8 +897,7 @@ int main(int argc, char** argv) {
     if (!befehl) return Aufruffehler("unbekannter Befehl \"" + rest[0] + "\"");
     TArgumente param(rest.begin() + 1, rest.end());
     // An argument in brackets may be left out, the last one only.
-    const bool wahlweise =
-        !befehl->argumente.empty() && befehl->argumente.back()[0] == '[';
+    const bool wahlweise = !befehl->argumente.empty() && befehl->argumente.back()[0] == '[';
     if ((param.size() != befehl->argumente.size() &&
          !(wahlweise && param.size() + 1 == befehl->argumente.size())) ||
         (konsole.letzteZeilen && !befehl->letzte))
@@ -906,7 +906,9 @@ int main(int argc, char** argv) {
     // was started.
     for (std::size_t i = 0; i < param.size(); ++i) {
         const std::string_view art = befehl->argumente[i];
-        if ((art != "DATEI" && art != "ARCHIV" && art != "[ZIEL]" && art != "[ORDNER]") || param[i].empty()) continue;
+        if ((art != "DATEI" && art != "ARCHIV" && art != "[ZIEL]" && art != "[ORDNER]") ||
+            param[i].empty())
+            continue;
         std::error_code ec;
         const std::filesystem::path pfad = std::filesystem::absolute(param[i], ec);
         if (ec) {

@@ -1,8 +1,8 @@
 // Backups end to end: a book put back from one byte for byte and taken back again, damaged
 // archives refused naming the damage, and a backup killed at any of its file-system calls.
-#include "geschichte.h"
 #include "cli/stoerlauf.h"
 #include "fs/sha256.h"
+#include "geschichte.h"
 #include "testhilfen.h"
 
 #include <archive.h>
