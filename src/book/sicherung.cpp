@@ -356,8 +356,16 @@ TGeleseneSicherung LiesSicherung(const std::string& archiv) {
         std::string inhalt;
         char puffer[65536];
         la_ssize_t n;
-        while ((n = archive_read_data(a, puffer, sizeof puffer)) > 0)
+        // No file of a book is larger: a file that unpacks to more would only take memory.
+        while ((n = archive_read_data(a, puffer, sizeof puffer)) > 0 &&
+               inhalt.size() <= GroessteDatei)
             inhalt.append(puffer, static_cast<std::size_t>(n));
+        if (inhalt.size() > GroessteDatei) {
+            s.befunde.push_back("Datei " + name + " im Archiv ist größer als " +
+                                std::to_string(GroessteDatei >> 20) +
+                                " MiB; so große Dateien hat kein Buch.");
+            break;
+        }
         if (n < 0) {
             s.befunde.push_back(
                 "Datei " + name + " im Archiv ist beschädigt: " +

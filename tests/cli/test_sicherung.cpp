@@ -148,10 +148,24 @@ TEST(Sicherung, RefusesADamagedArchiveNamingTheDamage) {
     std::vector<TFall> faelle;
     faelle.push_back({"abgeschnitten", gut.substr(0, gut.size() / 2), "abgeschnitten"});
     {
-        // A byte of a file's compressed data, in the middle of the archive.
+        // A byte of a partner file's compressed data: after its local header (30 bytes, the
+        // name, the extra field).
+        const std::string kopf = std::string("PK\x03\x04", 4);
+        std::size_t o = 0;
+        for (o = gut.find(kopf); o != std::string::npos; o = gut.find(kopf, o + 1)) {
+            const auto u16 = [&](std::size_t i) {
+                return std::size_t(static_cast<unsigned char>(gut[i])) |
+                       std::size_t(static_cast<unsigned char>(gut[i + 1])) << 8;
+            };
+            if (gut.compare(o + 30, u16(o + 26), opfer) == 0) {
+                o += 30 + u16(o + 26) + u16(o + 28) + 1;
+                break;
+            }
+        }
+        ASSERT_NE(o, std::string::npos);
         std::string b = gut;
-        b[b.size() / 2] = static_cast<char>(b[b.size() / 2] ^ 0x20);
-        faelle.push_back({"ein Byte gekippt", b, "beschädigt"});
+        b[o] = static_cast<char>(b[o] ^ 0x20);
+        faelle.push_back({"ein Byte gekippt", b, "Datei " + opfer});
     }
     {
         auto e = eintraege;
