@@ -95,6 +95,7 @@ std::string Archiv(const std::vector<std::pair<std::string, std::string>>& datei
     // Unpadded: the archive ends where the zip does, so that a cut is seen as one.
     if (archive_write_set_format_zip(a) != ARCHIVE_OK ||
         archive_write_set_bytes_in_last_block(a, 1) != ARCHIVE_OK ||
+        archive_write_set_options(a, "zip:compression-level=1") != ARCHIVE_OK ||
         archive_write_open2(a, &bytes, nullptr, AnsEnde, nullptr, nullptr) != ARCHIVE_OK)
         ArchivFehler(a, name);
     auto eintrag = [&](const std::string& pfad, const std::string& inhalt) {
