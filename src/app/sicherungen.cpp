@@ -77,7 +77,7 @@ void TQvtBuchungForm::NachAbschlussSichern(bool platteNennen) {
     if (!a.fehler.empty())
         dialoge_.Hinweis(this, Q(std::string("Der Monat ist abgeschlossen, aber ") +
                                  (a.pfad.empty() ? "die Sicherung danach ist fehlgeschlagen: "
-                                                 : "nach der Sicherung: ") +
+                                                 : "gesichert, doch: ") +
                                  a.fehler));
     if (!a.beiDerPlatte || !platteNennen) return;
     dialoge_.Hinweis(this, Q(GleichePlatteHinweis()));

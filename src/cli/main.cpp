@@ -164,7 +164,7 @@ void SichereNachAbschluss(TBuch& buch) {
     if (!a.fehler.empty())
         std::cerr << "Hinweis: Der Monat ist abgeschlossen, aber "
                   << (a.pfad.empty() ? "die Sicherung danach ist fehlgeschlagen: "
-                                     : "nach der Sicherung: ")
+                                     : "gesichert, doch: ")
                   << a.fehler << "\n";
 }
 
@@ -573,7 +573,8 @@ const TBefehl Befehle[] = {
               "Befehle) als Zip-Archiv Quorvantel-JJJJMM-JJJJMMTT-hhmmss.zip (Buchungsmonat,\n"
               "Zeit) mit einem Inhaltsverzeichnis aller Dateien mit Größe und SHA-256.\n"
               "ZIEL ist ein Ordner oder ein Dateiname auf .zip; ohne ZIEL der\n"
-              "Sicherungsordner .quorvantel/sicherungen. Ganz oder gar nicht geschrieben.\n",
+              "Sicherungsordner des Buchs (siehe sicherungsordner). Ganz oder gar nicht\n"
+              "geschrieben.\n",
      .ausfuehren = Sichern},
     {.name = "sicherungsordner",
      .argumente = {"[ORDNER]"},
