@@ -426,6 +426,14 @@ void TQvtBuchungForm::ErzeugeMenue() {
              {nullptr, "MenuVerlauf", "&Verlauf …", {}, &F::VerlaufZeigen},
              {nullptr, "MenuPruefen", "Buch prü&fen …", {}, &F::BuchPruefen},
              {},
+             {nullptr, "MenuSichern", "&Sichern …", {}, &F::SichernWaehlen},
+             {nullptr, "MenuEinspielen", "Sicherung e&inspielen …", {}, &F::EinspielenWaehlen},
+             {nullptr,
+              "MenuSicherungsordner",
+              "Sicherungs&ordner …",
+              {},
+              &F::SicherungsordnerWaehlen},
+             {},
              {&F::MenuProgrammende,
               "MenuProgrammende",
               "Programm&ende",
@@ -591,7 +599,11 @@ void TQvtBuchungForm::BtnEinzahlenClick() {
 
 void TQvtBuchungForm::BtnMonatsendeClick() {
     if (NurLesenGemeldet() || StartFehlerGemeldet()) return;
-    Befehl([&] { buch_.BefehlMonatAbschliessen(); });
+    bool abgeschlossen = false;
+    Befehl([&] {
+        abgeschlossen = buch_.BefehlMonatAbschliessen().art == TBefehlsErgebnis::TArt::Ausgefuehrt;
+    });
+    if (abgeschlossen) NachAbschlussSichern();
 }
 
 void TQvtBuchungForm::EdAusBetragChange() {
@@ -640,6 +652,8 @@ void TQvtBuchungForm::BtnAutoClick() {
     if (ausgefuehrt || !skriptMeldungen_.isEmpty())
         SkriptZusammenfassung(QFileInfo(datei).fileName(), ausgefuehrt ? &bilanz : nullptr);
     skriptMeldungen_.clear();
+    // The summary is the run's report: where backups lie is said at the next closing.
+    if (ausgefuehrt && bilanz.abschluesse > 0) NachAbschlussSichern(false);
 }
 
 void TQvtBuchungForm::SkriptZusammenfassung(const QString& skript,

@@ -51,6 +51,14 @@ public:
     void BuchPruefen();
     TVerlaufFenster* Verlauf() const { return verlauf_.get(); }
     QDialog* Pruefung() const { return pruefung_.get(); }
+    // Buch → Sichern …, Sicherung einspielen …, Sicherungsordner …: a folder or an archive
+    // chosen in a file dialog.
+    void SichernWaehlen();
+    void EinspielenWaehlen();
+    void SicherungsordnerWaehlen();
+    // After a closing: its backup, and a notice when it failed or (platteNennen) lies beside
+    // the book, said once for the book.
+    void NachAbschlussSichern(bool platteNennen = true);
     // The help window (F1): first steps and the command reference, shown again when open.
     void HilfeZeigen();
     THilfeFenster* Hilfe() const { return hilfe_.get(); }

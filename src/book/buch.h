@@ -102,6 +102,10 @@ public:
     TBefehlsErgebnis BefehlRueckgaengig();
     TBefehlsErgebnis BefehlWiederherstellen();
     TKorrekturAngebot Korrektur() const;
+    // Puts the book's data files back as the backup archiv holds them (removing those it has
+    // not), after a question naming its month and time, as one command that can be taken back;
+    // refused, naming what is wrong, while the archive fails its check.
+    TBefehlsErgebnis BefehlSicherungEinspielen(const std::string& archiv);
     // The log's last hoechstens lines, the oldest first; throws TQvtFehler naming the log when
     // it cannot be read.
     std::vector<std::string> Protokoll(std::size_t hoechstens = SIZE_MAX) const;

@@ -1,6 +1,7 @@
 // qvt: the book's commands on the command line, with the window's start-up and files.
 #include "book/buch.h"
 #include "book/buchform.h"
+#include "book/sicherung.h"
 #include "closing/monatsabschluss.h"
 #include "fs/buchordner.h"
 #include "fs/sperre.h"
@@ -157,8 +158,20 @@ int Auszahlen(TBuch& buch, TKonsole&, const TArgumente& a) {
     return Auswerten(buch.BefehlAuszahlen(a[0], a[1]));
 }
 
+// After a closing: the closing is complete whatever becomes of its backup.
+void SichereNachAbschluss(TBuch& buch) {
+    const TAutoSicherung a = AutoSicherung(buch.Fs(), std::time(nullptr));
+    if (!a.fehler.empty())
+        std::cerr << "Hinweis: Der Monat ist abgeschlossen, aber "
+                  << (a.pfad.empty() ? "die Sicherung danach ist fehlgeschlagen: "
+                                     : "gesichert, doch: ")
+                  << a.fehler << "\n";
+}
+
 int MonatAbschliessen(TBuch& buch, TKonsole&, const TArgumente&) {
-    return Auswerten(buch.BefehlMonatAbschliessen());
+    const int ergebnis = Auswerten(buch.BefehlMonatAbschliessen());
+    if (ergebnis == Ausgefuehrt) SichereNachAbschluss(buch);
+    return ergebnis;
 }
 
 int Autobuchen(TBuch& buch, TKonsole&, const TArgumente& a) {
@@ -175,6 +188,8 @@ int Autobuchen(TBuch& buch, TKonsole&, const TArgumente& a) {
             throw;
         throw TQvtFehler(std::string(text) + ": \"" + VollerName(a[0]) + "\"");
     }
+    // One backup for the whole replay, at its end.
+    if (ergebnis == 0 && bilanz.abschluesse > 0) SichereNachAbschluss(buch);
     if (ergebnis == 0)
         std::cout << "Zeilen gelesen: " << bilanz.zeilen << ", Buchungen: " << bilanz.buchungen
                   << ", Abschlüsse: " << bilanz.abschluesse
@@ -291,6 +306,49 @@ int Pruefen(const TLeseOptionen&, const TArgumente&) {
         std::cerr << ", " << hinweise.size() << (hinweise.size() == 1 ? " Hinweis" : " Hinweise");
     std::cerr << "\n";
     return befunde.empty() ? 0 : 1;
+}
+
+// Under the lock, so that the archive is one committed state of the book.
+int Sichern(TBuch&, TKonsole&, const TArgumente& a) {
+    TDateisystem fs(true);
+    const std::string pfad =
+        SchreibeSicherung(fs, a.empty() ? "" : a[0], false, std::time(nullptr));
+    std::cout << "Gesichert: " << VollerName(pfad) << "\n";
+    return std::cout.flush() ? Ausgefuehrt : Fehler;
+}
+
+int Sicherungsordner(TBuch& buch, TKonsole&, const TArgumente& a) {
+    TSicherungsEinstellung e = LiesSicherungsEinstellung(buch.Fs());
+    if (!a.empty()) {
+        if (TDateisystem(false).Art(a[0]) != TDateiArt::Anderes) {
+            std::cerr << "Nicht ausgeführt: \"" << a[0] << "\" ist kein Ordner.\n";
+            return Abgelehnt;
+        }
+        e.ordner = a[0];
+        SchreibeSicherungsEinstellung(buch.Fs(), e);
+    }
+    std::cout << "Sicherungsordner: "
+              << (e.ordner.empty() ? VollerName(SicherungsOrdnerVorgabe) +
+                                         " (im Buch; noch kein eigener Ordner gewählt)"
+                                   : e.ordner)
+              << "\n";
+    return std::cout.flush() ? Ausgefuehrt : Fehler;
+}
+
+int SicherungPruefen(const TLeseOptionen&, const TArgumente& a) {
+    const auto befunde = PruefeSicherung(a[0], TRegion::AusLocale());
+    for (const std::string& b : befunde)
+        std::cout << b << "\n";
+    std::cout.flush();
+    std::cerr << "Geprüft: " << a[0] << ", " << befunde.size()
+              << (befunde.size() == 1 ? " Befund" : " Befunde") << "\n";
+    return befunde.empty() ? 0 : 1;
+}
+
+int SicherungEinspielen(TBuch& buch, TKonsole&, const TArgumente& a) {
+    const int ergebnis = Auswerten(buch.BefehlSicherungEinspielen(a[0]));
+    if (ergebnis == Ausgefuehrt) std::cout << "Eingespielt: " << a[0] << "\n";
+    return ergebnis;
 }
 
 // Taking back and restoring print what they did.
@@ -506,6 +564,51 @@ const TBefehl Befehle[] = {
               "gefunden); Exit-Status 0, wenn das Buch stimmig ist, sonst 1.\n",
      .ausfuehren = nullptr,
      .lesen = Pruefen},
+    {.name = "sichern",
+     .argumente = {"[ZIEL]"},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "eine Sicherung des ganzen Buchs schreiben",
+     .hilfe = "Schreibt das ganze Buch (Datendateien, Protokoll und Aufzeichnungen der\n"
+              "Befehle) als Zip-Archiv Quorvantel-JJJJMM-JJJJMMTT-hhmmss.zip (Buchungsmonat,\n"
+              "Zeit) mit einem Inhaltsverzeichnis aller Dateien mit Größe und SHA-256.\n"
+              "ZIEL ist ein Ordner oder ein Dateiname auf .zip; ohne ZIEL der\n"
+              "Sicherungsordner des Buchs (siehe sicherungsordner). Ganz oder gar nicht\n"
+              "geschrieben.\n",
+     .ausfuehren = Sichern},
+    {.name = "sicherungsordner",
+     .argumente = {"[ORDNER]"},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "den Sicherungsordner des Buchs zeigen oder setzen",
+     .hilfe = "Zeigt den Ordner, in den die Sicherungen des Buchs gehen; mit ORDNER (ein\n"
+              "bestehender Ordner, am besten auf einer anderen Platte) setzt es ihn für\n"
+              "dieses Buch (in .quorvantel/einstellungen). Ohne eigenen Ordner gehen die\n"
+              "Sicherungen nach .quorvantel/sicherungen im Buch.\n",
+     .ausfuehren = Sicherungsordner},
+    {.name = "sicherung-pruefen",
+     .argumente = {"ARCHIV"},
+     .ja = false,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "eine Sicherung prüfen (Exit-Status 0: stimmig)",
+     .hilfe = "Prüft das Archiv ARCHIV: jede Datei gegen Größe und SHA-256 des\n"
+              "Inhaltsverzeichnisses, dass keine fehlt und keine dazukam, und den Inhalt\n"
+              "mit der Prüfung von \"qvt pruefen\". Ein Befund je Zeile; Exit-Status 0,\n"
+              "wenn die Sicherung stimmig ist, sonst 1.\n",
+     .ausfuehren = nullptr,
+     .lesen = SicherungPruefen},
+    {.name = "sicherung-einspielen",
+     .argumente = {"ARCHIV"},
+     .ja = true,
+     .pakt = TPaktBedingung::Egal,
+     .kurz = "das Buch aus einer Sicherung zurückholen",
+     .hilfe = "Fragt \"Einspielen der Sicherung vom TT.MM.JJJJ hh:mm:ss (Buchungsmonat\n"
+              "MM/JJJJ)? ...\" und ersetzt die Datendateien des Buchs durch die des\n"
+              "Archivs; Datendateien, die das Archiv nicht hat, werden entfernt. Abgelehnt,\n"
+              "solange das Archiv die Prüfung von sicherung-pruefen nicht besteht. Ein\n"
+              "Befehl: \"qvt rueckgaengig\" nimmt ihn zurück. Protokoll und Aufzeichnungen\n"
+              "des Buchs bleiben die jetzigen; das Protokoll erhält eine Zeile.\n",
+     .ausfuehren = SicherungEinspielen},
     {.name = "rueckgaengig",
      .argumente = {},
      .ja = true,
@@ -794,12 +897,19 @@ int main(int argc, char** argv) {
     const TBefehl* befehl = FindeBefehl(rest[0]);
     if (!befehl) return Aufruffehler("unbekannter Befehl \"" + rest[0] + "\"");
     TArgumente param(rest.begin() + 1, rest.end());
-    if (param.size() != befehl->argumente.size() || (konsole.letzteZeilen && !befehl->letzte))
+    // An argument in brackets may be left out, the last one only.
+    const bool wahlweise = !befehl->argumente.empty() && befehl->argumente.back()[0] == '[';
+    if ((param.size() != befehl->argumente.size() &&
+         !(wahlweise && param.size() + 1 == befehl->argumente.size())) ||
+        (konsole.letzteZeilen && !befehl->letzte))
         return Aufruffehler("Aufruf: qvt " + Form(*befehl));
     // -C changes the book, not where the caller's files are: a DATEI is taken from where qvt
     // was started.
     for (std::size_t i = 0; i < param.size(); ++i) {
-        if (std::string_view(befehl->argumente[i]) != "DATEI" || param[i].empty()) continue;
+        const std::string_view art = befehl->argumente[i];
+        if ((art != "DATEI" && art != "ARCHIV" && art != "[ZIEL]" && art != "[ORDNER]") ||
+            param[i].empty())
+            continue;
         std::error_code ec;
         const std::filesystem::path pfad = std::filesystem::absolute(param[i], ec);
         if (ec) {

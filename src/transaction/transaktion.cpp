@@ -336,6 +336,31 @@ std::optional<std::string> TTransaktion::Umschalten(const TBefehlsDatei& datei) 
     return std::nullopt;
 }
 
+void TTransaktion::Ersetze(const std::string& name, std::optional<std::string> bytes) {
+    if (tiefe_ == 0) throw std::logic_error("a replacement outside a unit");
+    if (TEintrag* alt = Eintrag(name)) {
+        if (alt->offen || alt->geaendert)
+            throw std::logic_error("a replacement of a file a store has open or saved");
+        zuletzt_[0] = zuletzt_[1] = {};
+        eintraege_.erase(name);
+    }
+    bool fehlt = false;
+    std::optional<std::string> jetzt = fs_.Lies(name, &fehlt);
+    TEintrag& e = Neu(name);
+    e.existiert = bytes.has_value();
+    e.entfernen = !bytes;
+    e.roh = std::make_shared<TRohInhalt>(bytes ? std::move(*bytes) : std::string());
+    e.inhalt = std::const_pointer_cast<TDateiInhalt>(e.roh);
+    e.fehlt = fehlt;
+    e.vorher = std::move(jetzt);
+    e.vorherBekannt = true;
+    e.geaendert = true;
+    if (e.entfernen) {
+        e.ziel = e.name;
+        e.geprueft = true;
+    }
+}
+
 void TTransaktion::OrdnerGelesen(std::vector<std::string> namen) {
     gelesen_ = std::move(namen);
     gelesenSortiert_ = false;

@@ -83,6 +83,11 @@ public:
     // there, nothing is prepared and that file's name is returned.
     std::optional<std::string> Umschalten(const TBefehlsDatei& datei);
 
+    // Within a unit that has saved nothing of the file and where no store has it open: the
+    // file gets bytes as they are, or is removed when there are none (a book put back from a
+    // backup). Recorded like any save, so that taking the unit back restores the file.
+    void Ersetze(const std::string& name, std::optional<std::string> bytes);
+
     // True for a regular file, as the unit saved it or as it is on disk.
     bool Existiert(const std::string& name);
     struct TEintrag;

@@ -1528,3 +1528,32 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// Every closing leaves an automatic backup of the book; the first one, beside the book, says
+// once that a backup on the same disk is no backup, and never again for this book.
+TEST_F(FensterTest, JederAbschlussSichertUndDerHinweisAufDieGleichePlatteKommtEinmal) {
+    LegePaktAn({"Elvorn"});
+    Fenster();
+    Zeige(1);
+    for (int i = 0; i < 2; ++i) {
+        dlg_.antworten.push_back(true);
+        Klick("Button2");
+    }
+    std::vector<std::string> zips;
+    for (const auto& e : std::filesystem::directory_iterator(".quorvantel/sicherungen"))
+        zips.push_back(e.path().filename().string());
+    std::sort(zips.begin(), zips.end());
+    ASSERT_EQ(zips.size(), 2u);
+    EXPECT_EQ(zips[0].rfind("Quorvantel-200604-", 0), 0u) << zips[0];
+    EXPECT_EQ(zips[1].rfind("Quorvantel-200605-", 0), 0u) << zips[1];
+    EXPECT_NE(zips[1].find("-auto.zip"), std::string::npos);
+    int hinweise = 0;
+    for (const auto& g : dlg_.gezeigt)
+        if (g.art == "Hinweis") {
+            ++hinweise;
+            EXPECT_NE(g.text.find("auf derselben Platte wie das Buch"), std::string::npos)
+                << g.text;
+        }
+    EXPECT_EQ(hinweise, 1);
+    EXPECT_EQ(LiesDatei(".quorvantel/einstellungen"), "hinweis-gleiche-platte=gezeigt\n");
+}

@@ -52,10 +52,12 @@ if [[ -f "$lader" ]]; then
         scheitern "bash-completion lädt die Vervollständigung nicht: $geladen"
 fi
 
-# qvt needs nothing but the C and C++ runtime, so it runs from the scratch root as it is.
+# qvt needs nothing but the C and C++ runtime and the archive library of its backups, so it
+# runs from the scratch root as it is.
 while read -r bib; do
     case "$bib" in
     libc.so.6 | libm.so.6 | libstdc++.so.6 | libgcc_s.so.1 | ld-linux-x86-64.so.2) ;;
+    libarchive.so.13) ;;
     *) scheitern "qvt braucht $bib" ;;
     esac
 done < <(readelf -d "$w/bin/qvt" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
