@@ -652,8 +652,7 @@ void TQvtBuchungForm::BtnAutoClick() {
     if (ausgefuehrt || !skriptMeldungen_.isEmpty())
         SkriptZusammenfassung(QFileInfo(datei).fileName(), ausgefuehrt ? &bilanz : nullptr);
     skriptMeldungen_.clear();
-    // The summary is the run's report: where backups lie is said at the next closing.
-    if (ausgefuehrt && bilanz.abschluesse > 0) NachAbschlussSichern(false);
+    // No backup after a replay, as with qvt: the script is the book's source.
 }
 
 void TQvtBuchungForm::SkriptZusammenfassung(const QString& skript,

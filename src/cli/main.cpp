@@ -188,8 +188,8 @@ int Autobuchen(TBuch& buch, TKonsole&, const TArgumente& a) {
             throw;
         throw TQvtFehler(std::string(text) + ": \"" + VollerName(a[0]) + "\"");
     }
-    // One backup for the whole replay, at its end.
-    if (ergebnis == 0 && bilanz.abschluesse > 0) SichereNachAbschluss(buch);
+    // No backup after a replay: it builds a book from its script, which is the book's source, and
+    // an archive of the whole book would double the time and memory of a long one.
     if (ergebnis == 0)
         std::cout << "Zeilen gelesen: " << bilanz.zeilen << ", Buchungen: " << bilanz.buchungen
                   << ", Abschlüsse: " << bilanz.abschluesse

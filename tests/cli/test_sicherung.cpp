@@ -229,7 +229,7 @@ TEST(Sicherung, AKillAtAnyCallLeavesTheOldBackupsAndNoHalfArchive) {
     KopiereBuch(werk.MitGeschichte(), vorlage);
     ASSERT_EQ(Qvt({"-C", vorlage.string(), "sichern"}).status, 0);
     const fs::path ordner = fs::path(".quorvantel") / "sicherungen";
-    // The one just made, and the one the history's replay left.
+    // The one just made.
     std::map<std::string, std::string> alt;
     for (const fs::path& zip : Archive(vorlage / ordner))
         alt[zip.filename().string()] = LiesDatei(zip);
@@ -259,9 +259,9 @@ TEST(Sicherung, AKillAtAnyCallLeavesTheOldBackupsAndNoHalfArchive) {
     EXPECT_EQ(getoetet, probe.gezaehlt);
 }
 
-// A replay closes 120 months and writes one backup at its end; a closing whose backup fails (the
-// archive's rename, the disk full) is complete all the same, and a notice says why there is
-// no backup.
+// A replay closes 120 months and writes no backup (its script is the book's source); a closing
+// writes one, and a closing whose backup fails (the archive's rename, the disk full) is complete
+// all the same, and a notice says why there is no backup.
 TEST(Sicherung, AfterAClosingOneBackupAndAFailedOneFailsNotTheClosing) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     TWerkstatt werk;
@@ -271,16 +271,17 @@ TEST(Sicherung, AfterAClosingOneBackupAndAFailedOneFailsNotTheClosing) {
     const TLauf lauf = Qvt({"-C", buch.string(), "autobuchen", skript.string()});
     ASSERT_EQ(lauf.status, 0) << lauf.err;
     const fs::path ordner = buch / ".quorvantel" / "sicherungen";
-    const auto zips = Archive(ordner);
-    ASSERT_EQ(zips.size(), 1u);
-    EXPECT_NE(zips[0].string().find("-auto.zip"), std::string::npos);
-    EXPECT_EQ(Qvt({"sicherung-pruefen", zips[0].string()}).status, 0);
+    EXPECT_TRUE(Archive(ordner).empty());
 
     const std::vector<std::string> args = {"-C", buch.string(), "monat-abschliessen", "--ja"};
     const fs::path vorlage = werk / "vorlage";
     KopiereBuch(buch, vorlage);
     const TGestoerterLauf probe = QvtGestoert(args, {"rename"}, true);
     ASSERT_EQ(probe.status, 0) << probe.err;
+    const auto zips = Archive(ordner);
+    ASSERT_EQ(zips.size(), 1u);
+    EXPECT_NE(zips[0].string().find("-auto.zip"), std::string::npos);
+    EXPECT_EQ(Qvt({"sicherung-pruefen", zips[0].string()}).status, 0);
     const TBaum danach = LiesBaum(buch);
     long zipUmbenannt = 0;
     for (std::size_t i = 0; i < probe.protokoll.size(); ++i)
@@ -296,7 +297,7 @@ TEST(Sicherung, AfterAClosingOneBackupAndAFailedOneFailsNotTheClosing) {
         << gestoert.err;
     EXPECT_NE(gestoert.err.find("kann nicht erstellt werden."), std::string::npos) << gestoert.err;
     EXPECT_TRUE(LiesBaum(buch) == danach);
-    EXPECT_EQ(Archive(ordner).size(), 1u);
+    EXPECT_TRUE(Archive(ordner).empty());
     for (const auto& e : fs::directory_iterator(ordner))
         EXPECT_EQ(e.path().extension(), ".zip") << e.path();
 }
