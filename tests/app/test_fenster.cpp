@@ -1254,7 +1254,8 @@ TEST_F(FensterTest, ProtokollUndUeberQuorvantel) {
     form_->MenuProtokoll->trigger();
     ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Protokoll"});
     // The pact was made by the operation itself, no command: only the deposit's line.
-    EXPECT_EQ(dlg_.gezeigt[0].text, "15.03.2006 00:00:00\t1\teinzahlen Elvorn 100\tausgeführt\t"
+    EXPECT_EQ(OhneKette(dlg_.gezeigt[0].text),
+              "15.03.2006 00:00:00\t1\teinzahlen Elvorn 100\tausgeführt\t"
                                     "A_Kassendaten200603.qvt\tElvorn.qvt");
     form_->MenuUeber->trigger();
     ASSERT_EQ(dlg_.Arten(), (std::vector<std::string>{"Protokoll", "Ueber"}));
