@@ -533,6 +533,48 @@ std::optional<std::string> Protokolliere(const TDateisystem& fs, std::string_vie
     }
 }
 
+std::vector<std::string> AussenGeaendert(const TDateisystem& fs,
+                                         const std::vector<std::string>& namen) {
+    std::vector<std::string> geaendert;
+    try {
+        TProtokollDatei d;
+        Oeffne(d);
+        if (d.fd < 0) return {};
+        struct stat st;
+        if (::fstat(d.fd, &st) != 0) return {};
+        std::vector<char> puffer(Block);
+        const off_t ende = NachLf(d.fd, st.st_size, 1, puffer);
+        const off_t von = std::max<off_t>(0, ende - 4 * static_cast<off_t>(Block));
+        std::string text(static_cast<std::size_t>(ende - von), '\0');
+        LiesBlock(d.fd, von, text.size(), text.data());
+        std::vector<std::string> offen = namen;
+        std::vector<TProtokollStand> gefunden;
+        std::string_view rest(text);
+        if (!rest.empty()) rest.remove_suffix(1);
+        while (!offen.empty() && !rest.empty()) {
+            const std::size_t lf = rest.rfind('\n');
+            if (lf == std::string_view::npos && von > 0) break; // a line cut by the window
+            const std::string_view zeile =
+                lf == std::string_view::npos ? rest : rest.substr(lf + 1);
+            rest = lf == std::string_view::npos ? std::string_view() : rest.substr(0, lf);
+            const auto k = KettenZeile(zeile);
+            if (!k) break;
+            for (const TProtokollStand& s : k->staende) {
+                const auto it = std::find(offen.begin(), offen.end(), s.name);
+                if (it == offen.end()) continue;
+                gefunden.push_back(s);
+                offen.erase(it);
+            }
+            if (k->anfang) break;
+        }
+        for (const TProtokollStand& s : gefunden)
+            if (StandAufDisk(fs, s.name).summe != s.summe) geaendert.push_back(s.name);
+    } catch (const std::exception&) {
+        return {}; // only a notice: what cannot be read tells nothing
+    }
+    return geaendert;
+}
+
 void ProtokollAusgeben(std::optional<std::size_t> letzte,
                        const std::function<void(std::string_view)>& aus) {
     TProtokollDatei d;

@@ -80,6 +80,12 @@ std::optional<std::string> Protokolliere(const TDateisystem& fs, std::string_vie
                                          std::uint64_t grenze = ProtokollGrenze(),
                                          const std::vector<TProtokollStand>* staende = nullptr);
 
+// Those of namen whose bytes on disk are not what the chain's last line stating them says:
+// changed outside the program since. Only the log's last 256 KiB are read; a file not stated
+// there, and a log without a chain, give nothing.
+std::vector<std::string> AussenGeaendert(const TDateisystem& fs,
+                                         const std::vector<std::string>& namen);
+
 // The log as it stands: its whole lines, from the n-th last on (all when letzte is nothing),
 // handed to aus in pieces as they are read. The lines are found from the end of the file, and
 // neither way holds more than a block in memory, whatever the log's size. Nothing when there is

@@ -152,6 +152,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "Zeile wurde außerhalb des Programms geändert."}),
     [](const testing::TestParamInfo<TEingriff>& i) { return std::string(i.param.name); });
 
+// A command's start names the pact or the open month's cash file changed since the last
+// command, and goes on.
+TEST_F(Kette, ACommandNamesThePactChangedOutsideBeforeItRuns) {
+    const fs::path buch = Kopie();
+    SchreibeDatei(buch / "A_Quorvantel.qvt", LiesDatei(buch / "A_Quorvantel.qvt") + "\r\n");
+    const TLauf l = Qvt({"-C", buch.string(), "einzahlen", "Teilhaber07", "--ja"});
+    EXPECT_EQ(l.status, 0) << l.err;
+    EXPECT_NE(l.err.find("Hinweis: Seit dem letzten Befehl außerhalb des Programms geändert: "
+                         "A_Quorvantel.qvt."),
+              std::string::npos)
+        << l.err;
+    const TLauf sauber = Qvt({"-C", (*wurzel_ / "buch").string(), "pruefen"});
+    EXPECT_EQ(sauber.err.find("außerhalb"), std::string::npos) << sauber.err;
+}
+
 // A log written before the chain goes on with a line that says so and begins it; from there
 // on a change shows.
 TEST(KetteAlt, ALogFromBeforeTheChainBeginsOneWithALineThatSaysSo) {
