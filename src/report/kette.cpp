@@ -4,6 +4,8 @@
 
 #include <map>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qvt {
 
@@ -53,7 +55,36 @@ private:
 
 } // namespace
 
-TKettenPruefung PruefeKette(const std::string&) {
+namespace {
+
+// The log's size, or -1 while a command is under way (its journal is there): until its line
+// and its files are both in place, the two do not match.
+long long Ruhestand(const TDateisystem& fs) {
+    if (!fs.Fehlt(JournalName)) return -1;
+    struct stat st;
+    return ::stat(ProtokollName, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+}
+
+// The chain and the files, read once.
+TKettenPruefung PruefeKetteEinmal(const TDateisystem& fs, const std::string& verzeichnis);
+
+} // namespace
+
+TKettenPruefung PruefeKette(const std::string& verzeichnis) {
+    // A command that writes meanwhile is waited for: the log and the files read between two
+    // quiet moments with the same log belong together.
+    const TDateisystem fs(false);
+    for (int versuch = 0;; ++versuch) {
+        const long long vorher = Ruhestand(fs);
+        TKettenPruefung p = PruefeKetteEinmal(fs, verzeichnis);
+        if ((vorher >= 0 && Ruhestand(fs) == vorher) || versuch == 200) return p;
+        ::usleep(10 * 1000);
+    }
+}
+
+namespace {
+
+TKettenPruefung PruefeKetteEinmal(const TDateisystem& fs, const std::string&) {
     TKettenLeser leser;
     std::string offen; // a line across the pieces, whole however long
     ProtokollAusgeben(std::nullopt, [&](std::string_view stueck) {
@@ -71,7 +102,6 @@ TKettenPruefung PruefeKette(const std::string&) {
     });
     TKettenPruefung p = std::move(leser.p);
     if (!p.begonnen) return p;
-    const TDateisystem fs(false);
     std::map<std::string, std::optional<TDateiSumme>> disk;
     for (const TProtokollStand& s : DatendateiStaende(fs))
         disk[s.name] = s.summe;
@@ -93,6 +123,8 @@ TKettenPruefung PruefeKette(const std::string&) {
             befund(name, "Die Datei wurde außerhalb des Programms angelegt.");
     return p;
 }
+
+} // namespace
 
 std::vector<TBefund> KettenBefunde(const std::string& verzeichnis) {
     TKettenPruefung p = PruefeKette(verzeichnis);
