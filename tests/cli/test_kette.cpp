@@ -3,6 +3,7 @@
 // restoring and a log set aside.
 #include "cli/qvtlauf.h"
 #include "geschichte.h"
+#include "report/kette.h"
 #include "testhilfen.h"
 
 #include <filesystem>
@@ -151,6 +152,21 @@ INSTANTIATE_TEST_SUITE_P(
                   ".quorvantel/protokoll: Zeile 4: Die Prüfsumme der Zeile stimmt nicht; die "
                   "Zeile wurde außerhalb des Programms geändert."}),
     [](const testing::TestParamInfo<TEingriff>& i) { return std::string(i.param.name); });
+
+// The line a printed report carries: intact up to the last line, or where the chain breaks.
+TEST_F(Kette, TheReportsLineSaysWhetherTheChainIsIntact) {
+    const fs::path buch = Kopie();
+    TArbeitsverzeichnis im(buch);
+    const std::string vermerk = KettenVermerk(".");
+    EXPECT_EQ(vermerk.rfind("Protokollkette intakt bis Zeile 4 (", 0), 0u) << vermerk;
+    EXPECT_EQ(vermerk.back(), '.');
+    auto z = Zeilen(LiesDatei(buch / Log));
+    z.erase(z.begin() + 2);
+    SchreibeZeilen(buch / Log, z);
+    EXPECT_EQ(KettenVermerk("."),
+              "Protokollkette unterbrochen: .quorvantel/protokoll: Zeile 3: Die Prüfsumme der "
+              "Zeile davor stimmt nicht; eine Zeile davor wurde entfernt oder geändert.");
+}
 
 // A command's start names the pact or the open month's cash file changed since the last
 // command, and goes on.
