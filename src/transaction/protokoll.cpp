@@ -557,15 +557,24 @@ std::vector<std::string> AussenGeaendert(const TDateisystem& fs,
             const std::string_view zeile =
                 lf == std::string_view::npos ? rest : rest.substr(lf + 1);
             rest = lf == std::string_view::npos ? std::string_view() : rest.substr(0, lf);
-            const auto k = KettenZeile(zeile);
-            if (!k) break;
-            for (const TProtokollStand& s : k->staende) {
-                const auto it = std::find(offen.begin(), offen.end(), s.name);
-                if (it == offen.end()) continue;
-                gefunden.push_back(s);
-                offen.erase(it);
+            // Only the fields of the names asked for are read: a replay's line is long.
+            if (zeile.rfind(ZeileSumme) == std::string_view::npos) break;
+            for (auto it = offen.begin(); it != offen.end();) {
+                const std::string ende = ":" + *it + "\t";
+                std::size_t pos = zeile.find(ende);
+                const std::size_t feld =
+                    pos == std::string_view::npos ? pos : zeile.rfind("\t#S:", pos);
+                if (feld == std::string_view::npos) {
+                    ++it;
+                    continue;
+                }
+                const std::string_view f = zeile.substr(feld, pos + ende.size() - feld);
+                if (const auto k = KettenZeile(std::string(f) + "#Z:0000000000000000");
+                    k && k->staende.size() == 1)
+                    gefunden.push_back(k->staende.front());
+                it = offen.erase(it);
             }
-            if (k->anfang) break;
+            if (zeile.find("\t#V:-\t") != std::string_view::npos) break;
         }
         for (const TProtokollStand& s : gefunden)
             if (StandAufDisk(fs, s.name).summe != s.summe) geaendert.push_back(s.name);
