@@ -463,10 +463,19 @@ TLetzte LetzteSumme() {
     if (d.fd < 0) return {};
     struct stat st;
     if (::fstat(d.fd, &st) != 0) LeseFehler(std::string(std::strerror(errno)) + ".");
-    std::vector<char> puffer(Block);
-    const off_t ende = NachLf(d.fd, st.st_size, 1, puffer);
-    if (ende == 0) return {};
     constexpr std::size_t n = 4 + 16 + 1;
+    std::vector<char> puffer(n);
+    off_t ende = 0;
+    // A log that ends with a whole line, as it does but after a crash, is read at its end only.
+    if (st.st_size >= static_cast<off_t>(n)) {
+        LiesBlock(d.fd, st.st_size - static_cast<off_t>(n), n, puffer.data());
+        if (puffer[n - 1] == '\n') ende = st.st_size;
+    }
+    if (ende == 0) {
+        puffer.resize(Block);
+        ende = NachLf(d.fd, st.st_size, 1, puffer);
+    }
+    if (ende == 0) return {};
     if (ende < static_cast<off_t>(n)) return {true, std::nullopt};
     LiesBlock(d.fd, ende - static_cast<off_t>(n), n, puffer.data());
     const std::string_view schluss(puffer.data(), n);
@@ -543,7 +552,9 @@ std::vector<std::string> AussenGeaendert(const TDateisystem& fs,
         struct stat st;
         if (::fstat(d.fd, &st) != 0) return {};
         std::vector<char> puffer(Block);
-        const off_t ende = NachLf(d.fd, st.st_size, 1, puffer);
+        char letztes = 0;
+        if (st.st_size > 0) LiesBlock(d.fd, st.st_size - 1, 1, &letztes);
+        const off_t ende = letztes == '\n' ? st.st_size : NachLf(d.fd, st.st_size, 1, puffer);
         const off_t von = std::max<off_t>(0, ende - 4 * static_cast<off_t>(Block));
         std::string text(static_cast<std::size_t>(ende - von), '\0');
         LiesBlock(d.fd, von, text.size(), text.data());
