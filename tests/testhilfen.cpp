@@ -42,6 +42,32 @@ std::string LiesDatei(const std::filesystem::path& p) {
     return s.str();
 }
 
+std::string OhneKette(std::string_view protokoll) {
+    std::string text;
+    while (!protokoll.empty()) {
+        const std::size_t lf = protokoll.find('\n');
+        std::string_view zeile = protokoll.substr(0, lf);
+        bool erstes = true;
+        while (true) {
+            const std::size_t tab = zeile.find('\t');
+            const std::string_view feld = zeile.substr(0, tab);
+            const bool kette = feld.size() > 2 && feld[0] == '#' && feld[2] == ':' &&
+                               std::string_view("SVZ").find(feld[1]) != std::string_view::npos;
+            if (!kette || erstes) {
+                if (!erstes) text += '\t';
+                text += feld;
+            }
+            erstes = false;
+            if (tab == std::string_view::npos) break;
+            zeile.remove_prefix(tab + 1);
+        }
+        if (lf == std::string_view::npos) break;
+        text += '\n';
+        protokoll.remove_prefix(lf + 1);
+    }
+    return text;
+}
+
 void SchreibeDatei(const std::filesystem::path& p, std::string_view bytes) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

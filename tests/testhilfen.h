@@ -34,6 +34,9 @@ private:
 };
 
 std::string LiesDatei(const std::filesystem::path& p);
+// A log's text with the chain's fields ("#S:", "#V:", "#Z:") taken from every line, for the
+// tests of what a line says; the chain has tests of its own.
+std::string OhneKette(std::string_view protokoll);
 void SchreibeDatei(const std::filesystem::path& p, std::string_view bytes);
 // Everything in a book folder, by path below it: a file's bytes, "<Ordner>", "<Verweis auf
 // ZIEL>" for a symbolic link (not followed), "<anders>" for a FIFO, device or socket. The

@@ -2,6 +2,7 @@
 // the committed files through the reader and never write.
 #include "app/qvtbuchung.h"
 #include "app/verlauf.h"
+#include "report/kette.h"
 #include "report/pruefen.h"
 #include "store/fehler.h"
 
@@ -55,7 +56,9 @@ namespace {
 // Throws what reading the book throws (a book busy for seconds).
 void ZeigePruefung(QLabel* kopf, QPlainTextEdit* text, const TRegion& region) {
     const TBuchStand st = LiesBuch(".", region);
-    const auto befunde = PruefeBuch(st, region);
+    auto befunde = PruefeBuch(st, region);
+    const auto kette = KettenBefunde(".");
+    befunde.insert(befunde.end(), kette.begin(), kette.end());
     const auto hinweise = BuchHinweise(st);
     const QString zusatz = hinweise.empty()
                                ? QString()

@@ -88,7 +88,10 @@ void TQtDialoge::Protokoll(QWidget* fenster, const QStringList& zeilen) {
         for (std::size_t i = 0; i < felder.size() && i < 4; ++i)
             spalten << QString::fromStdString(felder[i]);
         QStringList dateien;
-        for (std::size_t i = 4; i < felder.size(); ++i)
+        // The chain's fields ("#S:", "#V:", "#Z:") follow the files: sums, not for reading.
+        for (std::size_t i = 4; i < felder.size() && !(felder[i].size() > 2 &&
+                                                       felder[i][0] == '#' && felder[i][2] == ':');
+             ++i)
             dateien << QString::fromStdString(felder[i]);
         spalten << dateien.join(QStringLiteral(", "));
         auto* eintrag = new QTreeWidgetItem(spalten);

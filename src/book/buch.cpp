@@ -5,6 +5,7 @@
 #include "book/korrektur.h"
 #include "store/fehler.h"
 #include "store/wertschaden.h"
+#include "transaction/protokoll.h"
 
 #include <bit>
 
@@ -259,6 +260,7 @@ void TBuch::Start(bool befehlFolgt) {
             // Without its month the start would open "A_Kassendaten.qvt".
             if (!paktIni_->ValueExists(AktuelleDaten, "Buchungsmonat"))
                 Beschaedigt({PaktDateiName, AktuelleDaten, "Buchungsmonat", std::nullopt});
+            AussenGeaendertHinweis();
             KassendateiAuf(buchMonat_, Heute());
         }
         // Logged when it wrote anything (a cash file made or opened anew), but no command to
@@ -284,6 +286,21 @@ void TBuch::Start(bool befehlFolgt) {
     }
     heute_.reset();
     Anzeige();
+}
+
+// Once a session, before the start writes: a later line would state the changed bytes.
+void TBuch::AussenGeaendertHinweis() {
+    if (aussenGemeldet_) return;
+    aussenGemeldet_ = true;
+    const std::vector<std::string> namen =
+        AussenGeaendert(tx_.Fs(), {PaktDateiName, KassenDateiName(buchMonat_)});
+    if (namen.empty()) return;
+    std::string liste;
+    for (const std::string& n : namen)
+        liste += (liste.empty() ? "" : ", ") + n;
+    ui_.Hinweis("Seit dem letzten Befehl außerhalb des Programms geändert: " + liste +
+                ". \"qvt pruefen\" (im Fenster \"Buch prüfen …\") nennt alles, was das "
+                "Protokoll davon weiß.");
 }
 
 bool TBuch::OeffnePakt(bool nurLesen) {

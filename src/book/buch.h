@@ -167,6 +167,7 @@ private:
                           const std::string& aufruf, const std::string& ergebnis,
                           const std::vector<std::string>& dateien);
     void ProtokolliereLaufendenFehler(std::exception_ptr fehler);
+    void AussenGeaendertHinweis();
     TBefehlsErgebnis Einzahlen(const std::string& teilhaber, const std::string& betragText);
     TBefehlsErgebnis Auszahlen(const std::string& teilhaber, const std::string& betragText);
     // The partner a typed name denotes. The book's files come from desktops whose file systems
@@ -279,6 +280,7 @@ private:
     // operation called on its own records nothing.
     std::optional<TAufzeichnung> laufend_;
     bool laufendProtokolliert_ = false;
+    bool aussenGemeldet_ = false; // the notice of files changed outside, once a session
     // The script line running, from 1, whose notices name it; 0 outside a replay.
     std::size_t skriptZeile_ = 0;
     std::string ablehnung_; // why the last partner side refused with a notice

@@ -9,6 +9,7 @@
 #include "report/buchlesen.h"
 #include "report/csvdatei.h"
 #include "report/journal.h"
+#include "report/kette.h"
 #include "report/pruefen.h"
 #include "store/fehler.h"
 #include "store/localewahl.h"
@@ -293,7 +294,9 @@ int Journal(const TLeseOptionen& o, const TArgumente&) {
 int Pruefen(const TLeseOptionen&, const TArgumente&) {
     const TRegion r = LeseRegion();
     const TBuchStand st = LiesBuch(".", r);
-    const auto befunde = PruefeBuch(st, r);
+    auto befunde = PruefeBuch(st, r);
+    const auto kette = KettenBefunde(".");
+    befunde.insert(befunde.end(), kette.begin(), kette.end());
     const auto hinweise = BuchHinweise(st);
     for (const TBefund& b : befunde)
         std::cout << BefundText(b) << "\n";

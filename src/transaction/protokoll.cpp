@@ -2,6 +2,7 @@
 
 #include "store/fehler.h"
 #include "transaction/journal.h"
+#include "transaction/verborgen.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -189,6 +191,133 @@ std::uint64_t ProtokollGrenze() {
 
 namespace {
 
+std::string Hex(std::uint64_t wert) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(wert));
+    return text;
+}
+
+std::optional<std::uint64_t> HexZahl(std::string_view text) {
+    if (text.size() != 16) return std::nullopt;
+    std::uint64_t wert = 0;
+    for (char c : text) {
+        const int h = HexWert(c);
+        if (h < 0) return std::nullopt;
+        wert = wert * 16 + static_cast<std::uint64_t>(h);
+    }
+    return wert;
+}
+
+std::optional<std::uint64_t> Zahl(std::string_view text) {
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    std::uint64_t wert = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        wert = wert * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return wert;
+}
+
+constexpr std::string_view ZeileSumme = "\t#Z:";
+
+// The line (without its LF) with the states, the sum of the line before and its own sum; the
+// line's sum comes back in summe.
+std::string Verkette(std::string rumpf, const std::vector<TProtokollStand>& staende,
+                     std::optional<std::uint64_t> vor, std::uint64_t& summe) {
+    for (const TProtokollStand& s : staende) {
+        std::string feld = "#S:";
+        feld += s.summe ? std::to_string(s.summe->groesse) + ":" + Hex(s.summe->wert) + ":"
+                        : std::string("-:");
+        rumpf += '\t';
+        rumpf += ProtokollFeld(feld + s.name);
+    }
+    rumpf += vor ? "\t#V:" + Hex(*vor) : std::string("\t#V:-");
+    summe = Pruefsumme(rumpf);
+    rumpf += ZeileSumme;
+    rumpf += Hex(summe);
+    rumpf += '\n';
+    return rumpf;
+}
+
+// The line that begins a chain: every data file of the book as it is now, but those of the
+// line that follows it, which states them (so a replay into a new book reads no file for it).
+std::string Anfangszeile(const TDateisystem& fs, const std::string& zeit,
+                         const std::string& ergebnis, const std::vector<TProtokollStand>& folgende,
+                         std::uint64_t& summe) {
+    std::string rumpf = ProtokollZeile(zeit, std::nullopt, "protokoll", ergebnis, {});
+    rumpf.pop_back();
+    std::vector<std::string> ausser;
+    for (const TProtokollStand& s : folgende)
+        ausser.push_back(s.name);
+    std::sort(ausser.begin(), ausser.end());
+    return Verkette(std::move(rumpf), DatendateiStaende(fs, ausser), std::nullopt, summe);
+}
+
+TProtokollStand StandAufDisk(const TDateisystem& fs, const std::string& name) {
+    const auto bytes = fs.Lies(name, nullptr, false);
+    return {name, bytes ? std::optional(DateiSumme(*bytes)) : std::nullopt};
+}
+
+} // namespace
+
+std::vector<TProtokollStand> DatendateiStaende(const TDateisystem& fs,
+                                               const std::vector<std::string>& ausser) {
+    std::vector<std::string> namen;
+    if (DIR* ordner = ::opendir(".")) {
+        while (const dirent* e = ::readdir(ordner))
+            if (IstDatendateiName(e->d_name) &&
+                !std::binary_search(ausser.begin(), ausser.end(), std::string(e->d_name)))
+                namen.emplace_back(e->d_name);
+        ::closedir(ordner);
+    }
+    std::sort(namen.begin(), namen.end());
+    std::vector<TProtokollStand> staende;
+    for (const std::string& n : namen) {
+        try {
+            staende.push_back(StandAufDisk(fs, n));
+        } catch (const std::exception&) {
+            // One that cannot be read is not a state the chain may promise.
+        }
+    }
+    return staende;
+}
+
+std::optional<TKettenZeile> KettenZeile(std::string_view zeile) {
+    if (!zeile.empty() && zeile.back() == '\n') zeile.remove_suffix(1);
+    const std::size_t z = zeile.rfind(ZeileSumme);
+    if (z == std::string_view::npos) return std::nullopt;
+    TKettenZeile k;
+    k.summe = HexZahl(zeile.substr(z + ZeileSumme.size()));
+    k.stimmt = k.summe && *k.summe == Pruefsumme(zeile.substr(0, z));
+    for (std::size_t anfang = 0; anfang < z;) {
+        std::size_t tab = zeile.find('\t', anfang);
+        if (tab == std::string_view::npos || tab > z) tab = z;
+        const std::string_view roh = zeile.substr(anfang, tab - anfang);
+        anfang = tab + 1;
+        if (roh.substr(0, 3) == "#V:") {
+            k.anfang = roh == "#V:-";
+            k.vor = HexZahl(roh.substr(3));
+        } else if (roh.substr(0, 3) == "#S:") {
+            const std::string feld = ProtokollFeldText(roh.substr(3));
+            if (feld.substr(0, 2) == "-:") {
+                k.staende.push_back({feld.substr(2), std::nullopt});
+                continue;
+            }
+            const std::size_t a = feld.find(':');
+            const std::size_t b = a == std::string::npos ? a : feld.find(':', a + 1);
+            if (b == std::string::npos) continue;
+            const auto groesse = Zahl(std::string_view(feld).substr(0, a));
+            const auto wert = HexZahl(std::string_view(feld).substr(a + 1, b - a - 1));
+            if (groesse && wert)
+                k.staende.push_back(
+                    {feld.substr(b + 1), TDateiSumme{static_cast<std::size_t>(*groesse), *wert}});
+        }
+    }
+    return k;
+}
+
+namespace {
+
 constexpr std::string_view ProtokollBasis = "protokoll";
 
 // Why the log's place holds no log that may be written or read, or nothing when it does (or
@@ -236,20 +365,23 @@ std::string AbgelegtName(std::string_view zeile) {
     return std::string(BuchOrdner) + "/" + std::string(ProtokollBasis) + "-" + stempel;
 }
 
-// Renames the full log to a name no other file has and begins the next with a line naming it.
-// A crash between the two keeps the full log whole; the next is then begun without that line.
-void Ablegen(const TDateisystem& fs, std::string_view zeile) {
-    const std::string basis = AbgelegtName(zeile);
+// Renames the full log to a name no other file has and begins the next with a line naming it,
+// which begins the next chain too. A crash between the two keeps the full log whole; the next
+// is then begun without that line.
+void Ablegen(const TDateisystem& fs, const std::string& rumpf,
+             const std::vector<TProtokollStand>& staende) {
+    const std::string basis = AbgelegtName(rumpf);
     std::string name = basis;
     for (int n = 2; !fs.Fehlt(name); ++n)
         name = basis + "-" + std::to_string(n);
     fs.Umbenennen(ProtokollName, name, ProtokollName, true);
     fs.FlushVerzeichnisVon(ProtokollName);
-    const std::string zeit(zeile.substr(0, zeile.find('\t')));
-    const std::string erste =
-        ProtokollZeile(zeit, std::nullopt, "protokoll",
-                       "Fortsetzung von \"" + name.substr(name.rfind('/') + 1) + "\"", {});
-    fs.HaengeZeilenAn(ProtokollName, erste + std::string(zeile));
+    const std::string zeit(rumpf.substr(0, rumpf.find('\t')));
+    std::uint64_t summe = 0;
+    const std::string erste = Anfangszeile(
+        fs, zeit, "Fortsetzung von \"" + name.substr(name.rfind('/') + 1) + "\"; Kette begonnen",
+        staende, summe);
+    fs.HaengeZeilenAn(ProtokollName, erste + Verkette(rumpf, staende, summe, summe));
 }
 
 // The hidden folder and the log in it, opened without following a link; -1 for the log when
@@ -319,13 +451,80 @@ off_t NachLf(int fd, off_t bis, std::size_t k, std::vector<char>& puffer) {
     return 0;
 }
 
+// The "#Z" sum of the log's last whole line, read from its end alone; "keine" when the log has
+// no whole line, "ohne" when the last has no sum.
+struct TLetzte {
+    bool zeile = false;
+    std::optional<std::uint64_t> summe;
+};
+TLetzte LetzteSumme() {
+    TProtokollDatei d;
+    Oeffne(d);
+    if (d.fd < 0) return {};
+    struct stat st;
+    if (::fstat(d.fd, &st) != 0) LeseFehler(std::string(std::strerror(errno)) + ".");
+    constexpr std::size_t n = 4 + 16 + 1;
+    std::vector<char> puffer(n);
+    off_t ende = 0;
+    // A log that ends with a whole line, as it does but after a crash, is read at its end only.
+    if (st.st_size >= static_cast<off_t>(n)) {
+        LiesBlock(d.fd, st.st_size - static_cast<off_t>(n), n, puffer.data());
+        if (puffer[n - 1] == '\n') ende = st.st_size;
+    }
+    if (ende == 0) {
+        puffer.resize(Block);
+        ende = NachLf(d.fd, st.st_size, 1, puffer);
+    }
+    if (ende == 0) return {};
+    if (ende < static_cast<off_t>(n)) return {true, std::nullopt};
+    LiesBlock(d.fd, ende - static_cast<off_t>(n), n, puffer.data());
+    const std::string_view schluss(puffer.data(), n);
+    if (schluss.substr(0, 4) != ZeileSumme) return {true, std::nullopt};
+    return {true, HexZahl(schluss.substr(4, 16))};
+}
+
 } // namespace
 
 std::optional<std::string> Protokolliere(const TDateisystem& fs, std::string_view zeile,
-                                         std::uint64_t grenze) {
+                                         std::uint64_t grenze,
+                                         const std::vector<TProtokollStand>* staende) {
     try {
         fs.LegeVerzeichnisAn(BuchOrdner);
-        if (!fs.HaengeZeilenAn(ProtokollName, zeile, grenze)) Ablegen(fs, zeile);
+        std::string rumpf(zeile);
+        if (!rumpf.empty() && rumpf.back() == '\n') rumpf.pop_back();
+        std::vector<TProtokollStand> gelesen;
+        if (!staende) {
+            const std::vector<std::string> felder = ProtokollFelder(rumpf);
+            for (std::size_t i = 4; i < felder.size(); ++i)
+                gelesen.push_back(StandAufDisk(fs, felder[i]));
+            staende = &gelesen;
+        }
+        // Only the last line is read: its sum is all the next one needs.
+        const TLetzte letzte = LetzteSumme();
+        std::optional<std::uint64_t> vor = letzte.summe;
+        std::string neu;
+        std::vector<TProtokollStand> alle;
+        if (!letzte.zeile) {
+            // A new log's first line begins the chain itself: it states every data file.
+            std::vector<std::string> namen;
+            for (const TProtokollStand& s : *staende)
+                namen.push_back(s.name);
+            std::sort(namen.begin(), namen.end());
+            alle = DatendateiStaende(fs, namen);
+            alle.insert(alle.end(), staende->begin(), staende->end());
+            std::sort(alle.begin(), alle.end(),
+                      [](const auto& a, const auto& b) { return a.name < b.name; });
+            staende = &alle;
+        } else if (!vor) {
+            std::uint64_t summe = 0;
+            neu = Anfangszeile(fs, rumpf.substr(0, rumpf.find('\t')),
+                               "Kette begonnen; die Zeilen davor tragen keine Prüfsummen", *staende,
+                               summe);
+            vor = summe;
+        }
+        std::uint64_t summe = 0;
+        neu += Verkette(rumpf, *staende, vor, summe);
+        if (!fs.HaengeZeilenAn(ProtokollName, neu, grenze)) Ablegen(fs, rumpf, *staende);
         return std::nullopt;
     } catch (const std::exception& e) {
         std::string text = "Eine Zeile fehlt im Protokoll; der Befehl selbst ist davon nicht "
@@ -341,6 +540,59 @@ std::optional<std::string> Protokolliere(const TDateisystem& fs, std::string_vie
                           "Platz hat.";
         return text;
     }
+}
+
+std::vector<std::string> AussenGeaendert(const TDateisystem& fs,
+                                         const std::vector<std::string>& namen) {
+    std::vector<std::string> geaendert;
+    try {
+        TProtokollDatei d;
+        Oeffne(d);
+        if (d.fd < 0) return {};
+        struct stat st;
+        if (::fstat(d.fd, &st) != 0) return {};
+        std::vector<char> puffer(Block);
+        char letztes = 0;
+        if (st.st_size > 0) LiesBlock(d.fd, st.st_size - 1, 1, &letztes);
+        const off_t ende = letztes == '\n' ? st.st_size : NachLf(d.fd, st.st_size, 1, puffer);
+        const off_t von = std::max<off_t>(0, ende - 4 * static_cast<off_t>(Block));
+        std::string text(static_cast<std::size_t>(ende - von), '\0');
+        LiesBlock(d.fd, von, text.size(), text.data());
+        std::vector<std::string> offen = namen;
+        std::vector<TProtokollStand> gefunden;
+        std::string_view rest(text);
+        if (!rest.empty()) rest.remove_suffix(1);
+        while (!offen.empty() && !rest.empty()) {
+            const std::size_t lf = rest.rfind('\n');
+            if (lf == std::string_view::npos && von > 0) break; // a line cut by the window
+            const std::string_view zeile =
+                lf == std::string_view::npos ? rest : rest.substr(lf + 1);
+            rest = lf == std::string_view::npos ? std::string_view() : rest.substr(0, lf);
+            // Only the fields of the names asked for are read: a replay's line is long.
+            if (zeile.rfind(ZeileSumme) == std::string_view::npos) break;
+            for (auto it = offen.begin(); it != offen.end();) {
+                const std::string ende = ":" + *it + "\t";
+                std::size_t pos = zeile.find(ende);
+                const std::size_t feld =
+                    pos == std::string_view::npos ? pos : zeile.rfind("\t#S:", pos);
+                if (feld == std::string_view::npos) {
+                    ++it;
+                    continue;
+                }
+                const std::string_view f = zeile.substr(feld, pos + ende.size() - feld);
+                if (const auto k = KettenZeile(std::string(f) + "#Z:0000000000000000");
+                    k && k->staende.size() == 1)
+                    gefunden.push_back(k->staende.front());
+                it = offen.erase(it);
+            }
+            if (zeile.find("\t#V:-\t") != std::string_view::npos) break;
+        }
+        for (const TProtokollStand& s : gefunden)
+            if (StandAufDisk(fs, s.name).summe != s.summe) geaendert.push_back(s.name);
+    } catch (const std::exception&) {
+        return {}; // only a notice: what cannot be read tells nothing
+    }
+    return geaendert;
 }
 
 void ProtokollAusgeben(std::optional<std::size_t> letzte,

@@ -81,7 +81,8 @@ constexpr std::size_t VorausStapel = 16;
 struct TTransaktion::TDatei {
     TEintrag* e;
     std::string temp;
-    TOffeneDatei offen; // written, for the flush once all are
+    TOffeneDatei offen;                 // written, for the flush once all are
+    std::optional<TDateiSumme> nachher; // for the log's chain; nothing for a removed file
 };
 
 // The writer thread of the files written ahead: one at a time, in the order handed over.
@@ -699,11 +700,11 @@ void TTransaktion::Schreibe() {
                     e.geaendert = false;
                     continue;
                 }
-                dateien.push_back({&e, {}, {}});
+                dateien.push_back({&e, {}, {}, {}});
             } else if (e.voraus && !e.voraus->temp.empty()) {
                 // Written ahead and not saved since: its temporary file is ready.
                 nachher = e.voraus->summe;
-                dateien.push_back({&e, std::move(e.voraus->temp), {}});
+                dateien.push_back({&e, std::move(e.voraus->temp), {}, {}});
                 e.voraus.reset();
             } else {
                 e.voraus.reset();
@@ -715,17 +716,20 @@ void TTransaktion::Schreibe() {
                     continue;
                 }
                 nachher = DateiSumme(neu);
-                dateien.push_back({&e, {}, {}});
+                dateien.push_back({&e, {}, {}, {}});
                 TDatei& d = dateien.back();
                 d.temp = fs_.SchreibeTemp(e.ziel, neu, e.fehlt, false, e.name, true,
                                           vieleDateien ? nullptr : &d.offen);
             }
+            dateien.back().nachher = nachher;
             journal.push_back({e.name, e.vorher, nachher});
         }
         if (schreiber_) schreiber_->WarteAlle(); // idle from here on
         if (dateien.empty() && !satz) {
+            const std::vector<TProtokollStand> keine;
             if (aufzeichnung_ && aufzeichnung_->auchOhneDateien)
-                protokollHinweis_ = Protokolliere(fs_, Protokollzeile(dateien, std::nullopt));
+                protokollHinweis_ = Protokolliere(fs_, Protokollzeile(dateien, std::nullopt),
+                                                  ProtokollGrenze(), &keine);
             return;
         }
         gelesen_.reset(); // the folder changes from here on
@@ -802,10 +806,19 @@ void TTransaktion::Schreibe() {
         // unit yet, the start puts it back and its line after this one says so. A line that
         // cannot be written is only told (the log changes no data file, and its append leaves
         // the log as it was): the unit goes on, complete as without a log.
-        if (aufzeichnung_)
+        if (aufzeichnung_) {
+            // The sums the journal holds already: the chain costs no reading of a file.
+            std::vector<TProtokollStand> staende;
+            for (const TDatei& d : dateien)
+                staende.push_back({d.e->name, d.nachher});
+            std::sort(staende.begin(), staende.end(),
+                      [](const auto& a, const auto& b) { return a.name < b.name; });
             protokollHinweis_ = Protokolliere(
-                fs_, Protokollzeile(dateien, satz ? std::optional<std::uint64_t>(satz->kopf.nummer)
-                                                  : std::nullopt));
+                fs_,
+                Protokollzeile(dateien, satz ? std::optional<std::uint64_t>(satz->kopf.nummer)
+                                             : std::nullopt),
+                ProtokollGrenze(), &staende);
+        }
         if (satz) {
             // The journal becomes the record in one rename: the unit is complete exactly when
             // the journal is gone, as without a record.

@@ -298,6 +298,14 @@ TEST_F(FensterTest, StartAufEinemBeschaedigtenBuchWarntEinmal) {
     SchreibeDatei(dir_ / kasse, bytes);
     const auto vorher = Inhalt(dir_.Pfad());
     Fenster();
+    // The file changed by hand first, then what is damaged in it.
+    ASSERT_EQ(dlg_.Arten(), (std::vector<std::string>{"Hinweis", "Hinweis"}));
+    EXPECT_EQ(dlg_.gezeigt[0].text.rfind("Seit dem letzten Befehl außerhalb des Programms "
+                                         "geändert: " +
+                                             kasse + ".",
+                                         0),
+              0u);
+    dlg_.gezeigt.erase(dlg_.gezeigt.begin());
     ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Hinweis"});
     EXPECT_EQ(dlg_.gezeigt[0].text.rfind("Das Buch ist beschädigt: Der Wert \"77,2x5\" von "
                                          "\"Summe\" in \"" +
@@ -658,7 +666,13 @@ TEST_F(FensterTest, VorschauFolgtDemReglerUndDieBuchungDemSozialanteil) {
     EXPECT_EQ(Text("LabEigenanteilAbs"), "80");
     dlg_.antworten = {true};
     Klick("BtnAuszahlen");
-    ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Frage"});
+    // The pact changed by hand is named once, before the command asks.
+    ASSERT_EQ(dlg_.Arten(), (std::vector<std::string>{"Hinweis", "Frage"}));
+    EXPECT_EQ(dlg_.gezeigt[0].text,
+              "Seit dem letzten Befehl außerhalb des Programms geändert: A_Quorvantel.qvt. "
+              "\"qvt pruefen\" (im Fenster \"Buch prüfen …\") nennt alles, was das Protokoll "
+              "davon weiß.");
+    dlg_.gezeigt.erase(dlg_.gezeigt.begin());
     EXPECT_EQ(dlg_.gezeigt[0].titel, "Leistungsbuchung");
     EXPECT_EQ(dlg_.gezeigt[0].text, "Ist der Eigenanteil auf dem Bankkonto?");
     const std::string teilhaber = LiesDatei(dir_ / "Elvorn.qvt");
@@ -1255,8 +1269,9 @@ TEST_F(FensterTest, ProtokollUndUeberQuorvantel) {
     form_->MenuProtokoll->trigger();
     ASSERT_EQ(dlg_.Arten(), std::vector<std::string>{"Protokoll"});
     // The pact was made by the operation itself, no command: only the deposit's line.
-    EXPECT_EQ(dlg_.gezeigt[0].text, "15.03.2006 00:00:00\t1\teinzahlen Elvorn 100\tausgeführt\t"
-                                    "A_Kassendaten200603.qvt\tElvorn.qvt");
+    EXPECT_EQ(OhneKette(dlg_.gezeigt[0].text),
+              "15.03.2006 00:00:00\t1\teinzahlen Elvorn 100\tausgeführt\t"
+              "A_Kassendaten200603.qvt\tElvorn.qvt");
     form_->MenuUeber->trigger();
     ASSERT_EQ(dlg_.Arten(), (std::vector<std::string>{"Protokoll", "Ueber"}));
     EXPECT_EQ(dlg_.gezeigt[1].text.rfind(Titelzeile, 0), 0u);

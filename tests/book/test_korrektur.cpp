@@ -665,9 +665,12 @@ TEST(Protokoll, EineUnfertigeLetzteZeileWirdBeendet) {
     t.buch.Start();
     PaktUndEinzahlung(t);
     const std::vector<std::string> zeilen = t.buch.Protokoll();
-    ASSERT_EQ(zeilen.size(), 4u);
+    ASSERT_EQ(zeilen.size(), 5u);
     EXPECT_EQ(zeilen[1], "halb");
-    EXPECT_EQ(ProtokollFelder(zeilen[2]).at(2), "pakt-anlegen");
+    // A log from before the chain: a line that says so begins one.
+    EXPECT_EQ(ProtokollFelder(zeilen[2]).at(3),
+              "Kette begonnen; die Zeilen davor tragen keine Prüfsummen");
+    EXPECT_EQ(ProtokollFelder(zeilen[3]).at(2), "pakt-anlegen");
 }
 
 // ---- the records ------------------------------------------------------------------------------
@@ -788,7 +791,7 @@ TEST(Journal, DasErsteFormatWirdBeimStartZurueckgelegt) {
               "Ein unterbrochener Befehl wurde zurückgenommen: Elvorn.qvt, Ruun.qvt");
     const auto zeilen = t.buch.Protokoll();
     ASSERT_EQ(zeilen.size(), 1u);
-    EXPECT_EQ(ProtokollFelder(zeilen[0]),
+    EXPECT_EQ(ProtokollFelder(OhneKette(zeilen[0])),
               (std::vector<std::string>{"15.03.2006 00:00:00", "-", "start",
                                         "ein unterbrochener Befehl wurde zurückgenommen",
                                         "Elvorn.qvt", "Ruun.qvt"}));

@@ -115,7 +115,7 @@ TEST_P(UnzulaessigerName, IsRefusedWithANoticeAndNothingIsWritten) {
     // One line, whatever the name holds, and it gives back the name as it was typed.
     const std::vector<std::string> protokoll = t.buch.Protokoll();
     ASSERT_EQ(protokoll.size(), 1u);
-    const std::vector<std::string> felder = ProtokollFelder(protokoll[0]);
+    const std::vector<std::string> felder = ProtokollFelder(OhneKette(protokoll[0]));
     ASSERT_EQ(felder.size(), 4u) << protokoll[0];
     EXPECT_EQ(felder[2], AufrufText({"einzahlen", name, "100"}));
     EXPECT_EQ(felder[3], "abgelehnt: " + e.grund);

@@ -64,7 +64,12 @@ TEST_F(QvtBeschaedigt, EineSummeDieKeineZahlIstHaeltDieBuchungenAuf) {
         SCOPED_TRACE(b.befehl[0]);
         const TLauf l = Im(b.befehl);
         EXPECT_EQ(l.status, 1);
-        EXPECT_EQ(l.err, schaden + b.vorhaben + Pruefen);
+        // The start names the file changed by hand first.
+        EXPECT_EQ(l.err,
+                  "Hinweis: Seit dem letzten Befehl außerhalb des Programms geändert: " + kasse_ +
+                      ". \"qvt pruefen\" (im Fenster \"Buch prüfen …\") nennt alles, "
+                      "was das Protokoll davon weiß.\n" +
+                      schaden + b.vorhaben + Pruefen);
         EXPECT_EQ(Bestand(dir_.Pfad()), vorher);
     }
     // Reading goes on, showing the value as the display always did.

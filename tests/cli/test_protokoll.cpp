@@ -180,7 +180,7 @@ TEST(QvtLog, AFullLogIsSetAsideWholeAndTheNextNamesIt) {
     TTempVerzeichnis buch;
     auto qvt = [&](std::vector<std::string> a) {
         a.insert(a.begin(), {"-C", buch.Pfad().string()});
-        return Programm(QVT_PROGRAMM, a, {{"QVT_PROTOKOLL_GRENZE", "300"}});
+        return Programm(QVT_PROGRAMM, a, {{"QVT_PROTOKOLL_GRENZE", "1000"}});
     };
     ASSERT_EQ(qvt({"pakt-anlegen", "--ja"}).status, 0);
     const fs::path protokoll = buch / ".quorvantel/protokoll";
@@ -193,7 +193,7 @@ TEST(QvtLog, AFullLogIsSetAsideWholeAndTheNextNamesIt) {
         ASSERT_EQ(l.status, 0) << l.err;
         EXPECT_EQ(l.err, "");
         const std::string jetzt = LiesDatei(protokoll);
-        EXPECT_LE(jetzt.size(), 300u);
+        EXPECT_LE(jetzt.size(), 1000u);
         if (jetzt.rfind(zuletzt, 0) != 0) abgelegt.push_back(zuletzt);
         zuletzt = jetzt;
     }
@@ -213,7 +213,8 @@ TEST(QvtLog, AFullLogIsSetAsideWholeAndTheNextNamesIt) {
         const std::string marke = "\t-\tprotokoll\tFortsetzung von \"";
         const auto pos = erste.find(marke);
         if (pos == std::string::npos) break;
-        name = erste.substr(pos + marke.size(), erste.size() - pos - marke.size() - 1);
+        const std::size_t von = pos + marke.size();
+        name = erste.substr(von, erste.find('"', von) - von);
         ASSERT_EQ(dateien.count(name), 1u) << name;
         inhalt = dateien[name];
         kette.push_back(inhalt);

@@ -320,8 +320,14 @@ TEST_F(QvtTest, NichtPositiveSummeAusEinUndAuszahlungenStopptDenAbschluss) {
 
     const TLauf l = Im({"monat-abschliessen", "--ja"});
     EXPECT_EQ(l.status, 1);
-    EXPECT_EQ(l.err, "Fehler: Der Sozialanteil kann nicht berechnet werden: Auszahlungen und "
-                     "Einzahlungen des Monats ergeben zusammen -399,5.\n");
+    // The start names the file changed by hand first.
+    EXPECT_EQ(l.err, "Hinweis: Seit dem letzten Befehl außerhalb des Programms geändert: "
+                     "A_Kassendaten" +
+                         monat +
+                         ".qvt. \"qvt pruefen\" (im Fenster \"Buch "
+                         "prüfen …\") nennt alles, was das Protokoll davon weiß.\n"
+                         "Fehler: Der Sozialanteil kann nicht berechnet werden: Auszahlungen und "
+                         "Einzahlungen des Monats ergeben zusammen -399,5.\n");
     const std::string status = Im({"status"}).aus;
     EXPECT_EQ(status.rfind("Buchungsmonat: " + monat + "\n", 0), 0u) << status;
     EXPECT_NE(status.find("Sozialanteil: 0,5\n"), std::string::npos) << status;

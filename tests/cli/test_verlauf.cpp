@@ -185,8 +185,10 @@ TEST_F(Leser, PruefenExitsZeroOnAConsistentBookAndOneOnADamagedOne) {
     SchreibeDatei(buch / "A_Kassendaten200611.qvt", k);
     l = Im({"pruefen"});
     EXPECT_EQ(l.status, 1);
+    // The log's chain names the edit too.
     EXPECT_EQ(l.aus,
-              "A_Kassendaten200611.qvt [Kasse] Einzahlungen: erwartet 300,00, gefunden 250,00\n");
+              "A_Kassendaten200611.qvt [Kasse] Einzahlungen: erwartet 300,00, gefunden 250,00\n"
+              "A_Kassendaten200611.qvt: Die Datei wurde außerhalb des Programms geändert.\n");
     EXPECT_EQ(LiesDatei(buch / "A_Kassendaten200611.qvt"), k);
 }
 

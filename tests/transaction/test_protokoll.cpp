@@ -158,24 +158,29 @@ TEST(LogRotation, TheFullLogIsKeptUnderANameOfItsOwnAndTheNextNamesIt) {
     const std::string eins = ProtokollZeile("15.03.2006 10:00:00", 1, "einzahlen Elvorn 100",
                                             "ausgeführt", {"Elvorn.qvt"});
     ASSERT_EQ(Protokolliere(platte, alt, 100), std::nullopt);
-    ASSERT_EQ(Protokolliere(platte, eins, 100), std::nullopt); // 40 + 68 bytes: past 100
+    ASSERT_EQ(Protokolliere(platte, eins, 100), std::nullopt); // past 100
     const std::string abgelegt = std::string(BuchOrdner) + "/protokoll-20060315-100000";
-    EXPECT_EQ(LiesDatei(dir / abgelegt), alt);
+    EXPECT_EQ(OhneKette(LiesDatei(dir / abgelegt)), alt);
+    // The next log's first line names the last and begins a chain of its own.
     const std::string fortsetzung = "15.03.2006 10:00:00\t-\tprotokoll\tFortsetzung von "
-                                    "\"protokoll-20060315-100000\"\n";
-    EXPECT_EQ(LiesDatei(dir / ProtokollName), fortsetzung + eins);
+                                    "\"protokoll-20060315-100000\"; Kette begonnen\n";
+    EXPECT_EQ(OhneKette(LiesDatei(dir / ProtokollName)), fortsetzung + eins);
+    const auto erste = KettenZeile(Zeilen(LiesDatei(dir / ProtokollName)).front());
+    ASSERT_TRUE(erste);
+    EXPECT_TRUE(erste->anfang && erste->stimmt);
     // Full again at once: the same second's name is taken.
     ASSERT_EQ(Protokolliere(platte, eins, 100), std::nullopt);
-    EXPECT_EQ(LiesDatei(dir / abgelegt), alt);
-    EXPECT_EQ(LiesDatei(dir / (abgelegt + "-2")), fortsetzung + eins);
-    EXPECT_EQ(LiesDatei(dir / ProtokollName), "15.03.2006 10:00:00\t-\tprotokoll\tFortsetzung von "
-                                              "\"protokoll-20060315-100000-2\"\n" +
-                                                  eins);
+    EXPECT_EQ(OhneKette(LiesDatei(dir / abgelegt)), alt);
+    EXPECT_EQ(OhneKette(LiesDatei(dir / (abgelegt + "-2"))), fortsetzung + eins);
+    EXPECT_EQ(OhneKette(LiesDatei(dir / ProtokollName)),
+              "15.03.2006 10:00:00\t-\tprotokoll\tFortsetzung von "
+              "\"protokoll-20060315-100000-2\"; Kette begonnen\n" +
+                  eins);
     // A line larger than the limit alone still goes into a log of its own.
     const std::string lang =
         ProtokollZeile("15.03.2006 11:00:00", 2, std::string(300, 'x'), "ausgeführt", {});
     ASSERT_EQ(Protokolliere(platte, lang, 100), std::nullopt);
-    EXPECT_EQ(Zeilen(LiesDatei(dir / ProtokollName)).back() + "\n", lang);
+    EXPECT_EQ(OhneKette(Zeilen(LiesDatei(dir / ProtokollName)).back() + "\n"), lang);
     std::size_t dateien = 0;
     for (const auto& e : fs::directory_iterator(dir / BuchOrdner))
         dateien += e.path().filename().string().rfind("protokoll", 0) == 0;
