@@ -43,8 +43,8 @@ void TQvtBuchungForm::LetzterMonatsbericht(bool drucken) {
     const auto b =
         MonatsBericht(st, QDir::currentPath().toStdString(), monat, buch_.Region(), fehler);
     if (!b) return dialoge_.Fehler(this, QString::fromStdString(fehler));
-    // The footer's line on the log's chain (empty: the footer has none).
-    const std::string kettenVermerk;
+    // The footer says whether the log's chain was intact when the report was made.
+    const std::string kettenVermerk = KettenVermerk(".");
     BerichtAusgeben(this, *b, buch_.Region(), drucken,
                     QStringLiteral("monatsbericht-%1.pdf").arg(QString::fromStdString(monat)),
                     QDir::currentPath(), kettenVermerk);

@@ -7,6 +7,7 @@
 #include "fs/buchordner.h"
 #include "fs/dateisystem.h"
 #include "fs/sperre.h"
+#include "report/kette.h"
 #include "store/fehler.h"
 #include "store/localewahl.h"
 #include "store/region.h"
@@ -111,8 +112,8 @@ int BerichtPdf(const std::string& monat, const std::string& teilhaber, const std
         std::cerr << "Nicht ausgeführt: " << fehler << "\n";
         return 1;
     }
-    // The footer's line on the log's chain (empty: the footer has none).
-    const std::string kettenVermerk;
+    // The footer says whether the log's chain was intact when the report was made.
+    const std::string kettenVermerk = KettenVermerk(".");
     if (!SpeichereBerichtPdf(QString::fromLocal8Bit(pdf.c_str()), *bericht, region,
                              kettenVermerk)) {
         std::cerr << "Fehler: Die Datei \"" << pdf << "\" kann nicht geschrieben werden.\n";

@@ -1,6 +1,7 @@
 #include "app/verlauf.h"
 
 #include "report/csvdatei.h"
+#include "report/kette.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1056,8 +1057,8 @@ void TVerlaufFenster::BerichtClick(bool konto, bool drucken) {
         vorschlag = QStringLiteral("monatsbericht-%1.pdf").arg(monat);
     }
     if (!b) return (void)QMessageBox::warning(this, windowTitle(), Q(fehler));
-    // The footer's line on the log's chain (empty: the footer has none).
-    const std::string kettenVermerk;
+    // The footer says whether the log's chain was intact when the report was made.
+    const std::string kettenVermerk = KettenVermerk(verzeichnis_);
     BerichtAusgeben(this, *b, region_, drucken, vorschlag, Q(verzeichnis_), kettenVermerk);
 }
 

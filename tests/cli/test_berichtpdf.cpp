@@ -82,6 +82,11 @@ TEST_F(BerichtPdf, TheFiguresAreQvtsOwn) {
     EXPECT_TRUE(Enthaelt(zeilen, "Sozialanteil im Monat " + w[10]));
     EXPECT_TRUE(Enthaelt(zeilen, "Sozialanteil nach dem Abschluss " + w[11]));
     EXPECT_TRUE(Enthaelt(zeilen, "Buch: " + fs::canonical(buch_).string() + " Monat 11/2006"));
+    // The footer says whether the log's chain was intact, in the words qvt's check would use.
+    bool kette = false;
+    for (const std::string& z : zeilen)
+        kette = kette || z.rfind("Protokollkette intakt bis Zeile ", 0) == 0;
+    EXPECT_TRUE(kette);
 
     // Every line of qvt konto but the titles, which the page wraps.
     const auto kontoZeilen = PdfZeilen(konto);
