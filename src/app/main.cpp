@@ -86,23 +86,32 @@ int Aufruffehler(const std::string& text) {
     return 2;
 }
 
-// A report as a PDF file, without a screen; the book is only read.
-int BerichtPdf(const std::string& monat, const std::string& teilhaber, const std::string& von,
-               const std::string& bis, const std::string& pdf) {
-    const TRegion region = TRegion::AusLocale();
+// The book for a picture or a report without a screen: its warnings said on stderr, or nothing
+// after the error that kept it from being read.
+std::optional<TBuchStand> BuchZumAusgeben(const TRegion& region) {
     TBuchStand st;
     try {
         st = LiesBuch(".", region);
     } catch (const std::exception& e) {
         std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
-        return 1;
+        return std::nullopt;
     }
+    for (const TWarnung& w : st.warnungen)
+        std::cerr << "Warnung: " << WarnungText(w) << "\n";
+    return st;
+}
+
+// A report as a PDF file, without a screen; the book is only read.
+int BerichtPdf(const std::string& monat, const std::string& teilhaber, const std::string& von,
+               const std::string& bis, const std::string& pdf) {
+    const TRegion region = TRegion::AusLocale();
+    auto gelesen = BuchZumAusgeben(region);
+    if (!gelesen) return 1;
+    const TBuchStand& st = *gelesen;
     if (!st.paktDa) {
         std::cerr << "Nicht ausgeführt: es existiert kein Pakt.\n";
         return 1;
     }
-    for (const TWarnung& w : st.warnungen)
-        std::cerr << "Warnung: " << WarnungText(w) << "\n";
     const std::string ordner = QDir::currentPath().toStdString();
     std::string fehler;
     const auto bericht = monat.empty()
@@ -221,17 +230,10 @@ int main(int argc, char** argv) {
         const TRegion region = TRegion::AusLocale();
         bool ok;
         if (!verlaufBild.empty()) {
-            TBuchStand st;
-            try {
-                st = LiesBuch(".", region);
-            } catch (const std::exception& e) {
-                std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";
-                return 1;
-            }
-            for (const TWarnung& w : st.warnungen)
-                std::cerr << "Warnung: " << WarnungText(w) << "\n";
+            const auto st = BuchZumAusgeben(region);
+            if (!st) return 1;
             ok = SpeichereVerlaufsbild(QString::fromLocal8Bit(verlaufBild.c_str()),
-                                       MonateIm(st, "", ""), region);
+                                       MonateIm(*st, "", ""), region);
         } else {
             TVerlaufFenster fenster(".", region);
             fenster.show();

@@ -208,6 +208,12 @@ private:
     bool Abgelehnt(const std::optional<std::string>& grund, TKassenKonto* kasse = nullptr);
     // Drops what the running unit saved and reads the book's state from disk.
     void Zuruecksetzen(bool mitKasse);
+    // Ends a unit that puts files back as they are (taking back, restoring, a backup put
+    // back): the stores, BuchMonat and the display as the unit leaves the book, read before it
+    // is written, so that what cannot be read leaves the book as it was; then the unit is
+    // recorded and written.
+    void SchreibeRohEinheit(const std::string& zeit, const std::string& aufruf,
+                            const std::string& was);
     // The day of the running command (fixed at its start: a command never straddles
     // midnight), else today's.
     TDateTime Heute();

@@ -69,17 +69,7 @@ TBefehlsErgebnis TBuch::BefehlSicherungEinspielen(const std::string& archiv) {
         for (const std::string& name : SicherungsDateien())
             if (name.find('/') == std::string::npos && !imArchiv.count(name))
                 tx_.Ersetze(name, std::nullopt);
-        // The stores, BuchMonat and the display as the archive leaves the book, read before it
-        // is written: what cannot be read then leaves the book as it was.
-        paktIni_ = Oeffne(PaktDateiName);
-        buchMonat_ = paktIni_->ReadString("aktuelle Daten", "Buchungsmonat", "");
-        if (tx_.Existiert(PaktDateiName)) KasseOeffnen(KassenDateiName(buchMonat_));
-        TAufzeichnung a;
-        a.zeit = zeit;
-        a.aufruf = aufruf;
-        a.beschreibung = was;
-        tx_.Aufzeichnen(std::move(a));
-        tx_.Festschreiben();
+        SchreibeRohEinheit(zeit, aufruf, was);
     } catch (...) {
         const std::exception_ptr fehler = std::current_exception();
         Zuruecksetzen(true);

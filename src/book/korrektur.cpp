@@ -200,17 +200,7 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
                 (zuruecknehmen ? "Befehl" : "Zurücknehmen") + " geändert.";
             return ablehnen({A::Abgelehnt, grund});
         }
-        // The stores, BuchMonat and the display as the unit leaves the book, read before it is
-        // written: what cannot be read then leaves the book as it was.
-        paktIni_ = Oeffne(PaktDateiName);
-        buchMonat_ = paktIni_->ReadString("aktuelle Daten", "Buchungsmonat", "");
-        if (tx_.Existiert(PaktDateiName)) KasseOeffnen(KassenDateiName(buchMonat_));
-        TAufzeichnung a;
-        a.zeit = zeit;
-        a.aufruf = aufruf;
-        a.beschreibung = was;
-        tx_.Aufzeichnen(std::move(a));
-        tx_.Festschreiben();
+        SchreibeRohEinheit(zeit, aufruf, was);
     } catch (...) {
         const std::exception_ptr fehler = std::current_exception();
         Zuruecksetzen(true);
@@ -219,6 +209,19 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
     }
     Anzeige();
     return {};
+}
+
+void TBuch::SchreibeRohEinheit(const std::string& zeit, const std::string& aufruf,
+                               const std::string& was) {
+    paktIni_ = Oeffne(PaktDateiName);
+    buchMonat_ = paktIni_->ReadString("aktuelle Daten", "Buchungsmonat", "");
+    if (tx_.Existiert(PaktDateiName)) KasseOeffnen(KassenDateiName(buchMonat_));
+    TAufzeichnung a;
+    a.zeit = zeit;
+    a.aufruf = aufruf;
+    a.beschreibung = was;
+    tx_.Aufzeichnen(std::move(a));
+    tx_.Festschreiben();
 }
 
 } // namespace qvt
