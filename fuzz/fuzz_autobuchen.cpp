@@ -1,9 +1,9 @@
 // A whole script replay on arbitrary bytes, each run in a fresh directory of its own.
 // Errors that end the script are normal; any other exception or a crash is a finding.
-#include "fuzzhilfen.h"
+#include "base/fehler.h"
 #include "book/buch.h"
 #include "fs/dateisystem.h"
-#include "store/fehler.h"
+#include "fuzzhilfen.h"
 #include "store/ini.h"
 #include "transaction/transaktion.h"
 

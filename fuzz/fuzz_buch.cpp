@@ -4,10 +4,10 @@
 //
 // Input: one control byte (bit 0: C.UTF-8's settings instead of German ones; bits 1-2: the
 // command), then the files' bytes, separated by "\n@@\n", in the order of Namen below.
+#include "base/fehler.h"
 #include "book/buch.h"
 #include "fs/dateisystem.h"
 #include "fuzzhilfen.h"
-#include "store/fehler.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -10,11 +10,11 @@
 // record's part, then the journal's bytes, the record's and the log's. A record's part begins
 // with its file name and a LF. Entries: separated by "\n@@\n", each a name line ("!" before it:
 // the file was absent; "+": the unit left the file as the book holds it) and the bytes before.
+#include "base/fehler.h"
 #include "book/buch.h"
 #include "book/korrektur.h"
 #include "fs/dateisystem.h"
 #include "fuzzhilfen.h"
-#include "store/fehler.h"
 #include "transaction/befehle.h"
 #include "transaction/journal.h"
 #include "transaction/protokoll.h"

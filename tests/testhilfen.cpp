@@ -1,6 +1,6 @@
 #include "testhilfen.h"
 
-#include "store/cp1252.h"
+#include "base/cp1252.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -2,9 +2,9 @@
 // the committed files through the reader and never write.
 #include "app/qvtbuchung.h"
 #include "app/verlauf.h"
+#include "base/fehler.h"
 #include "report/kette.h"
 #include "report/pruefen.h"
-#include "store/fehler.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

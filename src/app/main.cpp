@@ -4,11 +4,11 @@
 #include "app/qvtbuchung.h"
 #include "app/symbol.h"
 #include "app/verlauf.h"
+#include "base/fehler.h"
 #include "fs/buchordner.h"
 #include "fs/dateisystem.h"
 #include "fs/sperre.h"
 #include "report/kette.h"
-#include "store/fehler.h"
 #include "store/localewahl.h"
 #include "store/region.h"
 

@@ -3,7 +3,7 @@
 #include "app/hilfe.h"
 #include "app/verlauf.h" // the windows the form owns
 
-#include "store/fehler.h"
+#include "base/fehler.h"
 #include "transaction/journal.h"
 
 #include <QAction>

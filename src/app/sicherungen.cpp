@@ -2,8 +2,8 @@
 // written after every closing.
 #include "app/qvtbuchung.h"
 
+#include "base/fehler.h"
 #include "book/sicherung.h"
-#include "store/fehler.h"
 
 #include <QDir>
 #include <QFile>

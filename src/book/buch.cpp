@@ -1,9 +1,9 @@
 // The book's state, start-up, the display, pact creation and the cash file.
 #include "book/buch.h"
 
+#include "base/fehler.h"
 #include "book/buchform.h"
 #include "book/korrektur.h"
-#include "store/fehler.h"
 #include "store/wertschaden.h"
 #include "transaction/protokoll.h"
 
@@ -15,16 +15,6 @@ namespace {
 constexpr const char* AktuelleDaten = "aktuelle Daten";
 constexpr const char* Startdaten = "Startdaten";
 } // namespace
-
-std::string KassenDateiName(const std::string& monat) {
-    return "A_Kassendaten" + monat + ".qvt";
-}
-std::string HonorarDateiName(const std::string& monat) {
-    return "A_Anwaltshonorare" + monat + ".qvt";
-}
-std::string TeilhaberDateiName(const std::string& teilhaber) {
-    return teilhaber + ".qvt";
-}
 
 TBuch::TBuch(TOberflaeche& ui, TDateisystem& fs, TRegion region)
     : ui_(ui), tx_(fs), region_(region), einstellungen_(std::move(region)) {

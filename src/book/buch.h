@@ -7,6 +7,7 @@
 //             Vorschau
 //   closing/  Monatsabschluss, Anwaltshonorare, SozialanteilAnpassen, FolgeMonat
 //   script/   Autobuchen
+#include "base/dateinamen.h"
 #include "book/oberflaeche.h"
 #include "fs/dateisystem.h"
 #include "store/ini.h"
@@ -34,11 +35,6 @@
 namespace qvt {
 
 class TSkriptZeilen;
-
-inline constexpr const char* PaktDateiName = "A_Quorvantel.qvt";
-std::string KassenDateiName(const std::string& monat);
-std::string HonorarDateiName(const std::string& monat);
-std::string TeilhaberDateiName(const std::string& teilhaber);
 
 // The outcome of a command the user gave.
 struct TBefehlsErgebnis {

@@ -1,6 +1,6 @@
 #include "book/buchform.h"
 
-#include "store/fehler.h"
+#include "base/fehler.h"
 #include "store/ini_inhalt.h"
 #include "store/werte.h"
 

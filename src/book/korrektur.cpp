@@ -1,8 +1,8 @@
 // Taking a command back and restoring it, the log lines of the book, and the texts they use.
 #include "book/korrektur.h"
 
+#include "base/fehler.h"
 #include "book/korrekturumfang.h"
-#include "store/fehler.h"
 #include "transaction/protokoll.h"
 #include "transaction/verborgen.h"
 

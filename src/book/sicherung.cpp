@@ -1,10 +1,10 @@
 #include "book/sicherung.h"
 
+#include "base/fehler.h"
 #include "book/buch.h"
 #include "book/buchform.h"
 #include "fs/sha256.h"
 #include "report/pruefen.h"
-#include "store/fehler.h"
 #include "store/ini.h"
 #include "transaction/befehle.h"
 #include "transaction/journal.h"

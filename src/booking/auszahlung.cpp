@@ -1,8 +1,8 @@
 // Withdrawals: the amount split into social and own part, booked on both sides; the preview.
+#include "base/fehler.h"
+#include "base/teilhabername.h"
 #include "book/buch.h"
 #include "book/korrektur.h"
-#include "store/fehler.h"
-#include "store/teilhabername.h"
 #include "store/wertschaden.h"
 
 namespace qvt {

@@ -1,8 +1,8 @@
 // Deposits: the partner side refuses a second deposit in the month, the cash side books it.
+#include "base/fehler.h"
+#include "base/teilhabername.h"
 #include "book/buch.h"
 #include "book/korrektur.h"
-#include "store/fehler.h"
-#include "store/teilhabername.h"
 #include "store/wertschaden.h"
 
 namespace qvt {

@@ -1,8 +1,8 @@
 // qvt: the book's commands on the command line, with the window's start-up and files.
+#include "base/fehler.h"
 #include "book/buch.h"
 #include "book/buchform.h"
 #include "book/sicherung.h"
-#include "closing/monatsabschluss.h"
 #include "fs/buchordner.h"
 #include "fs/sperre.h"
 #include "report/ausgabe.h"
@@ -11,12 +11,12 @@
 #include "report/journal.h"
 #include "report/kette.h"
 #include "report/pruefen.h"
-#include "store/fehler.h"
 #include "store/localewahl.h"
+#include "store/monate.h"
 #include "transaction/journal.h"
 #include "transaction/lesestand.h"
-#include "transaction/verborgen.h"
 #include "transaction/protokoll.h"
+#include "transaction/verborgen.h"
 
 #include <algorithm>
 #include <cctype>

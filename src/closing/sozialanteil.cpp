@@ -1,8 +1,8 @@
 // Social-share adaptation: archive the month, then pull the share towards the month's target.
 #include "closing/sozialanteil.h"
 
+#include "base/fehler.h"
 #include "book/buch.h"
-#include "store/fehler.h"
 #include "store/wertschaden.h"
 
 #include <iterator>

@@ -1,6 +1,7 @@
 #include "fs/dateisystem.h"
 
-#include "store/fehler.h"
+#include "base/dateinamen.h"
+#include "base/fehler.h"
 
 #include <cerrno>
 #include <chrono>

@@ -171,10 +171,6 @@ std::string NameOhneFall(std::string_view name);
 // The full name of a file of the working directory, as the messages show it.
 std::string VollerName(const std::string& name);
 
-// What a temporary file adds to the name of its data file: "." before, ".tmp-XXXXXX" after.
-// A data file's name leaves room for it within the longest file name.
-inline constexpr std::size_t TempZusatz = 12;
-
 // A temporary file of an interrupted save of a data file or of the journal: "." + name +
 // ".tmp-" + six letters or digits, the name ending with ".qvt" or being "journal". No data
 // file's name looks like this, and no file of another program that has not that shape.

@@ -1,6 +1,6 @@
 #include "fs/sperre.h"
 
-#include "store/fehler.h"
+#include "base/fehler.h"
 
 #include <cerrno>
 #include <cstring>

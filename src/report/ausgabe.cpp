@@ -2,7 +2,7 @@
 
 #include "report/lesehilfen.h"
 
-#include "store/teilhabername.h"
+#include "base/teilhabername.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "report/buchlesen.h"
 
-#include "closing/monatsabschluss.h"
 #include "report/lesehilfen.h"
+#include "store/monate.h"
 
 #include "fs/dateisystem.h"
 #include "transaction/journal.h"

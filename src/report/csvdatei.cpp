@@ -1,6 +1,6 @@
 #include "report/csvdatei.h"
 
-#include "store/cp1252.h"
+#include "base/cp1252.h"
 
 namespace qvt {
 

@@ -1,7 +1,7 @@
 #include "report/pruefen.h"
 
-#include "closing/monatsabschluss.h"
 #include "report/lesehilfen.h"
+#include "store/monate.h"
 
 #include "report/ausgabe.h"
 

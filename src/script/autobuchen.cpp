@@ -1,11 +1,11 @@
 // Booking script replay: pact creation, dates, deposits, withdrawals and closings, line by line.
+#include "base/cp1252.h"
+#include "base/fehler.h"
+#include "base/teilhabername.h"
 #include "book/buch.h"
 #include "book/korrektur.h"
 #include "fs/dateisystem.h"
 #include "script/kommatext.h"
-#include "store/cp1252.h"
-#include "store/fehler.h"
-#include "store/teilhabername.h"
 
 #include <algorithm>
 #include <bit>

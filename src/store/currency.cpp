@@ -1,6 +1,6 @@
 #include "currency.h"
 
-#include "fehler.h"
+#include "base/fehler.h"
 
 #include <cmath>
 #include <cstdint>

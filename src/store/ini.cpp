@@ -2,8 +2,8 @@
 
 #include "store/ini_inhalt.h"
 
-#include "store/cp1252.h"
-#include "store/fehler.h"
+#include "base/cp1252.h"
+#include "base/fehler.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "store/kassenakte.h"
 
-#include "store/cp1252.h"
-#include "store/fehler.h"
+#include "base/cp1252.h"
+#include "base/fehler.h"
 #include "store/ini_inhalt.h"
 
 #include <charconv>

@@ -1,8 +1,8 @@
 #include "store/teilhaberakte.h"
 
+#include "base/cp1252.h"
+#include "base/fehler.h"
 #include "fs/dateisystem.h"
-#include "store/cp1252.h"
-#include "store/fehler.h"
 #include "store/ini_inhalt.h"
 #include "store/schluessel.h"
 #include "store/werte.h"

@@ -2,7 +2,7 @@
 // Values that do not read. A read with the sentinel default gives -2147483648 for a key that is
 // missing or whose text is not a number; a command that writes must not compute with that, nor
 // carry it into another file. A text that reads as -2147483648 is a number like any other.
-#include "store/fehler.h"
+#include "base/fehler.h"
 #include "store/ini.h"
 #include "store/region.h"
 

@@ -1,6 +1,6 @@
 #include "transaction/befehle.h"
 
-#include "store/fehler.h"
+#include "base/fehler.h"
 #include "transaction/protokoll.h"
 #include "transaction/verborgen.h"
 

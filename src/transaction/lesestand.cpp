@@ -1,7 +1,7 @@
 #include "transaction/lesestand.h"
 
+#include "base/fehler.h"
 #include "fs/dateisystem.h"
-#include "store/fehler.h"
 #include "transaction/journal.h"
 
 #include <algorithm>

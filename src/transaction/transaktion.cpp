@@ -1,6 +1,6 @@
 #include "transaction/transaktion.h"
 
-#include "store/fehler.h"
+#include "base/fehler.h"
 #include "transaction/journal.h"
 #include "transaction/protokoll.h"
 #include "transaction/verborgen.h"

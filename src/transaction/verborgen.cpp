@@ -1,7 +1,7 @@
 #include "transaction/verborgen.h"
 
+#include "base/dateinamen.h"
 #include "store/ini_inhalt.h"
-#include "store/teilhabername.h"
 #include "transaction/befehle.h"
 
 #include <cerrno>
@@ -17,8 +17,6 @@
 namespace qvt {
 
 namespace {
-
-constexpr std::string_view Endung = ".qvt";
 
 std::string Verweisziel(const std::string& name) {
     char puffer[4096];
@@ -81,23 +79,6 @@ std::string ArtText(const std::string& name, mode_t modus) {
     if (journal)
         tun = "es mit \"" + std::string(BeiseiteBefehl) + "\" beiseitelegen (es bleibt erhalten)";
     throw TVerborgenFehler(text + ". Bitte " + tun);
-}
-
-// A month as the book names its files: the year in decimal (years before 1000 without leading
-// zeros, the year 10000 a closing of December 9999 opens) and the month in two digits. A
-// leading zero stays allowed for the files of older books.
-bool IstMonat(std::string_view t) {
-    if (t.size() < 3 || t.size() > 7 || (t.size() == 7 && !t.starts_with("10000"))) return false;
-    for (char c : t)
-        if (c < '0' || c > '9') return false;
-    const int monat = (t[t.size() - 2] - '0') * 10 + (t.back() - '0');
-    return monat >= 1 && monat <= 12;
-}
-
-bool MonatsDatei(std::string_view name, std::string_view vorn) {
-    return name.size() > vorn.size() + Endung.size() && name.starts_with(vorn) &&
-           name.ends_with(Endung) &&
-           IstMonat(name.substr(vorn.size(), name.size() - vorn.size() - Endung.size()));
 }
 
 // "a, b, c und 4 weitere"
@@ -168,19 +149,6 @@ std::vector<std::string> PruefeVerborgenenOrdner() {
         if (!S_ISREG(st.st_mode) || st.st_nlink != 1) EintragFehler(name, st);
     }
     return fremd;
-}
-
-bool IstDatendateiName(std::string_view name) {
-    // The checks below would refuse these too; said here so that no later change of them can
-    // let a path or a name cut short by a NUL through.
-    if (name.find('\0') != std::string_view::npos || name.find('/') != std::string_view::npos ||
-        name == "." || name == "..")
-        return false;
-    if (name == "A_Quorvantel.qvt" || MonatsDatei(name, "A_Kassendaten") ||
-        MonatsDatei(name, "A_Anwaltshonorare"))
-        return true;
-    return name.size() > Endung.size() && name.ends_with(Endung) &&
-           !TeilhaberNameFehler(name.substr(0, name.size() - Endung.size()));
 }
 
 std::optional<std::string> UngespeichertGrund(std::string_view bytes) {

@@ -1,8 +1,9 @@
 #pragma once
 // The guard of the book's hidden folder: what a book handed on from elsewhere holds there (a
 // link, a hard link, a foreign journal) never makes the program act outside the book.
+#include "base/dateinamen.h"
+#include "base/fehler.h"
 #include "fs/dateisystem.h"
-#include "store/fehler.h"
 #include "transaction/journal.h"
 
 #include <optional>
@@ -27,10 +28,6 @@ inline constexpr const char* BeiseiteBefehl = "qvt journal-beiseitelegen";
 // Throws TVerborgenFehler naming what is not. Returns the entries named like records that are
 // not records of this book: they are never read, and the start says so.
 std::vector<std::string> PruefeVerborgenenOrdner();
-
-// One of the book's own data files: the pact file, a month's cash or fee file, or a partner's
-// file by the rule a partner's name follows.
-bool IstDatendateiName(std::string_view name);
 
 // Why no save of the store would leave these bytes in a data file (a byte-order mark, a NUL
 // byte, a line before the first section); nothing when one could.

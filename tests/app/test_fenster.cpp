@@ -3,11 +3,11 @@
 #include "app/dialoge.h"
 #include "app/hilfe.h"
 #include "app/qvtbuchung.h"
+#include "base/fehler.h"
+#include "base/teilhabername.h"
 #include "book/buch.h"
 #include "fs/dateisystem.h"
-#include "store/fehler.h"
 #include "store/region.h"
-#include "store/teilhabername.h"
 #include "testhilfen.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 #include "app/dialoge.h"
 #include "app/qvtbuchung.h"
 #include "app/verlauf.h"
+#include "base/cp1252.h"
 #include "geschichte.h"
-#include "store/cp1252.h"
 #include "testbuch.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // Taking commands back and restoring them, on real books compared byte for byte: each kind of
 // command, a run of them, the refusals, a kill at every file-system call, and the log.
+#include "base/fehler.h"
 #include "book/korrektur.h"
 #include "book/korrekturumfang.h"
 #include "geschichte.h"
-#include "store/fehler.h"
 #include "testbuch.h"
 #include "transaction/befehle.h"
 #include "transaction/protokoll.h"

@@ -1,5 +1,5 @@
 // Withdrawals: the split, both files byte for byte, numbering, and the refusals.
-#include "store/fehler.h"
+#include "base/fehler.h"
 #include "testbuch.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Deposits: both files byte for byte, the monthly refusal, and the refused partner names.
+#include "base/fehler.h"
 #include "book/korrektur.h"
-#include "store/fehler.h"
 #include "store/wertschaden.h"
 #include "testbuch.h"
 #include "transaction/protokoll.h"

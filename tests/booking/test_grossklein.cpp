@@ -1,6 +1,6 @@
 // Partner names that differ from their file's only in letter case: the desktops' file systems
 // match names without it, so the file found is the partner's, and its name is the one booked.
-#include "store/fehler.h"
+#include "base/fehler.h"
 #include "testbuch.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Month-end closing: fee settlement, share adaptation and the rollover, through real closings.
-#include "closing/monatsabschluss.h"
-#include "store/fehler.h"
+#include "base/fehler.h"
+#include "store/monate.h"
 #include "testbuch.h"
 
 #include <gtest/gtest.h>

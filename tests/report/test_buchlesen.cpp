@@ -1,11 +1,11 @@
 // The reader of the whole book and the book check, on replayed histories: every month's
 // figures against the data files, gaps and warnings for hand-damaged values, and each damage
 // of the check's table found.
-#include "closing/monatsabschluss.h"
 #include "geschichte.h"
 #include "report/buchlesen.h"
 #include "report/pruefen.h"
 #include "store/ini.h"
+#include "store/monate.h"
 #include "testbuch.h"
 
 #include <gtest/gtest.h>

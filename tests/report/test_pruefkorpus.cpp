@@ -2,9 +2,9 @@
 // with pacts begun again, dates that jump back and forth, years of one to four digits, odd
 // month texts for the closings and lines the replay skips. Every script that replays without
 // error leaves a book the check finds nothing to fault with.
-#include "closing/monatsabschluss.h"
 #include "report/buchlesen.h"
 #include "report/pruefen.h"
+#include "store/monate.h"
 #include "testbuch.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Script replay: golden cases from tests/data/skripte and a table of line cases.
-#include "store/fehler.h"
+#include "base/fehler.h"
 #include "testbuch.h"
 
 #include <gtest/gtest.h>

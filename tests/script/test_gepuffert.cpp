@@ -1,7 +1,7 @@
 // A replay that writes each file once, as one unit, leaves exactly what writing each line as a
 // unit of its own leaves.
+#include "base/fehler.h"
 #include "geschichte.h"
-#include "store/fehler.h"
 #include "testbuch.h"
 
 #include <gtest/gtest.h>

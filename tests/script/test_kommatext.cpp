@@ -1,5 +1,5 @@
+#include "base/cp1252.h"
 #include "script/kommatext.h"
-#include "store/cp1252.h"
 #include "testhilfen.h"
 
 #include <gtest/gtest.h>

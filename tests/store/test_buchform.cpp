@@ -1,7 +1,7 @@
 // The book's form told from its pact file: the settings it was written with, or a refusal
 // naming both forms where its texts cannot tell.
+#include "base/fehler.h"
 #include "book/buchform.h"
-#include "store/fehler.h"
 #include "testbuch.h"
 
 #include <gtest/gtest.h>

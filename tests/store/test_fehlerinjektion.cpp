@@ -1,5 +1,5 @@
 // Fault injection: every failing system call of every command's saves, one at a time.
-#include "store/fehler.h"
+#include "base/fehler.h"
 #include "testbuch.h"
 #include "transaction/protokoll.h"
 

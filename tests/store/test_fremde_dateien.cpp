@@ -1,9 +1,9 @@
 // Files and names the book is given from outside: names that look like the program's own
 // temporary files, links and special files, sizes, contents the store cannot hold as they are.
+#include "base/cp1252.h"
+#include "base/fehler.h"
+#include "base/teilhabername.h"
 #include "fs/dateisystem.h"
-#include "store/cp1252.h"
-#include "store/fehler.h"
-#include "store/teilhabername.h"
 #include "testbuch.h"
 
 #include <gtest/gtest.h>

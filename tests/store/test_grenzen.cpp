@@ -1,6 +1,6 @@
 // Values at the edges: counters at their largest value, reals beyond Currency, long month texts.
-#include "closing/monatsabschluss.h"
-#include "store/fehler.h"
+#include "base/fehler.h"
+#include "store/monate.h"
 #include "testbuch.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The INI store: load rules, lookups, writes in place, the saved layout.
+#include "base/fehler.h"
 #include "fs/dateisystem.h"
-#include "store/fehler.h"
 #include "store/ini.h"
 #include "store/ini_inhalt.h"
 #include "testhilfen.h"

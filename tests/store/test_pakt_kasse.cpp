@@ -1,5 +1,5 @@
 // Start-up, pact creation and the cash file of a month.
-#include "store/fehler.h"
+#include "base/fehler.h"
 #include "store/wertschaden.h"
 #include "testbuch.h"
 

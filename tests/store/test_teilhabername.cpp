@@ -1,7 +1,7 @@
 // Names a Windows desktop could not hold as a partner's file: its device names, with or without
 // an ending and in any letter case, and names whose end it drops or that cannot be typed again.
 // Names that merely begin like a device stay partners.
-#include "store/teilhabername.h"
+#include "base/teilhabername.h"
 #include "testbuch.h"
 
 #include <gtest/gtest.h>

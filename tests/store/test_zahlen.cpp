@@ -1,7 +1,7 @@
 // Number text forms, money arithmetic, the share split, the error box text and Windows-1252.
-#include "store/cp1252.h"
+#include "base/cp1252.h"
+#include "base/fehler.h"
 #include "store/currency.h"
-#include "store/fehler.h"
 #include "store/werte.h"
 #include "testhilfen.h"
 

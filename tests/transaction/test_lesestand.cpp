@@ -1,9 +1,9 @@
 // A reader's snapshot: what counts as a change between its two looks at the book, when a
 // journal is a commit under way and when one a crash left, and that a read beside a commit is
 // read again.
+#include "base/fehler.h"
 #include "report/buchlesen.h"
 #include "report/pruefen.h"
-#include "store/fehler.h"
 #include "testhilfen.h"
 #include "transaction/lesestand.h"
 

@@ -1,7 +1,7 @@
-#include "store/teilhabername.h"
+#include "base/teilhabername.h"
 
-#include "fs/dateisystem.h"
-#include "store/cp1252.h"
+#include "base/cp1252.h"
+#include "base/dateinamen.h"
 
 #include <array>
 #include <climits>

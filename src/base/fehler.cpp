@@ -1,4 +1,4 @@
-#include "fehler.h"
+#include "base/fehler.h"
 
 namespace qvt {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Month arithmetic of the closing.
+// The calendar rule of the booking months, which the closing and the readers share.
 #include <string>
 
 namespace qvt {
