@@ -6,7 +6,7 @@ namespace qvt {
 
 namespace {
 
-constexpr std::string_view Endung = ".qvt";
+constexpr std::string_view Endung = DatenEndung;
 
 // A month as the book names its files: the year in decimal (years before 1000 without leading
 // zeros, the year 10000 a closing of December 9999 opens) and the month in two digits. A
@@ -28,13 +28,13 @@ bool MonatsDatei(std::string_view name, std::string_view vorn) {
 } // namespace
 
 std::string KassenDateiName(const std::string& monat) {
-    return "A_Kassendaten" + monat + ".qvt";
+    return std::string(KassenVorsilbe) + monat + std::string(DatenEndung);
 }
 std::string HonorarDateiName(const std::string& monat) {
-    return "A_Anwaltshonorare" + monat + ".qvt";
+    return std::string(HonorarVorsilbe) + monat + std::string(DatenEndung);
 }
 std::string TeilhaberDateiName(const std::string& teilhaber) {
-    return teilhaber + ".qvt";
+    return teilhaber + std::string(DatenEndung);
 }
 
 bool IstDatendateiName(std::string_view name) {
@@ -43,8 +43,8 @@ bool IstDatendateiName(std::string_view name) {
     if (name.find('\0') != std::string_view::npos || name.find('/') != std::string_view::npos ||
         name == "." || name == "..")
         return false;
-    if (name == PaktDateiName || MonatsDatei(name, "A_Kassendaten") ||
-        MonatsDatei(name, "A_Anwaltshonorare"))
+    if (name == PaktDateiName || MonatsDatei(name, KassenVorsilbe) ||
+        MonatsDatei(name, HonorarVorsilbe))
         return true;
     return name.size() > Endung.size() && name.ends_with(Endung) &&
            !TeilhaberNameFehler(name.substr(0, name.size() - Endung.size()));

@@ -12,6 +12,10 @@ namespace qvt {
 inline constexpr std::size_t TempZusatz = 12;
 
 inline constexpr const char* PaktDateiName = "A_Quorvantel.qvt";
+// A month's files: the part before the month, and every data file's ending.
+inline constexpr std::string_view KassenVorsilbe = "A_Kassendaten";
+inline constexpr std::string_view HonorarVorsilbe = "A_Anwaltshonorare";
+inline constexpr std::string_view DatenEndung = ".qvt";
 std::string KassenDateiName(const std::string& monat);
 std::string HonorarDateiName(const std::string& monat);
 std::string TeilhaberDateiName(const std::string& teilhaber);

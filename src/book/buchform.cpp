@@ -1,5 +1,6 @@
 #include "book/buchform.h"
 
+#include "base/dateinamen.h"
 #include "base/fehler.h"
 #include "store/ini_inhalt.h"
 #include "store/werte.h"
@@ -355,7 +356,7 @@ TRegion RegionDesBuchs(const TIniStore& pakt, const TRegion& einstellungen,
         while (gelesen < monate->size()) {
             std::optional<std::string> bytes;
             try {
-                bytes = lies("A_Kassendaten" + (*monate)[gelesen++] + ".qvt");
+                bytes = lies(KassenDateiName((*monate)[gelesen++]));
             } catch (const TQvtFehler&) {
                 // Only a witness: the command that needs the file says what is wrong with it.
             }

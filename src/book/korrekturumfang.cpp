@@ -1,5 +1,7 @@
 #include "book/korrekturumfang.h"
 
+#include "base/dateinamen.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
@@ -8,7 +10,7 @@ namespace qvt {
 
 namespace {
 
-constexpr std::string_view KassenVorn = "A_Kassendaten", KassenHinten = ".qvt";
+constexpr std::string_view KassenVorn = KassenVorsilbe, KassenHinten = DatenEndung;
 
 // The month of a cash file's name, "A_Kassendaten199701.qvt"; empty for any other file.
 std::string_view KassenMonat(std::string_view name) {

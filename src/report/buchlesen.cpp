@@ -1,5 +1,6 @@
 #include "report/buchlesen.h"
 
+#include "base/dateinamen.h"
 #include "report/lesehilfen.h"
 #include "store/monate.h"
 
@@ -21,10 +22,10 @@ namespace qvt {
 
 namespace {
 
-constexpr std::string_view PaktName = "A_Quorvantel.qvt";
-constexpr std::string_view KassenVorn = "A_Kassendaten";
-constexpr std::string_view HonorarVorn = "A_Anwaltshonorare";
-constexpr std::string_view Endung = ".qvt";
+constexpr std::string_view PaktName = PaktDateiName;
+constexpr std::string_view KassenVorn = KassenVorsilbe;
+constexpr std::string_view HonorarVorn = HonorarVorsilbe;
+constexpr std::string_view Endung = DatenEndung;
 constexpr const char* AktuelleDaten = "aktuelle Daten";
 
 // The month of a name vorn + month + ".qvt", or empty.
@@ -295,7 +296,7 @@ std::string TeilhaberAusSchluessel(std::string_view schluessel) {
 }
 
 void LiesBuchungen(TBuchStand& st, TLeser& l, const std::string& monat, const TRegion& r) {
-    const std::string datei = KassenVorn.data() + monat + ".qvt";
+    const std::string datei = KassenDateiName(monat);
     const TIniInhalt* ini = l.Datei(datei);
     if (!ini) return;
     const auto& sektionen = ini->Sektionen();
@@ -359,8 +360,8 @@ void LiesMonate(TBuchStand& st, TLeser& l) {
     if (st.paktDa && IstBuchMonat(st.buchMonat)) monate.insert(st.buchMonat);
 
     for (const std::string& m : monate) {
-        const std::string kasse = KassenVorn.data() + m + ".qvt";
-        const std::string honorar = HonorarVorn.data() + m + ".qvt";
+        const std::string kasse = KassenDateiName(m);
+        const std::string honorar = HonorarDateiName(m);
         const std::string archiv = "Monat" + m;
         const TIniInhalt* k = l.Datei(kasse);
         const bool imArchiv = archiviert.count(m) > 0;

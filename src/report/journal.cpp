@@ -1,5 +1,6 @@
 #include "report/journal.h"
 
+#include "base/dateinamen.h"
 #include "report/ausgabe.h"
 
 #include <cstdio>
@@ -98,9 +99,8 @@ TDateTime HonorarTag(const TBuchStand& st, const std::string& monat, const TRegi
         text = text.substr(0, text.find(' ')); // a time of day may follow the date
         return TextZuDatumZeit(text, r, 0);
     };
-    if (auto d = lies("A_Anwaltshonorare" + monat + ".qvt", "Honorarberechnung", "berechnet am"))
-        return *d;
-    if (auto d = lies("A_Kassendaten" + monat + ".qvt", "Honorarbuchung", "Datum")) return *d;
+    if (auto d = lies(HonorarDateiName(monat), "Honorarberechnung", "berechnet am")) return *d;
+    if (auto d = lies(KassenDateiName(monat), "Honorarbuchung", "Datum")) return *d;
     const int jahr = std::stoi(monat.substr(0, 4)), m = std::stoi(monat.substr(4, 2));
     return m == 12 ? KodiereDatum(jahr + 1, 1, 1) - 1 : KodiereDatum(jahr, m + 1, 1) - 1;
 }

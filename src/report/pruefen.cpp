@@ -1,5 +1,6 @@
 #include "report/pruefen.h"
 
+#include "base/dateinamen.h"
 #include "report/lesehilfen.h"
 #include "store/monate.h"
 
@@ -160,7 +161,7 @@ bool TPruefer::WiederEroeffnet(const TMonatsZahlen& m, const TIniInhalt& ini, co
 
 void TPruefer::WiederEroeffneteMonate() {
     for (const TMonatsZahlen& m : st_.monate) {
-        auto it = st_.dateien.find("A_Kassendaten" + m.monat + ".qvt");
+        auto it = st_.dateien.find(KassenDateiName(m.monat));
         if (m.offen || it == st_.dateien.end()) continue;
         const TIniInhalt& ini = it->second;
         TSumme ein, aus, eigen;
@@ -210,7 +211,7 @@ std::optional<std::vector<std::int64_t>> TPruefer::Schritte(const TIniInhalt& in
 
 bool TPruefer::NeuBegonnen() const {
     if (!wiederEroeffnet_.empty()) return true;
-    const auto p = st_.dateien.find("A_Quorvantel.qvt");
+    const auto p = st_.dateien.find(PaktDateiName);
     if (p == st_.dateien.end() || st_.monate.empty()) return false;
     const auto* start = p->second.Finde("Startdaten", "Buchungsmonat");
     return start && start->Text() != st_.monate.front().monat;
@@ -258,13 +259,13 @@ void TPruefer::Teilhaberdateien() {
     std::set<std::string> ohneDatei;
     for (const TBuchung& b : st_.buchungen)
         if (!mitDatei.count(b.teilhaber) && ohneDatei.insert(b.teilhaber).second)
-            Befund(b.teilhaber + ".qvt", "", "", "", "",
-                   "fehlt; die Kassendatei " + std::string("A_Kassendaten") + b.monat +
-                       ".qvt bucht für diesen Teilhaber");
+            Befund(TeilhaberDateiName(b.teilhaber), "", "", "", "",
+                   "fehlt; die Kassendatei " + KassenDateiName(b.monat) +
+                       " bucht für diesen Teilhaber");
 }
 
 void TPruefer::Kassendatei(const TMonatsZahlen& m) {
-    const std::string datei = "A_Kassendaten" + m.monat + ".qvt";
+    const std::string datei = KassenDateiName(m.monat);
     auto it = st_.dateien.find(datei);
     if (it == st_.dateien.end()) return; // named by the reader
     const TIniInhalt& ini = it->second;
@@ -370,7 +371,7 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
 
     if (!abgeschlossen) return;
     // The fee file holds what the cash file's last fee settlement did.
-    const std::string honorarDatei = "A_Anwaltshonorare" + m.monat + ".qvt";
+    const std::string honorarDatei = HonorarDateiName(m.monat);
     if (auto h = st_.dateien.find(honorarDatei); h != st_.dateien.end())
         for (const char* s :
              {"Honorare aus Einbuchungen", "Honorare aus Ausbuchungen", "Honorare gesamt"})
@@ -389,12 +390,12 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
         Vergleiche(datei, ini, "Honorarbuchung", "Honorare gesamt",
                    Currency{hEin->raw + hAus->raw});
     // The archive of the closed month.
-    if (auto p = st_.dateien.find("A_Quorvantel.qvt"); p != st_.dateien.end()) {
+    if (auto p = st_.dateien.find(PaktDateiName); p != st_.dateien.end()) {
         const std::string archiv = "Monat" + m.monat;
         if (p->second.HatSektion(archiv)) {
             if (!NeuBegonnen())
-                Vergleiche("A_Quorvantel.qvt", p->second, archiv, "Summe",
-                           Betrag(ini, "Kasse", "Summe"), "wie in der Kassendatei");
+                Vergleiche(PaktDateiName, p->second, archiv, "Summe", Betrag(ini, "Kasse", "Summe"),
+                           "wie in der Kassendatei");
             // The count the closing archived is that of the month text it was given, which a
             // script may name otherwise: any counter of the file, or none.
             if (const auto c = Ganz(ini, "Kasse", "Eingangsbuchungen" + m.monat);
@@ -414,7 +415,7 @@ void TPruefer::Kassendatei(const TMonatsZahlen& m) {
                                     passt = a->raw == *w * 10000LL;
                         }
                 if (!passt)
-                    Vergleiche("A_Quorvantel.qvt", p->second, archiv, "Eingangsbuchungen",
+                    Vergleiche(PaktDateiName, p->second, archiv, "Eingangsbuchungen",
                                Currency{*c * 10000LL}, "wie in der Kassendatei");
             }
         }
@@ -425,7 +426,7 @@ void TPruefer::Monatsfolge() {
     for (const TMonatsZahlen& m : st_.monate) {
         if (m.offen || !IstBuchMonat(m.monat)) continue;
         const std::string f = FolgeMonat(m.monat);
-        const std::string datei = "A_Kassendaten" + f + ".qvt";
+        const std::string datei = KassenDateiName(f);
         auto it = st_.dateien.find(datei);
         if (it == st_.dateien.end()) {
             // The reader named a month it knows of; a month after the last one it does not.
@@ -478,7 +479,7 @@ std::vector<TBefund> PruefeBuch(const TBuchStand& st, const TRegion& r) {
     for (const TWarnung& w : st.warnungen)
         p.befunde.push_back({w.datei, w.sektion, w.schluessel, "", "", w.text});
     if (!st.paktDa && !st.dateien.empty())
-        p.befunde.push_back({"A_Quorvantel.qvt", "", "", "", "", "die Paktdatei fehlt"});
+        p.befunde.push_back({PaktDateiName, "", "", "", "", "die Paktdatei fehlt"});
     for (const TMonatsZahlen& m : st.monate)
         p.Kassendatei(m);
     p.Monatsfolge();
