@@ -1,9 +1,9 @@
 #include "transaction/verborgen.h"
 
 #include "base/dateinamen.h"
+#include "base/ungespeichert.h"
 #include "fs/eintrag.h"
 #include "fs/ordner.h"
-#include "store/ini_inhalt.h"
 #include "transaction/befehle.h"
 
 #include <cerrno>
@@ -137,13 +137,6 @@ std::vector<std::string> PruefeVerborgenenOrdner() {
         if (st.art != TEintragsArt::Datei || st.namen != 1) EintragFehler(name, st);
     }
     return fremd;
-}
-
-std::optional<std::string> UngespeichertGrund(std::string_view bytes) {
-    const TIniInhalt inhalt = TIniInhalt::AusBytes(bytes);
-    const TIniInhalt::TVerlust& v = inhalt.Verlust();
-    if (v.zeile == 0) return std::nullopt;
-    return "Zeile " + std::to_string(v.zeile) + " " + v.was;
 }
 
 std::optional<std::string> JournalMangel(const TJournal& journal) {
