@@ -1,6 +1,6 @@
 #include "fs/eintrag.h"
 
-#include "fs/eintrag_posix.h"
+#include "fs/posix.h"
 
 #include <cerrno>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #include "fs/lesedatei.h"
 
 #include "fs/dateisystem.h"
-#include "fs/eintrag_posix.h"
 #include "fs/ordner.h"
+#include "fs/posix.h"
 
 #include <cerrno>
 #include <fcntl.h>

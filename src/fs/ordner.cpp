@@ -1,6 +1,6 @@
 #include "fs/ordner.h"
 
-#include "fs/eintrag_posix.h"
+#include "fs/posix.h"
 
 #include <cerrno>
 #include <dirent.h>

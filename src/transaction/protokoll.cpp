@@ -379,8 +379,8 @@ void Ablegen(const TDateisystem& fs, const std::string& rumpf,
     fs.HaengeZeilenAn(ProtokollName, erste + Verkette(rumpf, staende, summe, summe));
 }
 
-// The hidden folder and the log in it, opened without following a link; -1 for the log when
-// there is none. Throws TQvtFehler naming the log when it may not be read.
+// The hidden folder and the log in it, opened without following a link; no log when there is
+// none. Throws TQvtFehler naming the log when it may not be read.
 struct TProtokollDatei {
     TOrdner ordner{BuchOrdner, true, false};
     std::optional<TLesedatei> datei;
@@ -421,7 +421,7 @@ off_t Groesse(const TLesedatei& d) {
 
 constexpr std::size_t Block = 64 * 1024;
 
-// Reads [von, von + n) of fd into puffer.
+// Reads [von, von + n) of d into puffer.
 void LiesBlock(const TLesedatei& d, off_t von, std::size_t n, char* puffer) {
     const int f = d.LiesAn(static_cast<std::uint64_t>(von), n, puffer);
     if (f > 0) LeseFehler(std::string(std::strerror(f)) + ".");
