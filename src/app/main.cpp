@@ -26,7 +26,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -196,8 +195,7 @@ int main(int argc, char** argv) {
     const std::string buchordnerFehler = buchordner ? InDenBuchordner() : std::string();
     const bool ausUmgebung = !buchordner && verzeichnis.empty();
     if (ausUmgebung) verzeichnis = BuchAusUmgebung();
-    if (!verzeichnis.empty() && ::chdir(verzeichnis.c_str()) != 0) {
-        const int fehler = errno;
+    if (const int fehler = verzeichnis.empty() ? 0 : InOrdnerWechseln(verzeichnis)) {
         std::cerr << "Fehler: Das Verzeichnis \"" << verzeichnis << "\""
                   << (ausUmgebung ? std::string(" aus ") + BuchUmgebung : std::string())
                   << " kann nicht geöffnet werden. " << std::strerror(fehler) << "\n";

@@ -3,7 +3,11 @@
 #include "base/fehler.h"
 #include "book/buch.h"
 #include "book/buchform.h"
+#include "fs/buchordner.h"
+#include "fs/lesedatei.h"
+#include "fs/ordner.h"
 #include "fs/sha256.h"
+#include "fs/tempordner.h"
 #include "report/pruefen.h"
 #include "store/ini.h"
 #include "transaction/befehle.h"
@@ -17,12 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
 #include <map>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qvt {
 
@@ -119,55 +119,23 @@ std::string Archiv(const std::vector<std::pair<std::string, std::string>>& datei
     return bytes;
 }
 
-// Back to the working directory it was in, when it ends.
-class TOrdnerWechsel {
-public:
-    explicit TOrdnerWechsel(const std::string& ordner)
-        : alt_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (alt_ < 0 || ::chdir(ordner.c_str()) != 0)
-            throw TQvtFehler("Der Ordner \"" + ordner + "\" kann nicht geöffnet werden. " +
-                             std::strerror(errno));
-    }
-    ~TOrdnerWechsel() {
-        if (alt_ >= 0) {
-            [[maybe_unused]] int r = ::fchdir(alt_);
-            ::close(alt_);
-        }
-    }
-    TOrdnerWechsel(const TOrdnerWechsel&) = delete;
-    TOrdnerWechsel& operator=(const TOrdnerWechsel&) = delete;
-
-private:
-    int alt_;
-};
-
 } // namespace
 
 std::vector<std::string>
 PruefeSicherungsInhalt(const std::vector<std::pair<std::string, std::string>>& dateien,
                        const TRegion& einstellungen) {
-    std::string vorlage = (std::filesystem::temp_directory_path() / "qvt-sicherung-XXXXXX");
-    if (!::mkdtemp(vorlage.data()))
-        throw TQvtFehler("Kein temporärer Ordner für die Prüfung. " +
-                         std::string(std::strerror(errno)));
-    struct TWeg {
-        std::string ordner;
-        ~TWeg() {
-            std::error_code ec;
-            std::filesystem::remove_all(ordner, ec);
-        }
-    } weg{vorlage};
+    const TTempOrdner vorlage("qvt-sicherung-");
     for (const auto& [name, bytes] : dateien) {
         if (name.find('/') != std::string::npos) continue; // only the data files
-        std::FILE* f = std::fopen((vorlage + "/" + name).c_str(), "wb");
-        const bool gut = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        if (f && std::fclose(f) != 0) throw TQvtFehler("Prüfung: " + name);
-        if (!gut)
+        const auto geschrieben = vorlage.Schreibe(name, bytes);
+        if (geschrieben == TTempOrdner::TGeschrieben::NichtGeschlossen)
+            throw TQvtFehler("Prüfung: " + name);
+        if (geschrieben != TTempOrdner::TGeschrieben::Ja)
             throw TQvtFehler("Die Datei " + name +
                              " lässt sich zur Prüfung nicht "
                              "schreiben.");
     }
-    TOrdnerWechsel wechsel(vorlage);
+    TOrdnerWechsel wechsel(vorlage.Name());
     TDateisystem fs(false);
     TRegion region = einstellungen;
     if (fs.Existiert(PaktDateiName)) {
@@ -295,7 +263,7 @@ std::string SchreibeSicherung(TDateisystem& fs, const std::string& ziel, bool au
                 ordner + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(i) + ".zip";
     }
     const std::string inhalt = Archiv(dateien, manifest, zeit, pfad);
-    const std::string verzeichnis = std::filesystem::path(pfad).parent_path().string();
+    const std::string verzeichnis = ElternOrdner(pfad);
     for (const std::string& n : Verzeichnisinhalt(verzeichnis.empty() ? "." : verzeichnis))
         if (IstSicherungsTemp(n)) fs.Entferne((verzeichnis.empty() ? "" : verzeichnis + "/") + n);
     const std::string temp = fs.SchreibeTemp(pfad, inhalt, true, fs.Dauerhaft(), pfad);
@@ -311,14 +279,13 @@ TGeleseneSicherung LiesSicherung(const std::string& archiv) {
     try {
         // Read whole, so that the zip's directory at its end is read as written.
         std::string ganz;
-        const int fd = ::open(archiv.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        const TLesedatei datei(archiv, false, false);
+        if (!datei.Offen()) {
             s.befunde.push_back("Das Archiv \"" + archiv +
-                                "\" kann nicht geöffnet werden: " + std::strerror(errno));
+                                "\" kann nicht geöffnet werden: " + std::strerror(datei.Fehler()));
             return s;
         }
-        const int fehler = LiesBisEnde(fd, std::size_t{1} << 30, ganz);
-        ::close(fd);
+        const int fehler = datei.LiesBisEnde(std::size_t{1} << 30, ganz);
         if (fehler != 0) {
             s.befunde.push_back("Das Archiv \"" + archiv + "\" kann nicht gelesen werden" +
                                 (fehler > 0 ? std::string(": ") + std::strerror(fehler)

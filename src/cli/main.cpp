@@ -4,6 +4,7 @@
 #include "book/buchform.h"
 #include "book/sicherung.h"
 #include "fs/buchordner.h"
+#include "fs/ordner.h"
 #include "fs/sperre.h"
 #include "report/ausgabe.h"
 #include "report/buchlesen.h"
@@ -25,15 +26,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
+#include <unistd.h> // isatty
 #include <vector>
 
 namespace {
@@ -141,8 +140,7 @@ using TArgumente = std::vector<std::string>;
 // ---- the commands --------------------------------------------------------------------------
 
 int Status(TBuch& buch, TKonsole& konsole, const TArgumente&) {
-    if (!buch.PaktExistiert())
-        std::cerr << "Kein Pakt in " << std::filesystem::current_path().string() << "\n";
+    if (!buch.PaktExistiert()) std::cerr << "Kein Pakt in " << Arbeitsverzeichnis() << "\n";
     DruckeStatus(konsole.letzte);
     return Ausgefuehrt;
 }
@@ -754,12 +752,10 @@ private:
 bool SpurenEinesAbbruchs() {
     bool gefunden = false;
     for (const std::string ordner : {".", BuchOrdner}) {
-        DIR* d = ::opendir(ordner.c_str());
-        if (!d) continue;
-        while (dirent* e = ::readdir(d))
-            gefunden = gefunden || IstTempDatei(e->d_name) ||
-                       (ordner == BuchOrdner && std::strcmp(e->d_name, "journal") == 0);
-        ::closedir(d);
+        TOrdner d(ordner, false, true);
+        while (const char* e = d.Naechster())
+            gefunden = gefunden || IstTempDatei(e) ||
+                       (ordner == BuchOrdner && std::strcmp(e, "journal") == 0);
     }
     return gefunden;
 }
@@ -913,16 +909,16 @@ int main(int argc, char** argv) {
         if ((art != "DATEI" && art != "ARCHIV" && art != "[ZIEL]" && art != "[ORDNER]") ||
             param[i].empty())
             continue;
-        std::error_code ec;
-        const std::filesystem::path pfad = std::filesystem::absolute(param[i], ec);
-        if (ec) {
+        std::string grund;
+        const std::optional<std::string> pfad = AbsoluterName(param[i], grund);
+        if (!pfad) {
             std::cerr << "Fehler: "
                       << FehlerboxText("Das Arbeitsverzeichnis, in dem \"" + param[i] +
-                                       "\" liegt, lässt sich nicht bestimmen. " + ec.message())
+                                       "\" liegt, lässt sich nicht bestimmen. " + grund)
                       << "\n";
             return Fehler;
         }
-        param[i] = pfad.string();
+        param[i] = *pfad;
     }
 
     // The book's folder, as the window chooses it.
@@ -935,8 +931,7 @@ int main(int argc, char** argv) {
     } else {
         const bool ausUmgebung = verzeichnis.empty();
         if (ausUmgebung) verzeichnis = BuchAusUmgebung();
-        if (!verzeichnis.empty() && ::chdir(verzeichnis.c_str()) != 0) {
-            const int fehler = errno;
+        if (const int fehler = verzeichnis.empty() ? 0 : InOrdnerWechseln(verzeichnis)) {
             const std::string herkunft = ausUmgebung ? std::string(" aus ") + BuchUmgebung : "";
             std::cerr << "Fehler: "
                       << FehlerboxText("Das Verzeichnis \"" + verzeichnis + "\"" + herkunft +

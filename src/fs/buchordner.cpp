@@ -1,8 +1,12 @@
 #include "fs/buchordner.h"
 
+#include "base/fehler.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +36,40 @@ std::string InDenBuchordner() {
 std::string BuchAusUmgebung() {
     const char* wert = std::getenv(BuchUmgebung);
     return wert ? wert : "";
+}
+
+int InOrdnerWechseln(const std::string& ordner) {
+    return ::chdir(ordner.c_str()) == 0 ? 0 : errno;
+}
+
+std::string Arbeitsverzeichnis() {
+    return std::filesystem::current_path().string();
+}
+
+std::optional<std::string> AbsoluterName(const std::string& name, std::string& grund) {
+    std::error_code ec;
+    const std::filesystem::path pfad = std::filesystem::absolute(name, ec);
+    if (ec) {
+        grund = ec.message();
+        return std::nullopt;
+    }
+    return pfad.string();
+}
+
+TOrdnerWechsel::TOrdnerWechsel(const std::string& ordner)
+    : alt_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    const int fehler = alt_ < 0 ? errno : InOrdnerWechseln(ordner);
+    if (fehler == 0) return;
+    if (alt_ >= 0) ::close(alt_);
+    throw TQvtFehler("Der Ordner \"" + ordner + "\" kann nicht geöffnet werden. " +
+                     std::strerror(fehler));
+}
+
+TOrdnerWechsel::~TOrdnerWechsel() {
+    if (alt_ >= 0) {
+        [[maybe_unused]] int r = ::fchdir(alt_);
+        ::close(alt_);
+    }
 }
 
 } // namespace qvt

@@ -1,5 +1,7 @@
 #include "fs/dateisystem.h"
 
+#include "fs/posix.h"
+
 #include "base/dateinamen.h"
 #include "base/fehler.h"
 

@@ -17,10 +17,6 @@ namespace qvt {
 inline constexpr std::size_t GroessteDatei = std::size_t{64} << 20;
 // Why such a file is not read, for the error naming it: "größer als 64 MiB (n Bytes); ...".
 std::string ZuGrossGrund(unsigned long long bytes);
-// Reads fd from where it stands to its end (a read cut short by a signal goes on), appending to
-// inhalt and holding no more than grenze bytes: 0, the errno of a failed read, or -1 once the
-// text grew past grenze (its size then inhalt.size()). The caller closes fd.
-int LiesBisEnde(int fd, std::size_t grenze, std::string& inhalt);
 
 // The system calls the file system can be told to fail, for tests of the save paths.
 enum class TAufruf { Oeffnen, Schreiben, Flush, Umbenennen, Entfernen };

@@ -1,5 +1,7 @@
 #pragma once
 // One program per book: an exclusive advisory lock on the working directory itself.
+#include <string>
+
 namespace qvt {
 
 class TVerzeichnisSperre {
@@ -13,5 +15,10 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Whether a program other than this one holds the lock of the folder verzeichnis; told
+// without taking the lock, which would make a writer starting in that moment give up. True
+// when the folder cannot be looked at.
+bool SperreEinesAnderen(const std::string& verzeichnis);
 
 } // namespace qvt

@@ -5,6 +5,8 @@
 #include "store/monate.h"
 
 #include "fs/dateisystem.h"
+#include "fs/eintrag.h"
+#include "fs/ordner.h"
 #include "transaction/journal.h"
 #include "transaction/lesestand.h"
 #include "transaction/verborgen.h"
@@ -12,9 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <dirent.h>
 #include <set>
-#include <sys/stat.h>
 #include <system_error>
 #include <thread>
 
@@ -135,9 +135,9 @@ void LiesDateien(const std::string& verzeichnis, TBuchStand& st) {
     // Only the book's own hidden folder and journal, never through a link: a folder handed on
     // from elsewhere may lead out of the book.
     std::map<std::string, std::optional<std::string>> vorher;
-    struct stat ordner;
     const std::string verborgen = vorn + BuchOrdner;
-    if (::lstat(verborgen.c_str(), &ordner) == 0 && !S_ISDIR(ordner.st_mode)) {
+    if (const TEintrag ordner = Eintrag(verborgen, false);
+        ordner.Da() && ordner.art != TEintragsArt::Ordner) {
         st.warnungen.push_back(
             {BuchOrdner, "", "",
              "der verborgene Ordner des Buchs ist kein Ordner (etwa ein "
@@ -165,13 +165,12 @@ void LiesDateien(const std::string& verzeichnis, TBuchStand& st) {
     }
 
     std::set<std::string> namen;
-    if (DIR* d = ::opendir(verzeichnis.empty() ? "." : verzeichnis.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
+    if (TOrdner d(verzeichnis.empty() ? "." : verzeichnis, false, true); d.Offen()) {
+        while (const char* e = d.Naechster()) {
+            const std::string name = e;
             if (name == "." || name == "..") continue;
             namen.insert(name);
         }
-        ::closedir(d);
     } else {
         st.warnungen.push_back({verzeichnis, "", "", "das Verzeichnis kann nicht gelesen werden"});
     }
@@ -222,8 +221,7 @@ void LiesDateien(const std::string& verzeichnis, TBuchStand& st) {
             st.tempDateien.clear();
         } else {
             std::erase_if(st.tempDateien, [&](const std::string& name) {
-                struct stat s;
-                return ::lstat((vorn + name).c_str(), &s) != 0;
+                return !Eintrag(vorn + name, false).Da();
             });
         }
     }

@@ -1,11 +1,10 @@
 #include "report/kette.h"
 
+#include "fs/eintrag.h"
 #include "transaction/protokoll.h"
 
 #include <map>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qvt {
 
@@ -61,8 +60,8 @@ namespace {
 // and its files are both in place, the two do not match.
 long long Ruhestand(const TDateisystem& fs) {
     if (!fs.Fehlt(JournalName)) return -1;
-    struct stat st;
-    return ::stat(ProtokollName, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    const TEintrag e = Eintrag(ProtokollName, true);
+    return e.Da() ? static_cast<long long>(e.groesse) : 0;
 }
 
 // The chain and the files, read once.

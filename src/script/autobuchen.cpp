@@ -5,15 +5,14 @@
 #include "book/buch.h"
 #include "book/korrektur.h"
 #include "fs/dateisystem.h"
+#include "fs/eintrag.h"
+#include "fs/lesedatei.h"
 #include "script/kommatext.h"
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <exception>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qvt {
 
@@ -24,9 +23,8 @@ namespace {
     case ENOENT: {
         // A missing folder on the way is an invalid name, a missing file in it is not found.
         auto pos = name.rfind('/');
-        struct stat st;
         if (pos != std::string::npos && pos > 0 &&
-            !(::stat(name.substr(0, pos).c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+            Eintrag(name.substr(0, pos), true).art != TEintragsArt::Ordner)
             throw TQvtFehler("Ungültiger Dateiname");
         throw TQvtFehler("Datei nicht gefunden");
     }
@@ -43,40 +41,34 @@ namespace {
 }
 
 // A FIFO would block the replay for ever while it holds the book, a device never end.
-[[noreturn]] void KeineSkriptdatei(const std::string& name, mode_t modus) {
-    const char* art = S_ISFIFO(modus)                    ? "ein FIFO"
-                      : S_ISCHR(modus) || S_ISBLK(modus) ? "ein Gerät"
-                      : S_ISSOCK(modus)                  ? "ein Socket"
-                                                         : "etwas anderes";
+[[noreturn]] void KeineSkriptdatei(const std::string& name, TEintragsArt art) {
     throw TQvtFehler("Das Buchungsskript \"" + VollerName(name) +
-                     "\" ist keine gewöhnliche Datei, sondern " + art);
+                     "\" ist keine gewöhnliche Datei, sondern " + ArtText(art));
+}
+
+bool Lesbar(const TEintrag& e) {
+    return e.art == TEintragsArt::Datei || e.art == TEintragsArt::Ordner;
 }
 
 std::string LiesSkript(const std::string& name) {
     if (name.empty()) SkriptFehler(name, ENOENT);
-    struct stat st;
-    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        KeineSkriptdatei(name, st.st_mode);
+    if (const TEintrag e = Eintrag(name, true); e.Da() && !Lesbar(e)) KeineSkriptdatei(name, e.art);
     // Not blocking, should a FIFO have taken the file's place since.
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) SkriptFehler(name, errno);
+    const TLesedatei datei(name);
+    if (!datei.Offen()) SkriptFehler(name, datei.Fehler());
     std::string inhalt;
-    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        KeineSkriptdatei(name, st.st_mode);
-    }
+    const TEintrag e = datei.Eintrag();
+    if (e.Da() && !Lesbar(e)) KeineSkriptdatei(name, e.art);
     auto zuGross = [&](unsigned long long bytes) {
-        ::close(fd);
         throw TQvtFehler("Das Buchungsskript \"" + VollerName(name) + "\" ist " +
                          ZuGrossGrund(bytes));
     };
-    if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > GroessteDatei)
-        zuGross(static_cast<unsigned long long>(st.st_size));
-    if (S_ISREG(st.st_mode) && st.st_size > 0)
-        inhalt.reserve(static_cast<std::size_t>(st.st_size)); // read in place of growing
-    const int f = LiesBisEnde(fd, GroessteDatei, inhalt);
+    const bool gewoehnlich = e.Da() && e.art == TEintragsArt::Datei;
+    if (gewoehnlich && e.groesse > GroessteDatei) zuGross(e.groesse);
+    if (gewoehnlich && e.groesse > 0)
+        inhalt.reserve(static_cast<std::size_t>(e.groesse)); // read in place of growing
+    const int f = datei.LiesBisEnde(GroessteDatei, inhalt);
     if (f < 0) zuGross(inhalt.size()); // it grew while it was read
-    ::close(fd);
     if (f != 0) SkriptFehler(name, f);
     return inhalt;
 }

@@ -14,6 +14,8 @@
 
 namespace qvt {
 
+struct TEintrag;
+
 class TLeseStand {
 public:
     // The book in verzeichnis now.
@@ -35,6 +37,7 @@ private:
         std::int64_t groesse = 0, mtimeNs = 0, ctimeNs = 0;
         bool operator==(const TDatei&) const = default;
     };
+    static TDatei Datei(const std::string& name, const TEintrag& e);
     std::optional<TDatei> journal_;
     bool gehalten_ = false;
     std::vector<TDatei> dateien_; // sorted by name

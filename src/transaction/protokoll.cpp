@@ -1,6 +1,9 @@
 #include "transaction/protokoll.h"
 
 #include "base/fehler.h"
+#include "fs/eintrag.h"
+#include "fs/lesedatei.h"
+#include "fs/ordner.h"
 #include "transaction/journal.h"
 #include "transaction/verborgen.h"
 
@@ -10,10 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qvt {
 
@@ -263,13 +262,10 @@ TProtokollStand StandAufDisk(const TDateisystem& fs, const std::string& name) {
 std::vector<TProtokollStand> DatendateiStaende(const TDateisystem& fs,
                                                const std::vector<std::string>& ausser) {
     std::vector<std::string> namen;
-    if (DIR* ordner = ::opendir(".")) {
-        while (const dirent* e = ::readdir(ordner))
-            if (IstDatendateiName(e->d_name) &&
-                !std::binary_search(ausser.begin(), ausser.end(), std::string(e->d_name)))
-                namen.emplace_back(e->d_name);
-        ::closedir(ordner);
-    }
+    for (TOrdner ordner(".", false, true); const char* e = ordner.Naechster();)
+        if (IstDatendateiName(e) &&
+            !std::binary_search(ausser.begin(), ausser.end(), std::string(e)))
+            namen.emplace_back(e);
     std::sort(namen.begin(), namen.end());
     std::vector<TProtokollStand> staende;
     for (const std::string& n : namen) {
@@ -322,15 +318,14 @@ constexpr std::string_view ProtokollBasis = "protokoll";
 
 // Why the log's place holds no log that may be written or read, or nothing when it does (or
 // holds nothing at all).
-std::optional<std::string> ArtGrund(int ordner) {
-    struct stat st;
-    if (::fstatat(ordner, ProtokollBasis.data(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::nullopt;
-    if (S_ISLNK(st.st_mode)) return "Es ist ein Verweis, keine gewöhnliche Datei";
-    if (S_ISDIR(st.st_mode)) return "Es ist ein Ordner, keine gewöhnliche Datei";
-    if (!S_ISREG(st.st_mode)) return "Es ist keine gewöhnliche Datei";
-    if (st.st_nlink > 1)
-        return "Die Datei hat " + std::to_string(st.st_nlink) +
+std::optional<std::string> ArtGrund(const TOrdner& ordner) {
+    const TEintrag st = ordner.Eintrag(ProtokollBasis.data());
+    if (!st.Da()) return std::nullopt;
+    if (st.art == TEintragsArt::Verweis) return "Es ist ein Verweis, keine gewöhnliche Datei";
+    if (st.art == TEintragsArt::Ordner) return "Es ist ein Ordner, keine gewöhnliche Datei";
+    if (st.art != TEintragsArt::Datei) return "Es ist keine gewöhnliche Datei";
+    if (st.namen > 1)
+        return "Die Datei hat " + std::to_string(st.namen) +
                " Namen (harte Verknüpfung) und kann so auch außerhalb des Buchs liegen";
     return std::nullopt;
 }
@@ -384,14 +379,11 @@ void Ablegen(const TDateisystem& fs, const std::string& rumpf,
     fs.HaengeZeilenAn(ProtokollName, erste + Verkette(rumpf, staende, summe, summe));
 }
 
-// The hidden folder and the log in it, opened without following a link; -1 for the log when
-// there is none. Throws TQvtFehler naming the log when it may not be read.
+// The hidden folder and the log in it, opened without following a link; no log when there is
+// none. Throws TQvtFehler naming the log when it may not be read.
 struct TProtokollDatei {
-    int ordner = -1, fd = -1;
-    ~TProtokollDatei() {
-        if (fd >= 0) ::close(fd);
-        if (ordner >= 0) ::close(ordner);
-    }
+    TOrdner ordner{BuchOrdner, true, false};
+    std::optional<TLesedatei> datei;
 };
 
 [[noreturn]] void LeseFehler(const std::string& grund) {
@@ -400,45 +392,45 @@ struct TProtokollDatei {
 }
 
 void Oeffne(TProtokollDatei& d) {
-    d.ordner = ::open(BuchOrdner, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (d.ordner < 0) {
-        if (errno == ENOENT) return;
-        if (errno == ELOOP || errno == ENOTDIR)
+    if (const int f = d.ordner.Fehler()) {
+        if (f == ENOENT) return;
+        if (f == ELOOP || f == ENOTDIR)
             LeseFehler("Der Ordner \"" + VollerName(BuchOrdner) +
                        "\" ist ein Verweis oder kein Ordner.");
-        LeseFehler(std::strerror(errno));
+        LeseFehler(std::strerror(f));
     }
     if (auto grund = ArtGrund(d.ordner)) LeseFehler(*grund + ". " + Abhilfe());
-    d.fd =
-        ::openat(d.ordner, ProtokollBasis.data(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (d.fd < 0) {
-        if (errno == ENOENT) return;
-        LeseFehler(std::string(std::strerror(errno)) + ".");
+    d.datei.emplace(d.ordner, ProtokollBasis.data());
+    if (const int f = d.datei->Fehler()) {
+        d.datei.reset();
+        if (f == ENOENT) return;
+        LeseFehler(std::string(std::strerror(f)) + ".");
     }
-    struct stat st;
-    if (::fstat(d.fd, &st) != 0) LeseFehler(std::string(std::strerror(errno)) + ".");
-    if (!S_ISREG(st.st_mode) || st.st_nlink > 1)
+    const TEintrag st = d.datei->Eintrag();
+    if (!st.Da()) LeseFehler(std::string(std::strerror(st.fehler)) + ".");
+    if (st.art != TEintragsArt::Datei || st.namen > 1)
         LeseFehler("Es ist keine gewöhnliche Datei mit nur diesem Namen. " + Abhilfe());
+}
+
+// The size of the open log; throws TQvtFehler naming it when it cannot be told.
+off_t Groesse(const TLesedatei& d) {
+    const TEintrag st = d.Eintrag();
+    if (!st.Da()) LeseFehler(std::string(std::strerror(st.fehler)) + ".");
+    return static_cast<off_t>(st.groesse);
 }
 
 constexpr std::size_t Block = 64 * 1024;
 
-// Reads [von, von + n) of fd into puffer.
-void LiesBlock(int fd, off_t von, std::size_t n, char* puffer) {
-    std::size_t gelesen = 0;
-    while (gelesen < n) {
-        const ssize_t r =
-            ::pread(fd, puffer + gelesen, n - gelesen, von + static_cast<off_t>(gelesen));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) LeseFehler(std::string(std::strerror(errno)) + ".");
-        if (r == 0) LeseFehler("Es wurde beim Lesen kürzer.");
-        gelesen += static_cast<std::size_t>(r);
-    }
+// Reads [von, von + n) of d into puffer.
+void LiesBlock(const TLesedatei& d, off_t von, std::size_t n, char* puffer) {
+    const int f = d.LiesAn(static_cast<std::uint64_t>(von), n, puffer);
+    if (f > 0) LeseFehler(std::string(std::strerror(f)) + ".");
+    if (f < 0) LeseFehler("Es wurde beim Lesen kürzer.");
 }
 
 // Scans fd backwards from bis for LFs: the position after the k-th LF before bis (counting from
 // bis), or 0 when there are fewer.
-off_t NachLf(int fd, off_t bis, std::size_t k, std::vector<char>& puffer) {
+off_t NachLf(const TLesedatei& fd, off_t bis, std::size_t k, std::vector<char>& puffer) {
     std::size_t gefunden = 0;
     for (off_t ende = bis; ende > 0 && k > 0;) {
         const std::size_t n = static_cast<std::size_t>(std::min<off_t>(ende, Block));
@@ -460,24 +452,23 @@ struct TLetzte {
 TLetzte LetzteSumme() {
     TProtokollDatei d;
     Oeffne(d);
-    if (d.fd < 0) return {};
-    struct stat st;
-    if (::fstat(d.fd, &st) != 0) LeseFehler(std::string(std::strerror(errno)) + ".");
+    if (!d.datei) return {};
+    const off_t groesse = Groesse(*d.datei);
     constexpr std::size_t n = 4 + 16 + 1;
     std::vector<char> puffer(n);
     off_t ende = 0;
     // A log that ends with a whole line, as it does but after a crash, is read at its end only.
-    if (st.st_size >= static_cast<off_t>(n)) {
-        LiesBlock(d.fd, st.st_size - static_cast<off_t>(n), n, puffer.data());
-        if (puffer[n - 1] == '\n') ende = st.st_size;
+    if (groesse >= static_cast<off_t>(n)) {
+        LiesBlock(*d.datei, groesse - static_cast<off_t>(n), n, puffer.data());
+        if (puffer[n - 1] == '\n') ende = groesse;
     }
     if (ende == 0) {
         puffer.resize(Block);
-        ende = NachLf(d.fd, st.st_size, 1, puffer);
+        ende = NachLf(*d.datei, groesse, 1, puffer);
     }
     if (ende == 0) return {};
     if (ende < static_cast<off_t>(n)) return {true, std::nullopt};
-    LiesBlock(d.fd, ende - static_cast<off_t>(n), n, puffer.data());
+    LiesBlock(*d.datei, ende - static_cast<off_t>(n), n, puffer.data());
     const std::string_view schluss(puffer.data(), n);
     if (schluss.substr(0, 4) != ZeileSumme) return {true, std::nullopt};
     return {true, HexZahl(schluss.substr(4, 16))};
@@ -531,9 +522,8 @@ std::optional<std::string> Protokolliere(const TDateisystem& fs, std::string_vie
                            "betroffen. ";
         text += e.what();
         if (text.back() != '.') text += '.';
-        const int ordner = ::open(BuchOrdner, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const bool art = ordner >= 0 && ArtGrund(ordner);
-        if (ordner >= 0) ::close(ordner);
+        const TOrdner ordner(BuchOrdner, true, false);
+        const bool art = ordner.Offen() && ArtGrund(ordner);
         text += art ? " " + Abhilfe()
                     : " Bitte prüfen, ob \"" + VollerName(BuchOrdner) +
                           "\" ein Ordner ist, der beschrieben werden darf, und ob der Datenträger "
@@ -548,16 +538,17 @@ std::vector<std::string> AussenGeaendert(const TDateisystem& fs,
     try {
         TProtokollDatei d;
         Oeffne(d);
-        if (d.fd < 0) return {};
-        struct stat st;
-        if (::fstat(d.fd, &st) != 0) return {};
+        if (!d.datei) return {};
+        const TEintrag st = d.datei->Eintrag();
+        if (!st.Da()) return {};
+        const off_t groesse = static_cast<off_t>(st.groesse);
         std::vector<char> puffer(Block);
         char letztes = 0;
-        if (st.st_size > 0) LiesBlock(d.fd, st.st_size - 1, 1, &letztes);
-        const off_t ende = letztes == '\n' ? st.st_size : NachLf(d.fd, st.st_size, 1, puffer);
+        if (groesse > 0) LiesBlock(*d.datei, groesse - 1, 1, &letztes);
+        const off_t ende = letztes == '\n' ? groesse : NachLf(*d.datei, groesse, 1, puffer);
         const off_t von = std::max<off_t>(0, ende - 4 * static_cast<off_t>(Block));
         std::string text(static_cast<std::size_t>(ende - von), '\0');
-        LiesBlock(d.fd, von, text.size(), text.data());
+        LiesBlock(*d.datei, von, text.size(), text.data());
         std::vector<std::string> offen = namen;
         std::vector<TProtokollStand> gefunden;
         std::string_view rest(text);
@@ -599,18 +590,17 @@ void ProtokollAusgeben(std::optional<std::size_t> letzte,
                        const std::function<void(std::string_view)>& aus) {
     TProtokollDatei d;
     Oeffne(d);
-    if (d.fd < 0) return;
-    struct stat st;
-    if (::fstat(d.fd, &st) != 0) LeseFehler(std::string(std::strerror(errno)) + ".");
+    if (!d.datei) return;
+    const off_t groesse = Groesse(*d.datei);
     std::vector<char> puffer(Block);
     // A last line without its LF is one an append did not finish; what is appended meanwhile
     // waits for the next reading.
-    const off_t ende = NachLf(d.fd, st.st_size, 1, puffer);
+    const off_t ende = NachLf(*d.datei, groesse, 1, puffer);
     off_t anfang = 0;
-    if (letzte) anfang = *letzte == 0 ? ende : NachLf(d.fd, ende - (ende > 0), *letzte, puffer);
+    if (letzte) anfang = *letzte == 0 ? ende : NachLf(*d.datei, ende - (ende > 0), *letzte, puffer);
     for (off_t von = anfang; von < ende;) {
         const std::size_t n = static_cast<std::size_t>(std::min<off_t>(ende - von, Block));
-        LiesBlock(d.fd, von, n, puffer.data());
+        LiesBlock(*d.datei, von, n, puffer.data());
         aus(std::string_view(puffer.data(), n));
         von += static_cast<off_t>(n);
     }

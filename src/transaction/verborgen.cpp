@@ -1,47 +1,39 @@
 #include "transaction/verborgen.h"
 
 #include "base/dateinamen.h"
-#include "store/ini_inhalt.h"
+#include "base/ungespeichert.h"
+#include "fs/eintrag.h"
+#include "fs/ordner.h"
 #include "transaction/befehle.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qvt {
 
 namespace {
 
-std::string Verweisziel(const std::string& name) {
-    char puffer[4096];
-    const ssize_t n = ::readlink(name.c_str(), puffer, sizeof puffer);
-    return n > 0 ? Sichtbar(std::string_view(puffer, static_cast<std::size_t>(n))) : "?";
+std::string SichtbaresZiel(const std::string& name) {
+    const std::string ziel = VerweisZiel(name);
+    return ziel.empty() ? "?" : Sichtbar(ziel);
 }
 
 // What a name is, when it is not what the program keeps there.
-std::string ArtText(const std::string& name, mode_t modus) {
-    if (S_ISLNK(modus)) return "ein Verweis auf \"" + Verweisziel(name) + "\"";
-    if (S_ISDIR(modus)) return "ein Ordner";
-    if (S_ISREG(modus)) return "eine Datei";
-    if (S_ISFIFO(modus)) return "ein FIFO";
-    if (S_ISCHR(modus) || S_ISBLK(modus)) return "ein Gerät";
-    if (S_ISSOCK(modus)) return "ein Socket";
-    return "etwas anderes";
+std::string ArtText(const std::string& name, TEintragsArt art) {
+    if (art == TEintragsArt::Verweis) return "ein Verweis auf \"" + SichtbaresZiel(name) + "\"";
+    return qvt::ArtText(art);
 }
 
-[[noreturn]] void OrdnerFehler(mode_t modus) {
+[[noreturn]] void OrdnerFehler(TEintragsArt art) {
     const std::string voll = VollerName(BuchOrdner);
-    const bool verweis = S_ISLNK(modus);
+    const bool verweis = art == TEintragsArt::Verweis;
     throw TVerborgenFehler(
         "Der Ordner \"" + voll + "\" des Buchs ist " +
         (verweis ? "kein Ordner des Buchs, sondern " : "kein Ordner, sondern ") +
-        ArtText(BuchOrdner, modus) +
+        ArtText(BuchOrdner, art) +
         ". Quorvantel hält darin Journal, Aufzeichnungen und Protokoll des Buchs und "
         "folgt dort keinem Verweis, damit nichts außerhalb des Buchs gelesen oder geändert wird. "
         "Bitte \"" +
@@ -52,7 +44,7 @@ std::string ArtText(const std::string& name, mode_t modus) {
         "; fehlt er, legt der nächste Befehl ihn neu an");
 }
 
-[[noreturn]] void EintragFehler(const std::string& eintrag, const struct stat& st) {
+[[noreturn]] void EintragFehler(const std::string& eintrag, const TEintrag& st) {
     const std::string name = std::string(BuchOrdner) + "/" + eintrag;
     const bool journal = eintrag == "journal";
     const bool aufzeichnung = !journal && !IstTempDatei(eintrag);
@@ -61,19 +53,19 @@ std::string ArtText(const std::string& name, mode_t modus) {
                                            : "Die temporäre Datei";
     std::string text = was + " \"" + VollerName(name) + "\" ist ";
     std::string tun;
-    if (S_ISREG(st.st_mode)) {
-        text += "eine Datei mit " + std::to_string(st.st_nlink) +
+    const bool verweis = st.art == TEintragsArt::Verweis;
+    if (st.art == TEintragsArt::Datei) {
+        text += "eine Datei mit " + std::to_string(st.namen) +
                 " Namen (harte Verknüpfung): ihr anderer Name kann außerhalb des Buchs stehen, wo "
                 "Quorvantel nichts ändern darf";
         tun = "sie durch eine Kopie ersetzen (kopieren, dann die Kopie an ihren Namen "
               "verschieben)";
     } else {
-        text += "keine gewöhnliche Datei, sondern " + ArtText(name, st.st_mode) +
+        text += "keine gewöhnliche Datei, sondern " + ArtText(name, st.art) +
                 "; im Ordner .quorvantel folgt Quorvantel keinem Verweis und liest nur "
                 "gewöhnliche Dateien";
-        tun = std::string(S_ISLNK(st.st_mode) ? "den Verweis" : "sie") +
-              " entfernen oder umbenennen" +
-              (S_ISLNK(st.st_mode) ? " (sein Ziel bleibt unberührt)" : "");
+        tun = std::string(verweis ? "den Verweis" : "sie") + " entfernen oder umbenennen" +
+              (verweis ? " (sein Ziel bleibt unberührt)" : "");
     }
     // No start has obeyed such a journal: setting it aside loses nothing.
     if (journal)
@@ -111,28 +103,23 @@ std::string Sichtbar(std::string_view name) {
 
 std::vector<std::string> PruefeVerborgenenOrdner() {
     std::vector<std::string> fremd;
-    struct stat st;
-    if (::lstat(BuchOrdner, &st) != 0) {
-        if (errno == ENOENT) return fremd;
+    const TEintrag ordner = Eintrag(BuchOrdner, false);
+    if (!ordner.Da()) {
+        if (ordner.fehler == ENOENT) return fremd;
         throw TVerborgenFehler("Der Ordner \"" + VollerName(BuchOrdner) +
-                               "\" kann nicht gelesen werden. " + std::strerror(errno));
+                               "\" kann nicht gelesen werden. " + std::strerror(ordner.fehler));
     }
-    if (!S_ISDIR(st.st_mode)) OrdnerFehler(st.st_mode);
-    const int dfd = ::open(BuchOrdner, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* d = dfd < 0 ? nullptr : ::fdopendir(dfd);
-    if (!d) {
-        const int f = errno;
-        if (dfd >= 0) ::close(dfd);
-        if (f == ENOTDIR || f == ELOOP) OrdnerFehler(S_IFLNK); // replaced since the lstat
+    if (ordner.art != TEintragsArt::Ordner) OrdnerFehler(ordner.art);
+    TOrdner d(BuchOrdner, true, true);
+    if (!d.Offen()) {
+        const int f = d.Fehler();
+        if (f == ENOTDIR || f == ELOOP)
+            OrdnerFehler(TEintragsArt::Verweis); // replaced since looked at
         throw TVerborgenFehler("Der Ordner \"" + VollerName(BuchOrdner) +
                                "\" kann nicht gelesen werden. " + std::strerror(f));
     }
-    struct TZu {
-        DIR* d;
-        ~TZu() { ::closedir(d); }
-    } zu{d};
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
+    while (const char* e = d.Naechster()) {
+        const std::string name = e;
         const bool record = BefehlsDateiAusName(name).has_value();
         if (!record && name.starts_with("befehl-")) {
             fremd.push_back(std::string(BuchOrdner) + "/" + name);
@@ -140,22 +127,16 @@ std::vector<std::string> PruefeVerborgenenOrdner() {
         }
         if (!record && name != "journal" && !(IstTempDatei(name) && name.starts_with(".journal.")))
             continue;
-        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno == ENOENT) continue; // gone meanwhile
+        const TEintrag st = d.Eintrag(e);
+        if (!st.Da()) {
+            if (st.fehler == ENOENT) continue; // gone meanwhile
             throw TVerborgenFehler("Die Datei \"" +
                                    VollerName(std::string(BuchOrdner) + "/" + name) +
-                                   "\" kann nicht gelesen werden. " + std::strerror(errno));
+                                   "\" kann nicht gelesen werden. " + std::strerror(st.fehler));
         }
-        if (!S_ISREG(st.st_mode) || st.st_nlink != 1) EintragFehler(name, st);
+        if (st.art != TEintragsArt::Datei || st.namen != 1) EintragFehler(name, st);
     }
     return fremd;
-}
-
-std::optional<std::string> UngespeichertGrund(std::string_view bytes) {
-    const TIniInhalt inhalt = TIniInhalt::AusBytes(bytes);
-    const TIniInhalt::TVerlust& v = inhalt.Verlust();
-    if (v.zeile == 0) return std::nullopt;
-    return "Zeile " + std::to_string(v.zeile) + " " + v.was;
 }
 
 std::optional<std::string> JournalMangel(const TJournal& journal) {
@@ -206,8 +187,9 @@ std::string JournalStaende(const TDateisystem& fs, const TJournal& journal) {
 }
 
 std::string JournalBeiseitelegen(const TDateisystem& fs) {
-    struct stat st;
-    if (::lstat(BuchOrdner, &st) == 0 && !S_ISDIR(st.st_mode)) OrdnerFehler(st.st_mode);
+    if (const TEintrag ordner = Eintrag(BuchOrdner, false);
+        ordner.Da() && ordner.art != TEintragsArt::Ordner)
+        OrdnerFehler(ordner.art);
     const std::time_t jetzt = std::time(nullptr);
     std::tm t{};
     ::localtime_r(&jetzt, &t);

@@ -3,6 +3,7 @@
 // link, a hard link, a foreign journal) never makes the program act outside the book.
 #include "base/dateinamen.h"
 #include "base/fehler.h"
+#include "base/ungespeichert.h"
 #include "fs/dateisystem.h"
 #include "transaction/journal.h"
 
@@ -28,10 +29,6 @@ inline constexpr const char* BeiseiteBefehl = "qvt journal-beiseitelegen";
 // Throws TVerborgenFehler naming what is not. Returns the entries named like records that are
 // not records of this book: they are never read, and the start says so.
 std::vector<std::string> PruefeVerborgenenOrdner();
-
-// Why no save of the store would leave these bytes in a data file (a byte-order mark, a NUL
-// byte, a line before the first section); nothing when one could.
-std::optional<std::string> UngespeichertGrund(std::string_view bytes);
 
 // Why a journal (or a record) may not be applied: an entry that is no data file of the book,
 // or a before-state no save leaves. Nothing when it may.
