@@ -166,7 +166,7 @@ TEST(QvtLog, ALargeLogIsReadFromItsEndInBoundedMemory) {
     const TLauf letzte = Qvt({"-C", buch.Pfad().string(), "protokoll", "--letzte", "3"});
     EXPECT_EQ(letzte.status, 0) << letzte.err;
     EXPECT_EQ(letzte.aus, zeile + "1\t-\tvorletzte\n2\t-\tletzte\n");
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(QVT_ASAN)
     constexpr long Spielraum = 8L << 20;
     EXPECT_LT(SpitzeDesLesens(buch.Pfad(), {"--letzte", "3"}) - grund, Spielraum);
     EXPECT_LT(SpitzeDesLesens(buch.Pfad(), {}) - grund, Spielraum);

@@ -223,7 +223,7 @@ TEST(Sicherung, RefusesADamagedArchiveNamingTheDamage) {
 // Killed at each of its file-system calls, a backup leaves the earlier backups as they were and
 // under an archive's name only whole archives; the next backup removes what it left.
 TEST(Sicherung, AKillAtAnyCallLeavesTheOldBackupsAndNoHalfArchive) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QVT_ASAN)
     GTEST_SKIP() << "the preloaded fault library would come before AddressSanitizer's runtime";
 #endif
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
@@ -266,7 +266,7 @@ TEST(Sicherung, AKillAtAnyCallLeavesTheOldBackupsAndNoHalfArchive) {
 // writes one, and a closing whose backup fails (the archive's rename, the disk full) is complete
 // all the same, and a notice says why there is no backup.
 TEST(Sicherung, AfterAClosingOneBackupAndAFailedOneFailsNotTheClosing) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QVT_ASAN)
     GTEST_SKIP() << "the preloaded fault library would come before AddressSanitizer's runtime";
 #endif
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
