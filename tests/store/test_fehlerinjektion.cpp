@@ -113,7 +113,7 @@ struct TLauf {
     }
 };
 
-TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
+TEST(Fehlerinjektion, JederScheiterndeAufrufJedesBefehls) {
     const std::pair<TAufruf, const char*> arten[] = {{TAufruf::Oeffnen, "Oeffnen"},
                                                      {TAufruf::Schreiben, "Schreiben"},
                                                      {TAufruf::Flush, "Flush"},
