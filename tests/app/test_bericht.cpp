@@ -92,7 +92,7 @@ protected:
     TBuchStand stand_;
 };
 
-TEST_F(Berichte, MonthReportPrintsTheFiguresOfQvtVerlauf) {
+TEST_F(Berichte, MonatsberichtDrucktDieZahlenVonQvtVerlauf) {
     std::string fehler;
     const auto b = MonatsBericht(stand_, tb_.dir.Pfad().string(), "200612", region_, fehler);
     ASSERT_TRUE(b) << fehler;
@@ -133,7 +133,7 @@ TEST_F(Berichte, MonthReportPrintsTheFiguresOfQvtVerlauf) {
     }));
 }
 
-TEST_F(Berichte, StatementPrintsTheLinesOfQvtKontoAndTheChainLine) {
+TEST_F(Berichte, KontoauszugDrucktDieZeilenVonQvtKontoUndDieKettenzeile) {
     std::string fehler;
     const auto b = KontoBericht(stand_, "buch", "Elvorn", "", "", region_, fehler);
     ASSERT_TRUE(b) << fehler;
@@ -165,7 +165,7 @@ TEST_F(Berichte, StatementPrintsTheLinesOfQvtKontoAndTheChainLine) {
 }
 
 // The printer takes the same pages: here a printer that prints into a PDF file.
-TEST_F(Berichte, APrinterGetsTheSamePages) {
+TEST_F(Berichte, EinDruckerBekommtDieselbenSeiten) {
     std::string fehler;
     const auto b = MonatsBericht(stand_, "buch", "200611", region_, fehler);
     ASSERT_TRUE(b) << fehler;
@@ -183,7 +183,7 @@ TEST_F(Berichte, APrinterGetsTheSamePages) {
     EXPECT_TRUE(Enthaelt(zeilen, "Sozialanteil nach dem Abschluss 0,5500"));
 }
 
-TEST_F(Berichte, RefusesWhatItCannotReport) {
+TEST_F(Berichte, LehntAbWasSichNichtBerichtenLaesst) {
     const char* erwartet[] = {
         "Der Monat 200702 ist noch nicht abgeschlossen.", "Das Buch hat keinen Monat 200801.",
         "Dieser Teilhaber existiert nicht.", "Das Buch hat keinen Monat in diesem Zeitraum."};
@@ -205,7 +205,7 @@ TEST_F(Berichte, RefusesWhatItCannotReport) {
 
 // The Verlauf window proposes the month in the chart when it is closed, else the last closed
 // one, and prints the statement of the chosen partner over the chosen range.
-TEST_F(Berichte, TheVerlaufWindowReportsWhatItShows) {
+TEST_F(Berichte, DasVerlaufsfensterBerichtetWasEsZeigt) {
     TVerlaufFenster f(tb_.dir.Pfad().string(), region_);
     f.show();
     QCoreApplication::processEvents();
@@ -232,7 +232,7 @@ TEST_F(Berichte, TheVerlaufWindowReportsWhatItShows) {
     EXPECT_EQ(konto->teile.size(), 1u);
 }
 
-TEST(LangerKontoauszug, SpillsOntoASecondPageWithItsTitles) {
+TEST(LangerKontoauszug, LaeuftAufEineZweiteSeiteMitIhrenUeberschriften) {
     TTempVerzeichnis ablage;
     TTestBuch tb;
     // A deposit in each of 100 months, each month closed: 100 lines do not fit on one page.

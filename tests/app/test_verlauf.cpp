@@ -47,7 +47,7 @@ void Nachspielen(TTestBuch& tb, const std::string& skript, const TTempVerzeichni
               TBefehlsErgebnis::TArt::Ausgefuehrt);
 }
 
-TEST(Verlaufsfenster, ThirtyYearBook) {
+TEST(Verlaufsfenster, BuchVonDreissigJahren) {
     TTempVerzeichnis ablage;
     TTestBuch tb;
     Nachspielen(tb, bench::ErzeugeGeschichte(30, 50).skript, ablage);
@@ -186,7 +186,7 @@ TEST(Verlaufsfenster, ThirtyYearBook) {
 // The window saves a table as qvt prints it: the same bytes as the golden outputs of
 // "qvt verlauf --csv" and "qvt konto Elvorn --csv", UTF-8 behind its byte-order mark, and
 // Windows-1252 without one.
-TEST(Verlaufsfenster, CsvFilesAreTheBytesQvtPrints) {
+TEST(Verlaufsfenster, CsvDateienSindDieBytesDieQvtAusgibt) {
     TTempVerzeichnis ablage;
     TTestBuch tb;
     Nachspielen(tb, LiesDatei(Testdaten("verlauf/skript.txt")), ablage);
@@ -214,7 +214,7 @@ TEST(Verlaufsfenster, CsvFilesAreTheBytesQvtPrints) {
     }
 }
 
-TEST(Verlaufsfenster, MainWindowOpensItAndShowsTheCheck) {
+TEST(Verlaufsfenster, HauptfensterOeffnetEsUndZeigtDiePruefung) {
     TTempVerzeichnis ablage, buch;
     {
         TTestBuch tb;
@@ -334,7 +334,7 @@ private:
     QByteArray heimAlt_, konfigAlt_;
 };
 
-TEST_F(Exportordner, TheLastExportFolderOrTheDocumentsNeverTheBook) {
+TEST_F(Exportordner, DerLetzteExportordnerOderDieDokumenteNieDasBuch) {
     struct TFall {
         const char* name;
         bool dokumente;      // ~/Documents exists
@@ -367,7 +367,7 @@ TEST_F(Exportordner, TheLastExportFolderOrTheDocumentsNeverTheBook) {
 
 // The real dialogs of the Verlauf window: what they propose, and that the folder the user
 // chose is proposed next time.
-TEST_F(Exportordner, TheWindowsSaveDialogsStartThereAndRememberTheFolder) {
+TEST_F(Exportordner, DieSpeicherdialogeDesFenstersBeginnenDortUndMerkenSichDenOrdner) {
     TTempVerzeichnis ablage;
     TTestBuch tb;
     Nachspielen(tb, LiesDatei(Testdaten("verlauf/skript.txt")), ablage);

@@ -36,7 +36,7 @@ std::vector<const TMonatsZahlen*> Zeiger(const std::vector<TMonatsZahlen>& v) {
     return z;
 }
 
-TEST(Verlaufsdiagramm, MergesMonthsWhereAColumnWouldBeNarrowerThanThreePixels) {
+TEST(Verlaufsdiagramm, FasstMonateZusammenWoEineSaeuleSchmalerAlsDreiPixelWaere) {
     struct TFall {
         int jahr, monat, anzahl, breite;
         int monateJeSpalte, spalten;
@@ -68,7 +68,7 @@ TEST(Verlaufsdiagramm, MergesMonthsWhereAColumnWouldBeNarrowerThanThreePixels) {
     }
 }
 
-TEST(Verlaufsdiagramm, AMergedColumnSumsTheFlowsAndTakesTheBalanceAtItsEnd) {
+TEST(Verlaufsdiagramm, EineZusammengefassteSaeuleSummiertDieFluesseUndNimmtDenStandAnIhremEnde) {
     auto monate = Monate(2006, 11, 14);
     // 4th quarter 2006: 200611 and 200612.
     auto spalten = DiagrammSpalten(Zeiger(monate), 3);
@@ -99,7 +99,7 @@ TEST(Verlaufsdiagramm, AMergedColumnSumsTheFlowsAndTakesTheBalanceAtItsEnd) {
     EXPECT_TRUE(spalten[2].kasse);
 }
 
-TEST(Verlaufsdiagramm, AxisNumbersAreTheTablesForm) {
+TEST(Verlaufsdiagramm, AchsenzahlenHabenDieFormDerTabellen) {
     TRegion punkt;
     punkt.DezimalTrenner = '.';
     const struct {

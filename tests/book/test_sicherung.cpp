@@ -14,7 +14,7 @@ namespace {
 
 // The published test vectors, and lengths at the block boundaries where the padding takes one
 // block or two.
-TEST(Sha256, GivesThePublishedDigests) {
+TEST(Sha256, GibtDieVeroeffentlichtenPruefsummen) {
     const std::pair<std::string, const char*> faelle[] = {
         {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
@@ -42,7 +42,7 @@ std::string Auto(int jahr, int monat) {
 
 // Four years of monthly closings, on-demand backups and other files among them: the newest 24
 // and the first of each year stay, everything else automatic goes, nothing else is named.
-TEST(Sicherung, KeepsTheLast24AutomaticAndTheFirstOfEveryYear) {
+TEST(Sicherung, BehaeltDieLetzten24AutomatischenUndDieErsteJedesJahres) {
     std::vector<std::string> namen = {"Quorvantel-202001-20200115-090000.zip", "notizen.txt",
                                       "Quorvantel-202306-20230620-090000.zip"};
     for (int jahr = 2020; jahr <= 2023; ++jahr)

@@ -13,7 +13,7 @@ struct TAufteilung {
     std::int64_t soz, eigen;
 };
 
-TEST(Aufteilung, Table) {
+TEST(Aufteilung, Tabelle) {
     const TAufteilung faelle[] = {
         {1000000, 5000, true, 500000, 500000},        // 100 at 0.5
         {500, 5000, true, 300, 200},                  // 0,05: 0,025 / 0,01 lies above 2.5
@@ -44,7 +44,7 @@ struct TMitTeilhaber : TTestBuch {
     }
 };
 
-TEST(Auszahlung, EightyAtHalfByteForByteAndTheSecondGetsTheSuffix2) {
+TEST(Auszahlung, AchtzigZurHaelfteByteFuerByteUndDieZweiteBekommtDenZusatz2) {
     TMitTeilhaber t;
     t.ui.antworten = {true, true};
     ASSERT_EQ(t.buch.BefehlAuszahlen("Elvorn", "80").art, TBefehlsErgebnis::TArt::Ausgefuehrt);
@@ -77,7 +77,7 @@ TEST(Auszahlung, EightyAtHalfByteForByteAndTheSecondGetsTheSuffix2) {
         EXPECT_NE(kasse.find(zeile), std::string::npos) << zeile;
 }
 
-TEST(Auszahlung, NumberingOfBothSectionsIsIndependent) {
+TEST(Auszahlung, NummernBeiderAbschnitteSindUnabhaengig) {
     TMitTeilhaber t;
     // A hand edit left an own part without its amount.
     auto text = t.Datei("Elvorn.qvt");
@@ -89,7 +89,7 @@ TEST(Auszahlung, NumberingOfBothSectionsIsIndependent) {
     EXPECT_NE(partner.find("[Auszahlungen]\r\n20.03.2006_1=80\r\n"), std::string::npos);
 }
 
-TEST(Auszahlung, RefusalsBookNothingAndLeaveTheDisplay) {
+TEST(Auszahlung, AblehnungenBuchenNichtsUndLassenDieAnzeige) {
     TMitTeilhaber t;
     const std::string kasse = t.Datei("A_Kassendaten200603.qvt");
     const std::string partner = t.Datei("Elvorn.qvt");
@@ -112,7 +112,7 @@ TEST(Auszahlung, RefusalsBookNothingAndLeaveTheDisplay) {
     EXPECT_EQ(t.Datei("Elvorn.qvt"), partner);
 }
 
-TEST(Auszahlung, ZeroShareRefusesEveryWithdrawal) {
+TEST(Auszahlung, AnteilNullLehntJedeAuszahlungAb) {
     TMitTeilhaber t;
     t.buch.PaktIni().WriteString("aktuelle Daten", "Sozialanteil", "0");
     EXPECT_FALSE(t.buch.TeilhaberAuszahlung("Elvorn", Currency{800000}, t.ui.heute));
@@ -120,7 +120,7 @@ TEST(Auszahlung, ZeroShareRefusesEveryWithdrawal) {
               std::string::npos);
 }
 
-TEST(Vorschau, FollowsTheRatioWhileTheBookingFollowsTheShare) {
+TEST(Vorschau, FolgtDemVerhaeltnisWaehrendDieBuchungDemAnteilFolgt) {
     TMitTeilhaber t;
     t.buch.PaktIni().WriteString("aktuelle Daten", "SozVerhältnisregler", "0,25");
     t.buch.PaktIni().WriteString("aktuelle Daten", "Sozialanteil", "0,75");
@@ -132,7 +132,7 @@ TEST(Vorschau, FollowsTheRatioWhileTheBookingFollowsTheShare) {
     EXPECT_NE(t.Datei("Elvorn.qvt").find("20.03.2006_1=20\r\n"), std::string::npos);
 }
 
-TEST(Vorschau, ShareBeyondTheCurrencyRangeIsAnErrorNotAWrap) {
+TEST(Vorschau, AnteilJenseitsDesCurrencyBereichsIstEinFehlerKeinUeberlauf) {
     TMitTeilhaber t;
     t.buch.PaktIni().WriteString("aktuelle Daten", "SozVerhältnisregler", "1E300");
     EXPECT_THROW(t.buch.Vorschau("80"), TQvtFehler);

@@ -20,7 +20,7 @@ std::string KassenKopf() {
            "HonorarEingangsbuchung=0,5\nHonorarAusgangsbuchung=2\n\n";
 }
 
-TEST(Einzahlung, TwoPartnersOnOneDayByteForByte) {
+TEST(Einzahlung, ZweiTeilhaberAnEinemTagByteFuerByte) {
     TTestBuch t;
     t.MitPakt();
     ASSERT_EQ(t.buch.BefehlEinzahlen("Elvorn", "100").art, TBefehlsErgebnis::TArt::Ausgefuehrt);
@@ -40,7 +40,7 @@ TEST(Einzahlung, TwoPartnersOnOneDayByteForByte) {
     EXPECT_EQ(w->kasse, "200");
 }
 
-TEST(Einzahlung, SecondInTheMonthIsRefusedAndANewFileKeepsItsZeroBlock) {
+TEST(Einzahlung, ZweiteImMonatWirdAbgelehntUndEineNeueDateiBehaeltIhrenNullblock) {
     TTestBuch t;
     t.MitPakt();
     t.buch.BefehlEinzahlen("Elvorn", "100");
@@ -65,7 +65,7 @@ TEST(Einzahlung, SecondInTheMonthIsRefusedAndANewFileKeepsItsZeroBlock) {
     EXPECT_EQ(t.Datei("Ruun.qvt"), "");
 }
 
-TEST(Einzahlung, ZeroAndNegativeAmountsAreBookedLikeAnyOther) {
+TEST(Einzahlung, NullUndNegativeBetraegeWerdenWieJederAndereGebucht) {
     TTestBuch t;
     t.MitPakt();
     EXPECT_TRUE(t.buch.TeilhaberEinzahlung("Elvorn", "200603", Currency{0}, t.ui.heute));
@@ -76,7 +76,7 @@ TEST(Einzahlung, ZeroAndNegativeAmountsAreBookedLikeAnyOther) {
     EXPECT_NE(t.Datei("Yselde.qvt").find("200603_1=-12,5\r\n"), std::string::npos);
 }
 
-TEST(Einzahlung, SilentRefusals) {
+TEST(Einzahlung, StilleAblehnungen) {
     TTestBuch t;
     t.MitPakt();
     for (auto [name, betrag] :
@@ -93,7 +93,7 @@ TEST(Einzahlung, SilentRefusals) {
 
 class UnzulaessigerName : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(UnzulaessigerName, IsRefusedWithANoticeAndNothingIsWritten) {
+TEST_P(UnzulaessigerName, WirdMitEinemHinweisAbgelehntUndNichtsWirdGeschrieben) {
     TTestBuch t;
     t.MitPakt();
     std::filesystem::create_directory(t.dir / "unter");
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, UnzulaessigerName,
                                            "Elvorn",
                                            "Elvorn\xC2\xA0"));
 
-TEST(Einzahlung, AcceptedUnusualNames) {
+TEST(Einzahlung, AngenommeneUngewoehnlicheNamen) {
     TTestBuch t;
     t.MitPakt();
     for (const char* name : {"Müller", "Ann-Kathrin", "O'Brien", "Jean Luc", "€uro"}) {

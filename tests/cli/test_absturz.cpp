@@ -31,7 +31,7 @@ bool ErsteDatendatei(const fs::path& dir) {
     return false;
 }
 
-TEST(Absturz, KilledReplaysLeaveCompleteFilesAndTheBookGoesOn) {
+TEST(Absturz, AbgebrocheneLaeufeLassenVollstaendigeDateienUndDasBuchGehtWeiter) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     TTempVerzeichnis arbeit;
     const fs::path skript = arbeit / "skript.txt";

@@ -13,9 +13,9 @@ namespace {
 namespace fs = std::filesystem;
 using Uhr = std::chrono::steady_clock;
 
-class CrashTable : public testing::TestWithParam<TBefehlsFall> {};
+class Absturztabelle : public testing::TestWithParam<TBefehlsFall> {};
 
-TEST_P(CrashTable, EveryKillLeavesTheBookWhollyBeforeOrWhollyAfter) {
+TEST_P(Absturztabelle, JederAbbruchLaesstDasBuchGanzDavorOderGanzDanach) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     const auto start = Uhr::now();
     const TBefehlsFall& fall = GetParam();
@@ -72,7 +72,7 @@ TEST_P(CrashTable, EveryKillLeavesTheBookWhollyBeforeOrWhollyAfter) {
                 zurueck, sekunden);
 }
 
-INSTANTIATE_TEST_SUITE_P(Befehle, CrashTable, testing::ValuesIn(BefehlsFaelle()),
+INSTANTIATE_TEST_SUITE_P(Befehle, Absturztabelle, testing::ValuesIn(BefehlsFaelle()),
                          [](const auto& info) { return FallName(info.param); });
 
 } // namespace

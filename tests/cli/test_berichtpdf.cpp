@@ -56,7 +56,7 @@ protected:
     fs::path buch_ = ablage_ / "buch";
 };
 
-TEST_F(BerichtPdf, TheFiguresAreQvtsOwn) {
+TEST_F(BerichtPdf, DieZahlenSindDieVonQvt) {
     const fs::path bericht = ablage_ / "bericht.pdf", konto = ablage_ / "konto.pdf";
     const TLauf b = Fenster({"--bericht", "200611", "--pdf", bericht.string()});
     ASSERT_EQ(b.status, 0) << b.err;
@@ -99,7 +99,7 @@ TEST_F(BerichtPdf, TheFiguresAreQvtsOwn) {
     EXPECT_TRUE(Enthaelt(EngeZeilen(info), "Pages: 1")) << info;
 }
 
-TEST_F(BerichtPdf, WhatCannotBeReportedEndsWithAMessage) {
+TEST_F(BerichtPdf, WasSichNichtBerichtenLaesstEndetMitEinerMeldung) {
     const fs::path pdf = ablage_ / "x.pdf";
     const struct {
         std::vector<std::string> argumente;

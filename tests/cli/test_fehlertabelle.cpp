@@ -17,9 +17,9 @@ using Uhr = std::chrono::steady_clock;
 const char* const Fehlerarten[] = {"ENOSPC", "EIO", "EACCES", "ENAMETOOLONG", "EISDIR"};
 constexpr long FehlerartenAnzahl = sizeof Fehlerarten / sizeof *Fehlerarten;
 
-class FaultTable : public testing::TestWithParam<TBefehlsFall> {};
+class Fehlertabelle : public testing::TestWithParam<TBefehlsFall> {};
 
-TEST_P(FaultTable, AFailedCommandLeavesTheBookAsBeforeAndARetryCompletesIt) {
+TEST_P(Fehlertabelle, EinGescheiterterBefehlLaesstDasBuchWieDavorUndEinNeuerVersuchVollendetIhn) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     const auto start = Uhr::now();
     const TBefehlsFall& fall = GetParam();
@@ -100,7 +100,7 @@ TEST_P(FaultTable, AFailedCommandLeavesTheBookAsBeforeAndARetryCompletesIt) {
                 ohneFolgen, verstoesse, sekunden);
 }
 
-INSTANTIATE_TEST_SUITE_P(Befehle, FaultTable, testing::ValuesIn(BefehlsFaelle()),
+INSTANTIATE_TEST_SUITE_P(Befehle, Fehlertabelle, testing::ValuesIn(BefehlsFaelle()),
                          [](const auto& info) { return FallName(info.param); });
 
 } // namespace

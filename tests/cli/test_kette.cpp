@@ -76,7 +76,7 @@ void SchreibeZeilen(const fs::path& p, const std::vector<std::string>& zeilen) {
     SchreibeDatei(p, text);
 }
 
-TEST_F(Kette, AReplayedBookTakenBackAndRestoredHasNoFinding) {
+TEST_F(Kette, EinAbgespieltesBuchZurueckgenommenUndWiederhergestelltHatKeinenBefund) {
     const TLauf l = Pruefen(*wurzel_ / "buch");
     EXPECT_EQ(l.status, 0) << l.aus;
     EXPECT_EQ(l.aus, "");
@@ -97,7 +97,7 @@ void PrintTo(const TEingriff& e, std::ostream* os) {
 
 class KetteEingriff : public Kette, public testing::WithParamInterface<TEingriff> {};
 
-TEST_P(KetteEingriff, IsNamedByPruefen) {
+TEST_P(KetteEingriff, WirdVonPruefenGenannt) {
     const fs::path buch = Kopie();
     GetParam().tun(buch);
     const TLauf l = Pruefen(buch);
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TEingriff>& i) { return std::string(i.param.name); });
 
 // The line a printed report carries: intact up to the last line, or where the chain breaks.
-TEST_F(Kette, TheReportsLineSaysWhetherTheChainIsIntact) {
+TEST_F(Kette, DieZeileDesBerichtsSagtObDieKetteHeilIst) {
     const fs::path buch = Kopie();
     TArbeitsverzeichnis im(buch);
     const std::string vermerk = KettenVermerk(".");
@@ -170,7 +170,7 @@ TEST_F(Kette, TheReportsLineSaysWhetherTheChainIsIntact) {
 
 // A command's start names the pact or the open month's cash file changed since the last
 // command, and goes on.
-TEST_F(Kette, ACommandNamesThePactChangedOutsideBeforeItRuns) {
+TEST_F(Kette, EinBefehlNenntDenAussenGeaendertenPaktBevorErLaeuft) {
     const fs::path buch = Kopie();
     SchreibeDatei(buch / "A_Quorvantel.qvt", LiesDatei(buch / "A_Quorvantel.qvt") + "\r\n");
     const TLauf l = Qvt({"-C", buch.string(), "einzahlen", "Teilhaber07", "--ja"});
@@ -185,7 +185,7 @@ TEST_F(Kette, ACommandNamesThePactChangedOutsideBeforeItRuns) {
 
 // A log written before the chain goes on with a line that says so and begins it; from there
 // on a change shows.
-TEST(KetteAlt, ALogFromBeforeTheChainBeginsOneWithALineThatSaysSo) {
+TEST(KetteAlt, EinProtokollVonVorDerKetteBeginntEinesMitEinerZeileDieDasSagt) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     TTempVerzeichnis buch;
     auto qvt = [&](std::vector<std::string> a) {
@@ -218,7 +218,7 @@ TEST(KetteAlt, ALogFromBeforeTheChainBeginsOneWithALineThatSaysSo) {
 
 // Logs set aside: each new one begins a chain whose first line states every file, so the
 // book stays without finding and a change shows after it.
-TEST(KetteAlt, TheChainGoesOnAcrossALogSetAside) {
+TEST(KetteAlt, DieKetteGehtUeberEinBeiseitegelegtesProtokollWeiter) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     TTempVerzeichnis buch;
     auto qvt = [&](std::vector<std::string> a) {

@@ -45,14 +45,14 @@ struct TFremdesProtokoll {
     void (*anlegen)(const fs::path& protokoll, const fs::path& aussen);
 };
 
-class LogInPlace : public testing::TestWithParam<TFremdesProtokoll> {
+class AnStelleDesProtokolls : public testing::TestWithParam<TFremdesProtokoll> {
 protected:
     void SetUp() override {
         if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     }
 };
 
-TEST_P(LogInPlace, TheCommandGoesOnWithANoticeAndNothingOutsideChanges) {
+TEST_P(AnStelleDesProtokolls, DerBefehlGehtMitEinemHinweisWeiterUndAusserhalbAendertSichNichts) {
     TTempVerzeichnis wurzel;
     const fs::path buch = wurzel / "buch", aussen = wurzel / "aussen";
     fs::create_directories(buch);
@@ -109,7 +109,7 @@ TEST_P(LogInPlace, TheCommandGoesOnWithANoticeAndNothingOutsideChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Arten, LogInPlace,
+    Arten, AnStelleDesProtokolls,
     testing::Values(TFremdesProtokoll{"Verweis",
                                       [](const fs::path& p, const fs::path& aussen) {
                                           fs::create_symlink(aussen / "profile", p);
@@ -145,7 +145,7 @@ long SpitzeDesLesens(const fs::path& dir, std::vector<std::string> argumente) {
 
 // A log of 200 MB: --letzte 3 gives its last three lines and, like the whole log read out,
 // takes no memory by its size.
-TEST(QvtLog, ALargeLogIsReadFromItsEndInBoundedMemory) {
+TEST(QvtProtokoll, EinGrossesProtokollWirdVomEndeMitBegrenztemSpeicherGelesen) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     TTempVerzeichnis buch;
     fs::create_directory(buch / ".quorvantel");
@@ -166,7 +166,7 @@ TEST(QvtLog, ALargeLogIsReadFromItsEndInBoundedMemory) {
     const TLauf letzte = Qvt({"-C", buch.Pfad().string(), "protokoll", "--letzte", "3"});
     EXPECT_EQ(letzte.status, 0) << letzte.err;
     EXPECT_EQ(letzte.aus, zeile + "1\t-\tvorletzte\n2\t-\tletzte\n");
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(QVT_ASAN)
     constexpr long Spielraum = 8L << 20;
     EXPECT_LT(SpitzeDesLesens(buch.Pfad(), {"--letzte", "3"}) - grund, Spielraum);
     EXPECT_LT(SpitzeDesLesens(buch.Pfad(), {}) - grund, Spielraum);
@@ -175,7 +175,7 @@ TEST(QvtLog, ALargeLogIsReadFromItsEndInBoundedMemory) {
 
 // Past the limit (QVT_PROTOKOLL_GRENZE here) the log is set aside whole and the next names it:
 // the logs together hold every line, in order.
-TEST(QvtLog, AFullLogIsSetAsideWholeAndTheNextNamesIt) {
+TEST(QvtProtokoll, EinVollesProtokollWirdGanzBeiseitegelegtUndDasNaechsteNenntEs) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     TTempVerzeichnis buch;
     auto qvt = [&](std::vector<std::string> a) {

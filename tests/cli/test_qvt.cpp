@@ -542,7 +542,7 @@ long SpitzenspeicherDerWiedergabe(const std::filesystem::path& dir) {
 // A replay holds the script's text and nothing per line: blank and skipped lines cost no memory
 // beyond their bytes (16 bytes a line would be 256 MiB for the blank lines here).
 TEST_F(QvtTest, LeereUndUebersprungeneZeilenKostenKeinenSpeicher) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QVT_ASAN)
     GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine";
 #endif
     SchreibeDatei(dir_ / "skript.txt", "NeuPakt,01.03.2006\n");

@@ -71,7 +71,7 @@ std::string Zip(const std::vector<std::pair<std::string, std::string>>& eintraeg
 
 // A 30-year book backed up, destroyed (files removed, one replaced, one added) and put back:
 // every data file as it was; taking that back gives the destroyed state again, byte for byte.
-TEST(Sicherung, PutsABookOfThirtyYearsBackByteForByteAndTakesThatBack) {
+TEST(Sicherung, SpieltEinBuchVonDreissigJahrenByteFuerByteEinUndNimmtDasZurueck) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     TTempVerzeichnis dir;
     const fs::path buch = dir / "buch", ablage = dir / "ablage", skript = dir / "s.txt";
@@ -122,7 +122,7 @@ TEST(Sicherung, PutsABookOfThirtyYearsBackByteForByteAndTakesThatBack) {
 }
 
 // Each damage is named, the archive fails its check and is not put back.
-TEST(Sicherung, RefusesADamagedArchiveNamingTheDamage) {
+TEST(Sicherung, LehntEinBeschaedigtesArchivAbUndNenntDenSchaden) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     TWerkstatt werk;
     const fs::path buch = werk / "buch";
@@ -222,8 +222,8 @@ TEST(Sicherung, RefusesADamagedArchiveNamingTheDamage) {
 
 // Killed at each of its file-system calls, a backup leaves the earlier backups as they were and
 // under an archive's name only whole archives; the next backup removes what it left.
-TEST(Sicherung, AKillAtAnyCallLeavesTheOldBackupsAndNoHalfArchive) {
-#if defined(__SANITIZE_ADDRESS__)
+TEST(Sicherung, EinAbbruchBeiJedemAufrufLaesstDieAltenSicherungenUndKeinHalbesArchiv) {
+#if defined(QVT_ASAN)
     GTEST_SKIP() << "the preloaded fault library would come before AddressSanitizer's runtime";
 #endif
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
@@ -265,8 +265,8 @@ TEST(Sicherung, AKillAtAnyCallLeavesTheOldBackupsAndNoHalfArchive) {
 // A replay closes 120 months and writes no backup (its script is the book's source); a closing
 // writes one, and a closing whose backup fails (the archive's rename, the disk full) is complete
 // all the same, and a notice says why there is no backup.
-TEST(Sicherung, AfterAClosingOneBackupAndAFailedOneFailsNotTheClosing) {
-#if defined(__SANITIZE_ADDRESS__)
+TEST(Sicherung, NachEinemAbschlussEineSicherungUndEineGescheiterteLaesstDenAbschlussBestehen) {
+#if defined(QVT_ASAN)
     GTEST_SKIP() << "the preloaded fault library would come before AddressSanitizer's runtime";
 #endif
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";

@@ -53,7 +53,7 @@ protected:
 };
 
 #ifdef QVT_FENSTER
-TEST_F(Sperre, AnOpenWindowHoldsTheBook) {
+TEST_F(Sperre, EinOffenesFensterHaeltDasBuch) {
     const pid_t fenster = StarteProgramm(QVT_FENSTER, {"-C", buch_.string()});
     ASSERT_TRUE(WarteAufSperre(buch_, fenster));
     PruefeZweiteProgramme(buch_, anderes_);
@@ -64,7 +64,7 @@ TEST_F(Sperre, AnOpenWindowHoldsTheBook) {
 }
 #endif
 
-TEST_F(Sperre, ARunningQvtHoldsTheBook) {
+TEST_F(Sperre, EinLaufendesQvtHaeltDasBuch) {
     // Standard input is a terminal: qvt holds the lock while it waits for the answer to its
     // question. (A script that is a pipe is refused, so it cannot keep qvt waiting.)
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);

@@ -79,7 +79,7 @@ TSondenLauf Sonde(const fs::path& dir, const TStoerung& s) {
     return r;
 }
 
-TEST(FaultLibrary, CountsEachInterceptedCallOnTheBookAndNothingElse) {
+TEST(Stoerbibliothek, ZaehltJedenAbgefangenenAufrufAmBuchUndSonstNichts) {
     TTempVerzeichnis aussen;
     const fs::path dir = aussen / "buch";
     fs::create_directory(dir);
@@ -101,7 +101,7 @@ TEST(FaultLibrary, CountsEachInterceptedCallOnTheBookAndNothingElse) {
     EXPECT_EQ(r.protokoll.at(8), "9 open mkstemp .c.tmp-XXXXXX");
 }
 
-TEST(FaultLibrary, FailsOrKillsExactlyTheNthCall) {
+TEST(Stoerbibliothek, LaesstGenauDenNtenAufrufScheiternOderBrichtDortAb) {
     const std::vector<std::size_t> gezaehlt = GezaehlteSchritte();
     for (std::size_t k = 1; k <= gezaehlt.size(); ++k) {
         const std::size_t schritt = gezaehlt[k - 1];
@@ -144,7 +144,7 @@ TEST(FaultLibrary, FailsOrKillsExactlyTheNthCall) {
 
 // qvt as built: the calls of a deposit's saves are seen (temporary file, write, flush, rename),
 // and a failing one reaches the user as the errno's message.
-TEST(FaultLibrary, SeesTheSavesOfQvt) {
+TEST(Stoerbibliothek, SiehtDieSpeicherungenVonQvt) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     TWerkstatt werk;
     const fs::path buch = werk / "buch";

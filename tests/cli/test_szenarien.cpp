@@ -24,7 +24,7 @@ std::string Buchungsmonat(const fs::path& buch) {
         .value_or("?");
 }
 
-TEST(WholeOrNothing, ADepositBlockedByAFolderChangesNothingAndBooksOnceWhenItIsGone) {
+TEST(GanzOderGar, EineDurchEinenOrdnerBlockierteEinzahlungAendertNichtsUndBuchtEinmalWennErWegIst) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     TWerkstatt werk;
     const fs::path buch = werk / "buch";
@@ -58,7 +58,7 @@ TEST(WholeOrNothing, ADepositBlockedByAFolderChangesNothingAndBooksOnceWhenItIsG
     EXPECT_EQ(IniWert(LiesDatei(buch / "Yselde.qvt"), "Kopfdaten", "AnzahlEinz"), "1");
 }
 
-TEST(WholeOrNothing, AClosingFailingAtAnyOfItsSavesLeavesTheMonthOpenAndARetryClosesIt) {
+TEST(GanzOderGar, AbschlussScheitertAnJederSpeicherungGanzUndEinNeuerVersuchSchliesstDenMonat) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     const auto start = Uhr::now();
     const TBefehlsFall& fall = Fall("MonatAbschliessen");
@@ -121,7 +121,7 @@ TEST(WholeOrNothing, AClosingFailingAtAnyOfItsSavesLeavesTheMonthOpenAndARetryCl
                 probe.jeArt.at("rename"), probe.jeArt.at("write"), faelle, ohneFolgen, sekunden);
 }
 
-TEST(WholeOrNothing, AReplayKilledAtAnyRenameOfItsEndLeavesNoBookOrTheWholeBook) {
+TEST(GanzOderGar, EinBeiJedemUmbenennenSeinesEndesAbgebrochenerLaufLaesstKeinBuchOderDasGanze) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     const auto start = Uhr::now();
     const TBefehlsFall& fall = Fall("Autobuchen10Jahre");

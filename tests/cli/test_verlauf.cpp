@@ -46,7 +46,7 @@ protected:
 };
 
 // Each output against its golden file; QVT_FIXTURES_NEU=1 writes them anew on purpose.
-TEST_F(Leser, GoldenOutputsOfTheFixtureBook) {
+TEST_F(Leser, GoldeneAusgabenDesTestbuchs) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> faelle = {
         {"verlauf.txt", {"verlauf"}},
         {"verlauf.csv", {"verlauf", "--csv"}},
@@ -110,7 +110,7 @@ std::vector<std::vector<std::string>> LiesCsv(const std::string& text, char tren
     return zeilen;
 }
 
-TEST_F(Leser, CsvReadsBackToTheSameNumbers) {
+TEST_F(Leser, CsvLiestSichZuDenselbenZahlenZurueck) {
     const TRegion r = TRegion::Deutsch();
     const TBuchStand st = LiesBuch(buch.Pfad().string(), r);
     const auto zeilen = LiesCsv(Im({"verlauf", "--csv"}).aus, ';');
@@ -145,7 +145,7 @@ TEST_F(Leser, CsvReadsBackToTheSameNumbers) {
               std::string::npos);
 }
 
-TEST_F(Leser, ReadersNeedNoLockAndRefuseWrongOptions) {
+TEST_F(Leser, LeserBrauchenKeineSperreUndLehnenFalscheOptionenAb) {
     {
         TArbeitsverzeichnis im(buch.Pfad());
         TVerzeichnisSperre sperre; // as an open window holds it
@@ -167,7 +167,7 @@ TEST_F(Leser, ReadersNeedNoLockAndRefuseWrongOptions) {
     EXPECT_EQ(l.err, "Nicht ausgeführt: es existiert kein Pakt.\n");
 }
 
-TEST_F(Leser, PruefenExitsZeroOnAConsistentBookAndOneOnADamagedOne) {
+TEST_F(Leser, PruefenEndetMitNullBeiStimmigemBuchUndEinsBeiBeschaedigtem) {
     TLauf l = Im({"pruefen"});
     EXPECT_EQ(l.status, 0);
     EXPECT_EQ(l.aus, "");
@@ -194,7 +194,7 @@ TEST_F(Leser, PruefenExitsZeroOnAConsistentBookAndOneOnADamagedOne) {
 
 // ledger's balance of the exported journal of a ten-year history against qvt status and each
 // partner's file.
-TEST(Journalexport, LedgerBalancesItAsQvtStatusAndThePartnerFiles) {
+TEST(Journalexport, LedgerSaldiertEsWieQvtStatusUndDieTeilhaberdateien) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     const std::string ledger = "/usr/bin/ledger";
     if (!fs::exists(ledger)) GTEST_SKIP() << "ledger ist nicht installiert (Debian-Paket ledger)";
@@ -245,7 +245,7 @@ TEST(Journalexport, LedgerBalancesItAsQvtStatusAndThePartnerFiles) {
 
 // The strict checks of both tools on the journal of a generated history and of partners whose
 // names hold what the journal's syntax reads otherwise, and the payees both read from it.
-TEST(Journalexport, StrictChecksOfLedgerAndHledgerPass) {
+TEST(Journalexport, StrengePruefungenVonLedgerUndHledgerBestehen) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     const std::string ledger = "/usr/bin/ledger", hledger = "/usr/bin/hledger";
     if (!fs::exists(ledger)) GTEST_SKIP() << "ledger ist nicht installiert (Debian-Paket ledger)";

@@ -26,7 +26,7 @@ std::string Zeile(const std::string& text, const std::string& zeile) {
     return text.find(zeile + "\r\n") != std::string::npos ? zeile : "<fehlt: " + zeile + ">";
 }
 
-TEST(Monatsabschluss, FeesAndTheWorkedShareExampleByteForByte) {
+TEST(Monatsabschluss, HonorareUndDasDurchgerechneteAnteilsbeispielByteFuerByte) {
     TTestBuch t;
     t.MitPakt();
     SetzeMonat(t, "508", "400", "100", 4, 3);
@@ -66,7 +66,7 @@ TEST(Monatsabschluss, FeesAndTheWorkedShareExampleByteForByte) {
     EXPECT_EQ(t.buch.BuchMonat(), "200604");
 }
 
-TEST(Monatsabschluss, SecondMonthWritesTheResult) {
+TEST(Monatsabschluss, ZweiterMonatSchreibtDasErgebnis) {
     TTestBuch t;
     t.MitPakt();
     const std::string vormonat = "500";
@@ -81,7 +81,7 @@ TEST(Monatsabschluss, SecondMonthWritesTheResult) {
     EXPECT_EQ(Zeile(neu, "SummeVormonat=620"), "SummeVormonat=620");
 }
 
-TEST(Monatsabschluss, EmptyMonthAndTheYearEnd) {
+TEST(Monatsabschluss, LeererMonatUndDasJahresende) {
     TTestBuch t;
     t.MitPakt(KodiereDatum(2006, 12, 1));
     t.buch.Monatsabschluss("200612", t.ui.heute);
@@ -95,7 +95,7 @@ TEST(Monatsabschluss, EmptyMonthAndTheYearEnd) {
     EXPECT_EQ(Zeile(t.Datei("A_Quorvantel.qvt"), "Sozialanteil=0,425"), "Sozialanteil=0,425");
 }
 
-TEST(Monatsabschluss, RatesEditedAfterTheMonthWasOpenedDoNotCount) {
+TEST(Monatsabschluss, NachDemEroeffnenGeaenderteSaetzeZaehlenNicht) {
     TTestBuch t;
     t.MitPakt();
     SetzeMonat(t, "508", "400", "100", 4, 3);
@@ -110,7 +110,7 @@ TEST(Monatsabschluss, RatesEditedAfterTheMonthWasOpenedDoNotCount) {
               "HonorarEingangsbuchung=10");
 }
 
-TEST(Sozialanteil, TargetOfAFullBoxAndOfAnEmptyOne) {
+TEST(Sozialanteil, ZielEinerVollenKasseUndEinerLeeren) {
     const struct {
         const char *summe, *ein, *aus, *neu;
     } faelle[] = {
@@ -128,7 +128,7 @@ TEST(Sozialanteil, TargetOfAFullBoxAndOfAnEmptyOne) {
     }
 }
 
-TEST(Sozialanteil, NoPositiveDenominatorEndsTheClosingBeforeTheShare) {
+TEST(Sozialanteil, OhnePositivenNennerEndetDerAbschlussVorDemAnteil) {
     TTestBuch t;
     t.MitPakt();
     SetzeMonat(t, "100", "100", "-108", 0, 0);
@@ -144,7 +144,7 @@ TEST(Sozialanteil, NoPositiveDenominatorEndsTheClosingBeforeTheShare) {
     EXPECT_EQ(t.buch.BuchMonat(), "200603");
 }
 
-TEST(Monatsabschluss, BalanceOutsideTheCurrencyRangeIsAClearError) {
+TEST(Monatsabschluss, KassenstandAusserhalbDesCurrencyBereichsIstEinKlarerFehler) {
     TTestBuch t;
     t.MitPakt();
     SetzeMonat(t, "1E300", "400", "100", 4, 3);
@@ -157,7 +157,7 @@ TEST(Monatsabschluss, BalanceOutsideTheCurrencyRangeIsAClearError) {
     EXPECT_EQ(t.buch.BuchMonat(), "200603");
 }
 
-TEST(FolgeMonat, Table) {
+TEST(FolgeMonat, Tabelle) {
     EXPECT_EQ(FolgeMonat("200603"), "200604");
     EXPECT_EQ(FolgeMonat("200612"), "200701");
     EXPECT_EQ(FolgeMonat("200609"), "200610");
@@ -176,7 +176,7 @@ TEST(FolgeMonat, Table) {
 
 // An error after the fees and the share are computed leaves nothing of the closing: a retry
 // once the month is mended closes it exactly once.
-TEST(Monatsabschluss, BadMonthLeavesTheBookAsItWas) {
+TEST(Monatsabschluss, FalscherMonatLaesstDasBuchWieEsWar) {
     TTestBuch t;
     t.MitPakt();
     t.buch.PaktIni().WriteString("aktuelle Daten", "Buchungsmonat", "20063x");
@@ -201,7 +201,7 @@ TEST(Monatsabschluss, BadMonthLeavesTheBookAsItWas) {
     EXPECT_FALSE(t.buch.PaktIni().SectionExists("Monat20063x"));
 }
 
-TEST(Monatsabschluss, CommandAsksAndRefreshesAfterYesAndNo) {
+TEST(Monatsabschluss, BefehlFragtUndFrischtNachJaUndNeinAuf) {
     TTestBuch t;
     t.MitPakt();
     std::size_t vorher = t.ui.anzeigen.size();
@@ -214,7 +214,7 @@ TEST(Monatsabschluss, CommandAsksAndRefreshesAfterYesAndNo) {
     EXPECT_EQ(t.ui.anzeigen.back().buchMonat, "200604");
 }
 
-TEST(PaktNeu, RecreatingAfterClosingsKeepsTheArchive) {
+TEST(PaktNeu, NeuAnlegenNachAbschluessenBehaeltDasArchiv) {
     TTestBuch t;
     t.MitPakt();
     SetzeMonat(t, "508", "400", "100", 4, 3);

@@ -98,7 +98,7 @@ std::optional<Currency> AlsBetrag(const TIniStore& s, const char* sek, const std
     return RealZuCurrency(s.ReadFloat(sek, key, Fehlwert));
 }
 
-TEST_F(ZehnJahre, EveryMonthsFiguresEqualThoseInTheDataFiles) {
+TEST_F(ZehnJahre, DieZahlenJedesMonatsGleichenDenenDerDatendateien) {
     const TBuchStand& st = *stand_;
     TTestBuch& tb = *buch_;
     const TRegion r = TRegion::Deutsch();
@@ -135,7 +135,7 @@ TEST_F(ZehnJahre, EveryMonthsFiguresEqualThoseInTheDataFiles) {
     }
 }
 
-TEST_F(ZehnJahre, ChosenMonths) {
+TEST_F(ZehnJahre, GewaehlteMonate) {
     const TBuchStand& st = *stand_;
     struct TFall {
         const char* monat;
@@ -189,7 +189,7 @@ TEST_F(ZehnJahre, ChosenMonths) {
     }
 }
 
-TEST_F(ZehnJahre, AReplayedHistoryIsConsistent) {
+TEST_F(ZehnJahre, EineAbgespielteGeschichteIstStimmig) {
     const auto befunde = PruefeBuch(*stand_, TRegion::Deutsch());
     EXPECT_TRUE(befunde.empty()) << BefundText(befunde.front());
 }
@@ -232,7 +232,7 @@ struct TSchaden {
     std::optional<std::string> wert; // nothing: the line is removed
 };
 
-TEST(Verlaufsleser, HandDamagedValuesAreGapsNamedInWarnings) {
+TEST(Verlaufsleser, VonHandBeschaedigteWerteSindLueckenDieWarnungenNennen) {
     struct TFall {
         TSchaden schaden;
         const char* warnung;
@@ -293,7 +293,7 @@ TEST(Verlaufsleser, HandDamagedValuesAreGapsNamedInWarnings) {
     }
 }
 
-TEST(Buchpruefung, EveryHandMadeDamageIsFound) {
+TEST(Buchpruefung, JederVonHandGemachteSchadenWirdGefunden) {
     TTestBuch heil;
     Nachspielen(heil, FixturSkript());
     const auto keine =

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // byte for byte; fehler.txt, when present, is the message that ends the replay.
 class Skriptfall : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(Skriptfall, LeavesExactlyTheExpectedFiles) {
+TEST_P(Skriptfall, HinterlaesstGenauDieErwartetenDateien) {
     const fs::path fall = fs::path(Testdaten("skripte")) / GetParam();
     TTestBuch t;
     t.ui.heute = KodiereDatum(2026, 12, 22);
@@ -220,7 +220,7 @@ std::vector<TZeilenfall> Zeilenfaelle() {
     };
 }
 
-TEST(Autobuchen, LineCases) {
+TEST(Autobuchen, Zeilenfaelle) {
     for (auto& f : Zeilenfaelle()) {
         SCOPED_TRACE(f.name);
         TTempVerzeichnis skriptDir;
@@ -239,7 +239,7 @@ TEST(Autobuchen, LineCases) {
     }
 }
 
-TEST(Autobuchen, FileErrors) {
+TEST(Autobuchen, Dateifehler) {
     TTestBuch t;
     t.buch.Start();
     std::filesystem::create_directory(t.dir / "ordner");
@@ -272,7 +272,7 @@ TEST(Autobuchen, FileErrors) {
 
 // What a front end needs for the run's summary: the figures, and each line that booked
 // nothing with its number, whether skipped or refused with a notice.
-TEST(Autobuchen, FiguresAndTheLinesThatBookedNothingByNumber) {
+TEST(Autobuchen, ZahlenUndDieZeilenDieNichtsBuchtenNachNummer) {
     struct TSammler : TAufzeichnendeOberflaeche {
         std::vector<std::string> skriptHinweise;
         void SkriptHinweis(std::size_t zeile, const std::string& text) override {
@@ -315,7 +315,7 @@ TEST(Autobuchen, FiguresAndTheLinesThatBookedNothingByNumber) {
     EXPECT_EQ(ui.skriptHinweise.size(), 1u);
 }
 
-TEST(Autobuchen, CommandIsRefusedWhileAPactExists) {
+TEST(Autobuchen, BefehlWirdAbgelehntSolangeEinPaktBesteht) {
     TTestBuch t;
     t.MitPakt();
     SchreibeDatei(t.dir / "s.txt", "Einzahlg,Elvorn,100\r\n");

@@ -57,7 +57,7 @@ TErgebnis Spiele(const std::string& skript, TDateisystem& fs, const std::string&
     return e;
 }
 
-TEST(GepufferteWiedergabe, SameBytesAsLineByLineSaving) {
+TEST(GepufferteWiedergabe, DieselbenBytesWieZeilenweisesSpeichern) {
     const std::string geschichte = bench::ErzeugeGeschichte(2, 8).skript;
     // A line in the middle of July 1997: after its deposits, among its withdrawals.
     const std::size_t mitte = geschichte.find("Auszahlg", geschichte.find("Datum,01.07.1997"));
@@ -237,7 +237,7 @@ TEST(GepufferteWiedergabe, LangesSkriptWieZeilenweise) {
 
 // Files of months long closed are written ahead during the replay; when the flush at the end
 // fails, none of them, and no temporary file, is left behind.
-TEST(GepufferteWiedergabe, FailedFlushAtTheEndLeavesNothingWrittenAhead) {
+TEST(GepufferteWiedergabe, GescheiterterFlushAmEndeLaesstNichtsVorausGeschrieben) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "skript.txt", bench::ErzeugeGeschichte(3, 8).skript);

@@ -113,7 +113,7 @@ struct TLauf {
     }
 };
 
-TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
+TEST(Fehlerinjektion, JederScheiterndeAufrufJedesBefehls) {
     const std::pair<TAufruf, const char*> arten[] = {{TAufruf::Oeffnen, "Oeffnen"},
                                                      {TAufruf::Schreiben, "Schreiben"},
                                                      {TAufruf::Flush, "Flush"},
@@ -123,7 +123,11 @@ TEST(Fehlerinjektion, EveryFailingCallOfEveryCommand) {
     int faelle = 0;
     std::map<TAufruf, int> jeArt; // every kind of call is made by some command
     for (const TBefehl& befehl : Befehle()) {
-        for (auto [art, artName] : arten) {
+        for (const auto& eintrag : arten) {
+            // Plain variables, as the lambdas below capture them: clang before 16 cannot
+            // capture a structured binding.
+            const TAufruf art = eintrag.first;
+            const char* const artName = eintrag.second;
             // How many calls of this kind the command makes when nothing fails.
             int aufrufe = 0;
             std::map<std::string, std::string> ungestoert; // the book after it

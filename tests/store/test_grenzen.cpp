@@ -10,7 +10,7 @@
 namespace qvt::test {
 namespace {
 
-TEST(Grenzen, ACounterAtItsLargestValueStopsTheBookingAndChangesNothing) {
+TEST(Grenzen, EinZaehlerAmGroesstenWertStopptDieBuchungUndAendertNichts) {
     const struct {
         const char* datei;
         const char* sektion;
@@ -55,7 +55,7 @@ TEST(Grenzen, ACounterAtItsLargestValueStopsTheBookingAndChangesNothing) {
 // A month text that reads as a day (a hand-edited pact) makes the month's and the day's
 // counter one line, which a deposit counts twice: one below its largest value is already too
 // large, and the booking stops before it writes anything.
-TEST(Grenzen, ACounterThatIsAlsoTheDaysStopsTheBookingBeforeItWrites) {
+TEST(Grenzen, EinZaehlerDerAuchDieTageIstStopptDieBuchungBevorSieSchreibt) {
     TTestBuch t;
     t.MitPakt();
     const std::string kasse = "A_Kassendaten15.03.2006.qvt";
@@ -91,7 +91,7 @@ TEST(Grenzen, ACounterThatIsAlsoTheDaysStopsTheBookingBeforeItWrites) {
 // A booking that would take a total of the cash or partner file, or what the next closing
 // computes from them, beyond Currency is refused with a notice before anything is written; a
 // book already beyond it still opens and shows its values.
-TEST(Grenzen, BookingsBeyondTheCurrencyRangeAreRefused) {
+TEST(Grenzen, BuchungenJenseitsDesCurrencyBereichsWerdenAbgelehnt) {
     const std::string kasse = "A_Kassendaten200603.qvt";
     const TRegion deutsch = TRegion::Deutsch();
     auto meldung = [&](const std::string& schluessel, const std::string& datei, double wert,
@@ -238,14 +238,14 @@ TEST(Grenzen, EinWertZaehltWieDieDateiIhnHaelt) {
     }
 }
 
-TEST(Grenzen, MonthTextsOfAnyLength) {
+TEST(Grenzen, MonatstexteJederLaenge) {
     EXPECT_EQ(FolgeMonat("2006" + std::string(100000, '1')), "200612");
     EXPECT_THROW(FolgeMonat(""), TQvtFehler);
     EXPECT_THROW(FolgeMonat("2"), TQvtFehler);
     EXPECT_EQ(FolgeMonat("999912"), "1000001");
 }
 
-TEST(Grenzen, RealsBeyondTheCurrencyRangeAreErrors) {
+TEST(Grenzen, RealsJenseitsDesCurrencyBereichsSindFehler) {
     for (long double v : {1e300L, -1e300L, 922337203685477.5808L, static_cast<long double>(NAN),
                           static_cast<long double>(INFINITY)})
         EXPECT_THROW(RealZuCurrency(v), TQvtFehler) << static_cast<double>(v);

@@ -25,7 +25,7 @@ struct TLeseFall {
 
 class IniLesen : public ::testing::TestWithParam<TLeseFall> {};
 
-TEST_P(IniLesen, ReadStringAndValueExists) {
+TEST_P(IniLesen, ReadStringUndValueExists) {
     const TLeseFall& f = GetParam();
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "aktuelle Daten", "SozVerhältnisregler", "0,5"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(Ini, NulInLine) {
+TEST(Ini, NulInDerZeile) {
     // A NUL byte ends the text: what follows it is never read.
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
@@ -72,7 +72,7 @@ TEST(Ini, NulInLine) {
     EXPECT_FALSE(ini.ValueExists("a", "l"));
 }
 
-TEST(Ini, HandEditedFileKeepsHeaderAndLosesBlanks) {
+TEST(Ini, VonHandBearbeiteteDateiBehaeltKopfUndVerliertLeerzeichen) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "k.qvt", "; von Hand\r\n[kasse]\r\nSumme  =  12,5\r\nohne Gleich\r\n");
@@ -86,7 +86,7 @@ TEST(Ini, HandEditedFileKeepsHeaderAndLosesBlanks) {
               "[kasse]\r\nSumme=12,5\r\nohne Gleich\r\nEinzahlungen=100\r\n\r\n");
 }
 
-TEST(Ini, WritesInPlaceAppendAndLayout) {
+TEST(Ini, SchreibtAnDerStelleHaengtAnUndHaeltDasLayout) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     TDateisystem platte;
@@ -105,7 +105,7 @@ TEST(Ini, WritesInPlaceAppendAndLayout) {
                                                  "Zähler=-2147483648\n\n"));
 }
 
-TEST(Ini, AbsentFileLeavesNothingEmptyStoreWritesEmptyFile) {
+TEST(Ini, FehlendeDateiHinterlaesstNichtsLeererStoreSchreibtLeereDatei) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     TDateisystem platte;
@@ -120,7 +120,7 @@ TEST(Ini, AbsentFileLeavesNothingEmptyStoreWritesEmptyFile) {
     EXPECT_EQ(LiesDatei(dir / "leer.qvt"), "");
 }
 
-TEST(Ini, BytesOfAHandEditedFileSurviveASave) {
+TEST(Ini, BytesEinerVonHandBearbeitetenDateiUeberstehenDasSpeichern) {
     // Every byte, also the ones Windows-1252 leaves unassigned, comes back as it was.
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
@@ -136,7 +136,7 @@ TEST(Ini, BytesOfAHandEditedFileSurviveASave) {
     EXPECT_EQ(LiesDatei(dir / "b.qvt"), alle);
 }
 
-TEST(Ini, LenientIntegersAndReals) {
+TEST(Ini, NachsichtigeIntegerUndReals) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "z.qvt", "[z]\r\nd=17\r\nneg=-5\r\nhex1=$1F\r\nhex2=0x10\r\nhex3=x0A\r\n"
@@ -155,7 +155,7 @@ TEST(Ini, LenientIntegersAndReals) {
     EXPECT_DOUBLE_EQ(ini.ReadFloat("z", "d", -1), 17);
 }
 
-TEST(Ini, ThousandsOfKeysInOneSectionStayCheap) {
+TEST(Ini, TausendeSchluesselInEinemAbschnittBleibenBillig) {
     // Index lookups: 20000 appends and reads would take minutes with linear scans.
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
@@ -170,7 +170,7 @@ TEST(Ini, ThousandsOfKeysInOneSectionStayCheap) {
     EXPECT_FALSE(ini.ValueExists("s", "k20000"));
 }
 
-TEST(Ini, NameComparisonSeesEveryByteOfEveryLength) {
+TEST(Ini, NamensvergleichSiehtJedesByteJederLaenge) {
     // The word-wise comparison: lengths around its word sizes, a difference at each position,
     // names at odd places in memory.
     const std::string vorrat = "xSummeEingangsbuchungen01.03.2006_12345";
@@ -201,7 +201,7 @@ TEST(Ini, NameComparisonSeesEveryByteOfEveryLength) {
 // Names match without letter case for every letter pair of Windows-1252, also the pairs whose
 // two forms have different bytes in UTF-8 (Y with diaeresis: C5 B8 and C3 BF); a name written
 // again in the other case replaces the line and takes the name as now passed.
-TEST(Ini, LetterCaseOfEveryWindows1252Pair) {
+TEST(Ini, GrossUndKleinJedesWindows1252Paars) {
     const struct {
         const char* gross;
         const char* klein;
@@ -239,7 +239,7 @@ TEST(Ini, LetterCaseOfEveryWindows1252Pair) {
 
 // Names and values up to 15 bytes stay in the line, longer ones go to the heap: every way a line
 // text is made, copied, moved and replaced keeps its bytes, on both sides of that limit.
-TEST(Ini, LineTextsOnBothSidesOfTheInlineLimit) {
+TEST(Ini, ZeilentexteBeiderseitsDerInlineGrenze) {
     std::string alle;
     for (int i = 0; i < 40; ++i)
         alle += static_cast<char>(i % 2 ? 'a' + i % 26 : '\0' + i); // NUL bytes too
@@ -268,7 +268,7 @@ TEST(Ini, LineTextsOnBothSidesOfTheInlineLimit) {
 
 // A number written is kept as the number until its text is needed; every read and the saved
 // bytes must be what writing its text would give.
-TEST(Ini, NumbersWrittenReadAndSaveAsTheirText) {
+TEST(Ini, GeschriebeneZahlenLesenUndSpeichernSichAlsIhrText) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     TDateisystem platte;
@@ -300,7 +300,7 @@ TEST(Ini, NumbersWrittenReadAndSaveAsTheirText) {
 
 // A replay shares saved state between stores: a number kept for one region's separator is read
 // by a store of another region as its text, and a write taken back restores the number.
-TEST(Ini, KeptNumbersAcrossRegionsAndTakenBack) {
+TEST(Ini, GehalteneZahlenUeberRegionenHinwegUndZurueckgenommen) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     TDateisystem platte;
@@ -330,7 +330,7 @@ TEST(Ini, KeptNumbersAcrossRegionsAndTakenBack) {
 
 // A section a store creates holds its new lines as text; one read from a file holds parsed
 // lines. The same writes, reads, changes and takings back must give the same values and bytes.
-TEST(Ini, LinesHeldAsTextActAsParsedLines) {
+TEST(Ini, AlsTextGehalteneZeilenWirkenWieZerlegte) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "geparst.qvt", "[s]\r\n");
@@ -395,7 +395,7 @@ TEST(Ini, LinesHeldAsTextActAsParsedLines) {
 
 // A key remembers where a store found it; it must find and write what the names would, also
 // after the line it was found at was taken back and another took its place.
-TEST(Ini, KeysFindAndWriteWhatTheirNamesWould) {
+TEST(Ini, SchluesselFindenUndSchreibenWasIhreNamenWuerden) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "x.qvt", "[K]\r\nsumme=1\r\nSumme=2\r\n[k]\r\nn=3\r\n");
@@ -434,7 +434,7 @@ TEST(Ini, KeysFindAndWriteWhatTheirNamesWould) {
 
 // A booking's line goes under the first free key of its prefix, whatever the letter case of
 // the keys there, in a section read from a file as in one the store makes.
-TEST(Ini, WritesUnderTheFirstFreeKey) {
+TEST(Ini, SchreibtUnterDemErstenFreienSchluessel) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "x.qvt", "[s]\r\nx_1=1\r\nX_2=2\r\nx_4=4\r\n");
@@ -455,7 +455,7 @@ TEST(Ini, WritesUnderTheFirstFreeKey) {
 
 // A file's sections are parsed when asked for; a save writes every section as the load rule
 // reads it, those never asked for included, duplicates and lines without "=" among them.
-TEST(Ini, SectionsNeverAskedForAreSavedAsRead) {
+TEST(Ini, NieGefragteAbschnitteWerdenWieGelesenGespeichert) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "x.qvt",
@@ -473,7 +473,7 @@ TEST(Ini, SectionsNeverAskedForAreSavedAsRead) {
 }
 
 // A save copies a section it never parsed only where parsing would compose the same bytes.
-TEST(Ini, SectionsCopiedAsReadComposeAsParsed) {
+TEST(Ini, WieGelesenKopierteAbschnitteSetzenSichWieZerlegteZusammen) {
     using namespace std::literals;
     const std::string kopf = "[k]\r\nx=1\r\n\r\n[s]\r\n";
     const std::string_view koerper[] = {
@@ -509,7 +509,7 @@ TEST(Ini, SectionsCopiedAsReadComposeAsParsed) {
 
 // After the first section only lines that start with "[" are looked at; a NUL makes the load
 // go line by line, to count the line it is in, and serves here as the measure.
-TEST(Ini, SectionHeadersFoundAsLineByLine) {
+TEST(Ini, AbschnittskoepfeWieZeilenweiseGefunden) {
     using namespace std::literals;
     const std::string_view texte[] = {
         "[a]\r\nk=[v]\r\n [b] \r\n\t[c]\n;[d]\r\nx[e]\r\n[f]g\r\n\r[h]\r\n[i]"sv,
@@ -525,7 +525,7 @@ TEST(Ini, SectionHeadersFoundAsLineByLine) {
     }
 }
 
-TEST(Ini, UnreadableFileGivesTheOpenMessage) {
+TEST(Ini, UnlesbareDateiGibtDieMeldungDesOeffnens) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir(dir.Pfad());
     SchreibeDatei(dir / "x.qvt", "[a]\r\n");

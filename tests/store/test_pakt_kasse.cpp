@@ -29,7 +29,7 @@ std::string NeueKasse(const std::string& monat, const std::string& summe = "0") 
                     monat + "=0\nAusgangsbuchungen" + monat + "=0\n\n");
 }
 
-TEST(Start, EmptyDirectoryWritesNothing) {
+TEST(Start, LeeresVerzeichnisSchreibtNichts) {
     TTestBuch t;
     t.buch.Start();
     EXPECT_TRUE(std::filesystem::is_empty(t.dir.Pfad()));
@@ -40,7 +40,7 @@ TEST(Start, EmptyDirectoryWritesNothing) {
     EXPECT_FALSE(t.ui.anzeigen[0].werte);
 }
 
-TEST(Start, WithPactCreatesTheMissingCashFileAndShowsIt) {
+TEST(Start, MitPaktLegtDieFehlendeKassendateiAnUndZeigtSie) {
     TTestBuch t;
     SchreibeDatei(t.dir / "A_Quorvantel.qvt",
                   AlsDatei("[aktuelle Daten]\nBuchungsmonat=200603\nBeitrag=80\n"
@@ -60,7 +60,7 @@ TEST(Start, WithPactCreatesTheMissingCashFileAndShowsIt) {
     EXPECT_EQ(d.werte->eigenanteil, "0,4582");
 }
 
-TEST(PaktNeu, WritesThePactByteForByte) {
+TEST(PaktNeu, SchreibtDenPaktByteFuerByte) {
     const struct {
         int jahr, monat, tag;
         const char* text;
@@ -79,7 +79,7 @@ TEST(PaktNeu, WritesThePactByteForByte) {
     }
 }
 
-TEST(PaktNeu, CommandAnsweredNoChangesNothing) {
+TEST(PaktNeu, BefehlMitNeinBeantwortetAendertNichts) {
     TTestBuch t;
     t.buch.Start();
     auto e = t.buch.BefehlPaktAnlegen();
@@ -91,7 +91,7 @@ TEST(PaktNeu, CommandAnsweredNoChangesNothing) {
     EXPECT_EQ(t.Datei("A_Quorvantel.qvt"), PaktText("15.03.2006", "200603"));
 }
 
-TEST(KassendateiAuf, NewOpenAndClosedMonth) {
+TEST(KassendateiAuf, NeuerOffenerUndAbgeschlossenerMonat) {
     TTestBuch t;
     t.MitPakt();
     // Open month: nothing changes, but it is saved (a hand edit's blanks go).
@@ -127,14 +127,14 @@ TEST(KassendateiAuf, NewOpenAndClosedMonth) {
 
 // A month is not opened with rates the pact does not hold: they would be copied as
 // -2147483648 and charged as fees.
-TEST(KassendateiAuf, MissingPactValuesAreNotCopiedAsTheSentinel) {
+TEST(KassendateiAuf, FehlendePaktwerteWerdenNichtAlsMarkeKopiert) {
     TTestBuch t;
     t.buch.Start();
     EXPECT_THROW(t.buch.KassendateiAuf("200603", KodiereDatum(2006, 3, 15)), TWertFehler);
     EXPECT_FALSE(t.Da("A_Kassendaten200603.qvt"));
 }
 
-TEST(Speichern, FailedSaveKeepsTheOldFileAndReportsTheCreationMessage) {
+TEST(Speichern, GescheitertesSpeichernBehaeltDieAlteDateiUndMeldetDasAnlegen) {
     TTestBuch t;
     t.MitPakt();
     const std::string vorher = t.Datei("A_Quorvantel.qvt");
@@ -160,7 +160,7 @@ TEST(Speichern, FailedSaveKeepsTheOldFileAndReportsTheCreationMessage) {
     }
 }
 
-TEST(Speichern, DirectoryWhereTheFileShouldBe) {
+TEST(Speichern, VerzeichnisWoDieDateiSeinSollte) {
     TTestBuch t;
     t.buch.Start();
     std::filesystem::create_directory(t.dir / "A_Quorvantel.qvt");
@@ -169,7 +169,7 @@ TEST(Speichern, DirectoryWhereTheFileShouldBe) {
     EXPECT_FALSE(t.Da("A_Kassendaten200603.qvt"));
 }
 
-TEST(Speichern, KeepsThePermissionBitsOfTheReplacedFile) {
+TEST(Speichern, BehaeltDieRechteDerErsetztenDatei) {
     TTestBuch t;
     t.MitPakt();
     std::filesystem::permissions(t.dir / "A_Quorvantel.qvt", std::filesystem::perms(0640));
@@ -191,7 +191,7 @@ void SpeichereEinmal(bool gepuffert, const std::string& name, const std::string&
     if (gepuffert) fs.Festschreiben();
 }
 
-TEST(Speichern, ThroughASymbolicLinkIntoTheFileItNames) {
+TEST(Speichern, DurchEinenSymbolischenVerweisInDieDateiDieErNennt) {
     for (bool gepuffert : {false, true}) {
         SCOPED_TRACE(gepuffert ? "gepuffert" : "direkt");
         TTempVerzeichnis dir;
@@ -209,7 +209,7 @@ TEST(Speichern, ThroughASymbolicLinkIntoTheFileItNames) {
     }
 }
 
-TEST(Speichern, AWriteProtectedFileIsNotReplaced) {
+TEST(Speichern, EineSchreibgeschuetzteDateiWirdNichtErsetzt) {
     for (bool gepuffert : {false, true}) {
         SCOPED_TRACE(gepuffert ? "gepuffert" : "direkt");
         TTempVerzeichnis dir;
@@ -233,7 +233,7 @@ TEST(Speichern, AWriteProtectedFileIsNotReplaced) {
     }
 }
 
-TEST(Fehlerbox, AppendsAPeriodAboveThePeriod) {
+TEST(Fehlerbox, HaengtEinenPunktNachDerPunktregelAn) {
     EXPECT_EQ(FehlerboxText("Datei nicht gefunden"), "Datei nicht gefunden.");
     EXPECT_EQ(FehlerboxText("Listenindex überschreitet das Maximum (2)"),
               "Listenindex überschreitet das Maximum (2)");

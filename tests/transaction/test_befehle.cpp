@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 constexpr const char* AlterKopf = "Nummer=4\nZustand=in Kraft\nAbschlüsse=0\nZeit=z\nBefehl=b\n"
                                   "Beschreibung=d\n";
 
-TEST(Befehlskopf, OlderHeadsReadAsBeforeAndTheDroppedRecordsRoundTrip) {
+TEST(Befehlskopf, AeltereKoepfeLesenSichWieVorherUndVerworfeneAufzeichnungenHinUndZurueck) {
     const auto alt = KopfLesen(AlterKopf);
     ASSERT_TRUE(alt);
     EXPECT_TRUE(alt->verworfen.empty());
@@ -73,7 +73,7 @@ protected:
     std::map<std::string, std::string> verworfen;
 };
 
-TEST_F(NachAbsturz, TheDroppedRecordsAreNeverOfferedAndTheNextCommandRemovesThem) {
+TEST_F(NachAbsturz, VerworfeneAufzeichnungenWerdenNieAngebotenUndDerNaechsteBefehlEntferntSie) {
     TBuch neu(ui, platte, TRegion::Deutsch());
     neu.Start();
     ui.antworten = {true, true, true, true, true};
@@ -107,7 +107,7 @@ TEST_F(NachAbsturz, TheDroppedRecordsAreNeverOfferedAndTheNextCommandRemovesThem
 }
 
 // Taken back, then a new command: it drops its own record and the left-over ones together.
-TEST_F(NachAbsturz, ANewCommandAfterTakingItBackDropsThemAll) {
+TEST_F(NachAbsturz, EinNeuerBefehlNachDemZuruecknehmenVerwirftSieAlle) {
     ui.antworten = {true, true};
     ASSERT_EQ(buch.BefehlRueckgaengig().art, A::Ausgefuehrt);
     ASSERT_EQ(buch.BefehlEinzahlen("Yselde", "10").art, A::Ausgefuehrt);

@@ -24,11 +24,11 @@ struct TAufrufFall {
     std::string imProtokoll; // the command's field as the line holds it
 };
 
-class LogArgument : public testing::TestWithParam<TAufrufFall> {};
+class ProtokollArgument : public testing::TestWithParam<TAufrufFall> {};
 
 // Each argument is one word to a shell, expands nothing there, and no line of the log can begin
 // inside it or be broken or turned by it where it is shown.
-TEST_P(LogArgument, StandsAsOneInertWordOnOneLine) {
+TEST_P(ProtokollArgument, StehtAlsEinWirkungslosesWortAufEinerZeile) {
     const TAufrufFall& f = GetParam();
     const std::string aufruf = AufrufText({"einzahlen", f.argument, "100"});
     const std::string zeile =
@@ -55,7 +55,7 @@ TEST_P(LogArgument, StandsAsOneInertWordOnOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Faelle, LogArgument,
+    Faelle, ProtokollArgument,
     testing::Values(
         // Plain arguments stand as before, byte for byte.
         TAufrufFall{"schlicht", "Elvorn", "einzahlen Elvorn 100"},
@@ -106,7 +106,7 @@ std::vector<std::string> Zeilen(const std::string& bytes) {
 
 // Lines of every length around the reading block, an unfinished last line or none, empty lines:
 // the last n lines found from the end are those a whole reading gives.
-TEST(LogReading, TheLastLinesFromTheEndAreThoseOfTheWholeFile) {
+TEST(ProtokollLesen, DieLetztenZeilenVomEndeSindDieDerGanzenDatei) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis im(dir.Pfad());
     EXPECT_TRUE(ProtokollZeilen().empty()); // no hidden folder, no log
@@ -150,7 +150,7 @@ TEST(LogReading, TheLastLinesFromTheEndAreThoseOfTheWholeFile) {
 
 // Past the limit the log is renamed, never cut, and the next begins by naming it; a second
 // rotation within the same second takes the next free name.
-TEST(LogRotation, TheFullLogIsKeptUnderANameOfItsOwnAndTheNextNamesIt) {
+TEST(ProtokollWechsel, DasVolleProtokollBleibtUnterEigenemNamenUndDasNaechsteNenntEs) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis im(dir.Pfad());
     TDateisystem platte(false);

@@ -299,7 +299,7 @@ std::string Ort(const std::vector<TStromausfall::TSchritt>& schritte, const TAbb
 
 class Stromausfall : public testing::TestWithParam<TBefehl> {};
 
-TEST_P(Stromausfall, EveryImageOfEveryStepStartsWhollyBeforeOrAfter) {
+TEST_P(Stromausfall, JedesAbbildJedesSchrittsStartetGanzDavorOderDanach) {
     const auto start = Uhr::now();
     const TBefehl& befehl = GetParam();
     TLauf lauf(befehl);
@@ -354,7 +354,7 @@ TEST_P(Stromausfall, EveryImageOfEveryStepStartsWhollyBeforeOrAfter) {
                 wieDanach + verworfen, verworfen, weder, sekunden);
 }
 
-TEST_P(Stromausfall, WithoutAnyOneFlushSomeImageIsMixedOrTheCommandIsLost) {
+TEST_P(Stromausfall, OhneIrgendeinenFlushIstEinAbbildGemischtOderDerBefehlVerloren) {
     const auto start = Uhr::now();
     const TBefehl& befehl = GetParam();
     TLauf lauf(befehl);

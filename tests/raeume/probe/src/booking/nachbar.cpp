@@ -1,0 +1,2 @@
+#include "closing/sozialanteil.h"
+/* #include "script/kommatext.h" */

@@ -1,0 +1,1 @@
+int Werkzeug() { return 0; }
