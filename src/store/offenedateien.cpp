@@ -7,19 +7,14 @@
 
 namespace qvt {
 
-TIniStore& TOffeneDateien::Pakt() const {
-    if (!pakt)
-        throw TQvtFehler("Die Paktdatei \"" + VollerName(PaktDateiName) + "\" ist nicht geöffnet");
-    return *pakt;
+void TOffeneDateien::KeinPakt() {
+    throw TQvtFehler("Die Paktdatei \"" + VollerName(PaktDateiName) + "\" ist nicht geöffnet");
 }
 
-TKassenKonto& TOffeneDateien::Kasse() const {
-    if (!kasse) {
-        // The start left the month unopened rather than open it with a damaged value.
-        if (startSchaden) Beschaedigt(*startSchaden);
-        throw TQvtFehler("Es ist keine Kassendatei geöffnet");
-    }
-    return *kasse;
+void TOffeneDateien::KeineKasse() const {
+    // The start left the month unopened rather than open it with a damaged value.
+    if (startSchaden) Beschaedigt(*startSchaden);
+    throw TQvtFehler("Es ist keine Kassendatei geöffnet");
 }
 
 std::unique_ptr<TIniStore> OeffneZumSchreiben(const std::string& name, TTransaktion& tx,

@@ -19,10 +19,22 @@ struct TOffeneDateien {
     const std::optional<TWertSchaden>& startSchaden;
 
     // The pact store; an error when the start could not open it.
-    TIniStore& Pakt() const;
+    TIniStore& Pakt() const {
+        if (!pakt) [[unlikely]]
+            KeinPakt();
+        return *pakt;
+    }
     // The open cash file in either form; an error, naming the value that kept it closed, when
     // none is open.
-    TKassenKonto& Kasse() const;
+    TKassenKonto& Kasse() const {
+        if (!kasse) [[unlikely]]
+            KeineKasse();
+        return *kasse;
+    }
+
+private:
+    [[noreturn]] static void KeinPakt();
+    [[noreturn]] void KeineKasse() const;
 };
 
 // A store an operation will save: one that would mangle its file stops before it is changed.
