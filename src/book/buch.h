@@ -112,7 +112,8 @@ public:
     // The payout preview: social and own part texts, "---" where there is none.
     std::pair<std::string, std::string> Vorschau(const std::string& betragText) const;
 
-    // The operations; those of the bookings and the closing on the book's open files.
+    // The operations. Those of the bookings and the closing call their functions on the
+    // book's open files and state.
     void PaktNeu(TDateTime Datum);
     void KassendateiAuf(const std::string& Monat, TDateTime Datum);
     bool TeilhaberExistiert(const std::string& Teilhaber) const;
