@@ -7,8 +7,6 @@
 #include "store/wertschaden.h"
 #include "transaction/protokoll.h"
 
-#include <bit>
-
 namespace qvt {
 
 namespace {
@@ -24,10 +22,8 @@ TBuch::TBuch(TOberflaeche& ui, TDateisystem& fs, TRegion region)
 TBuch::~TBuch() = default;
 
 std::unique_ptr<TIniStore> TBuch::Oeffne(const std::string& name) const {
-    auto ini = std::make_unique<TIniStore>(name, tx_, region_);
     // Every operation saves the stores it opens: one that would mangle its file stops first.
-    if (auto fehler = ini->Verlustfehler()) throw TQvtFehler(*fehler);
-    return ini;
+    return OeffneZumSchreiben(name, tx_, region_);
 }
 
 std::unique_ptr<TIniStore> TBuch::OeffneZumLesen(const std::string& name) {
@@ -37,34 +33,8 @@ std::unique_ptr<TIniStore> TBuch::OeffneZumLesen(const std::string& name) {
     return ini;
 }
 
-TBuch::TTeilhaberStore TBuch::TeilhaberStore(const std::string& datei) {
-    if (!wiedergabe_) return {std::make_unique<TTeilhaberIni>(Oeffne(datei)), nullptr};
-    auto [it, neu] = offeneTeilhaber_.try_emplace(datei);
-    if (neu) {
-        try {
-            // A file the replay makes needs no store: nothing else is in it.
-            if (tx_.FehltGanz(datei)) it->second = TTeilhaberAkte::Oeffne(datei, tx_, region_);
-            if (!it->second) it->second = std::make_unique<TTeilhaberIni>(Oeffne(datei));
-        } catch (...) {
-            offeneTeilhaber_.erase(it);
-            throw;
-        }
-    }
-    return {nullptr, it->second.get()};
-}
-
-TBuch::TTeilhaberStore TBuch::TeilhaberStore(TTeilhaberZiel& ziel) {
-    if (ziel.konto) return {nullptr, ziel.konto};
-    TTeilhaberStore store = TeilhaberStore(ziel.datei);
-    if (wiedergabe_) ziel.konto = &*store; // open until the replay's stores close
-    return store;
-}
-
 void TBuch::TeilhaberStoresSchliessen() {
-    wiedergabe_ = false;
-    aufgeloest_.Leeren();
-    ziel_ = {};
-    offeneTeilhaber_.clear();
+    teilhaber_.Schliessen();
     // Only after an error, which puts back the book's state anyway: a replay that ends well
     // hands its cash file over to a store first.
     if (kasse_ && !kasse_->Store()) kasse_.reset();
@@ -75,27 +45,12 @@ void TBuch::KasseOeffnen(std::string name) {
     kasse_ = std::make_unique<TKassenIni>(Oeffne(name));
 }
 
-TKassenKonto& TBuch::KassenKonto() {
-    if (!kasse_) {
-        // The start left the month unopened rather than open it with a damaged value.
-        if (startSchaden_) Beschaedigt(*startSchaden_);
-        throw TQvtFehler("Es ist keine Kassendatei geöffnet");
-    }
-    return *kasse_;
-}
-
 TIniStore* TBuch::KassenIni() {
     if (!kasse_) return nullptr;
     // A replay's month in the file's own form, saved after every booking: the store reads what
     // that form last saved.
     if (!kasse_->Store()) KasseOeffnen(kasse_->Dateiname());
     return kasse_->Store();
-}
-
-TIniStore& TBuch::Pakt() const {
-    if (!paktIni_)
-        throw TQvtFehler("Die Paktdatei \"" + VollerName(PaktDateiName) + "\" ist nicht geöffnet");
-    return *paktIni_;
 }
 
 bool TBuch::TeilhaberExistiert(const std::string& Teilhaber) const {
@@ -121,21 +76,19 @@ TDateTime TBuch::Heute() {
     return heute_ ? *heute_ : ui_.Heute();
 }
 
-const std::string& TBuch::TagText(TDateTime datum) {
-    const auto bits = std::bit_cast<std::uint64_t>(datum);
-    if (tagBits_ != bits) {
-        tagText_ = DatumText(datum, region_);
-        tagBits_ = bits;
-    }
-    return tagText_;
+void TBuch::Hinweis(const std::string& text) {
+    meldungen_.Hinweis(text);
 }
 
-void TBuch::Hinweis(const std::string& text) {
-    if (stumm_) return;
-    if (skriptZeile_)
-        ui_.SkriptHinweis(skriptZeile_, text);
+void TBuch::TBuchMeldungen::Zeigen(const std::string& text) {
+    if (buch_.skriptZeile_)
+        buch_.ui_.SkriptHinweis(buch_.skriptZeile_, text);
     else
-        ui_.Hinweis(text);
+        buch_.ui_.Hinweis(text);
+}
+
+void TBuch::TBuchMeldungen::Auffrischen() {
+    buch_.ui_.Anzeige(buch_.AnzeigeDaten());
 }
 
 TBefehlsErgebnis TBuch::AlsEinheit(const TBefehlsAufruf& aufruf,
@@ -303,7 +256,7 @@ bool TBuch::OeffnePakt(bool nurLesen) {
     if (paktDa)
         region_ = RegionDesBuchs(*paktIni_, einstellungen_,
                                  [this](const std::string& name) { return tx_.Fs().Lies(name); });
-    tagBits_.reset(); // written in the form just read
+    tag_.Vergessen(); // written in the form just read
     buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", buchMonat_);
     einBetragText_ = RealText(paktIni_->ReadFloat(AktuelleDaten, "Beitrag", 100), region_);
     return paktDa;
@@ -342,7 +295,7 @@ TAnzeigeDaten TBuch::AnzeigeDaten() const {
 }
 
 void TBuch::Anzeige() {
-    if (!anzeigeAus_) ui_.Anzeige(AnzeigeDaten());
+    meldungen_.Anzeige();
 }
 
 void TBuch::PaktNeu(TDateTime Datum) {
@@ -376,56 +329,6 @@ void TBuch::PaktNeu(TDateTime Datum) {
         KassendateiAuf(buchMonat_, Heute());
         Anzeige();
     }
-}
-
-void TBuch::KassendateiAuf(const std::string& Monat, TDateTime Datum) {
-    const std::string name = KassenDateiName(Monat);
-    const bool existierte = tx_.Existiert(name);
-    // A replay's months are much alike: the next gets room for as much as the last held.
-    auto* vormonat = dynamic_cast<TKassenAkte*>(kasse_.get());
-    const TKassenAkte::TUmfang umfang = vormonat ? vormonat->Umfang() : TKassenAkte::TUmfang{};
-    // Released without saving: every operation saved its changes. The same file before it is
-    // opened again; the month before once the new one has taken over the room of its indexes.
-    if (kasse_ && kasse_->Dateiname() == name) {
-        kasse_.reset();
-        vormonat = nullptr;
-    }
-    // A month a replay opens anew is held in the cash file's own form until its closing.
-    std::unique_ptr<TKassenKonto> neu;
-    try {
-        if (wiedergabe_ && tx_.FehltGanz(name))
-            neu = TKassenAkte::Oeffne(name, tx_, region_, umfang, vormonat);
-    } catch (...) {
-        kasse_.reset(); // no month open, as when the month before was let go first
-        throw;
-    }
-    kasse_ = std::move(neu);
-    Currency uebertrag{0};
-    bool initialisieren = !existierte;
-    if (!kasse_) {
-        auto k = Oeffne(name);
-        if (k->ValueExists("Kopfdaten", "ABGESCHLOSSEN")) {
-            // Carried over: a missing balance is 0, one that does not read is no balance.
-            const double summe = k->ReadFloat("Kasse", "Summe", 0);
-            if (summe == 0)
-                if (auto schaden = WertSchaden(*k, "Kasse", "Summe", TZahlArt::Real, false))
-                    Beschaedigt(*schaden);
-            uebertrag = RealZuCurrency(summe);
-            initialisieren = true;
-        }
-        kasse_ = std::make_unique<TKassenIni>(std::move(k));
-    }
-    if (initialisieren) {
-        const TIniStore& p = Pakt();
-        auto satz = [&](const char* schluessel) {
-            return GepruefterReal(p, AktuelleDaten, schluessel);
-        };
-        kasse_->Eroeffnen(Monat, Datum, satz("Beitrag"), satz("HonorarEingangsbuchung"),
-                          satz("HonorarAusgangsbuchung"),
-                          static_cast<double>(CurrencyZuReal(uebertrag)));
-    }
-    kasse_->Speichern();
-    Anzeige();
 }
 
 } // namespace qvt

@@ -1,17 +1,19 @@
 #pragma once
-// The book: the state all operations share, the commands and the operations themselves.
-// Every command is one transaction: it reaches the disk whole or not at all.
-// The operations are defined in the folder of their subsystem:
-//   book/     Start, Anzeige, PaktNeu, KassendateiAuf, TeilhaberExistiert
-//   booking/  TeilhaberEinzahlung, KassenEinzahlung, TeilhaberAuszahlung, KassenAuszahlung,
-//             Vorschau
-//   closing/  Monatsabschluss, Anwaltshonorare, SozialanteilAnpassen, FolgeMonat
-//   script/   Autobuchen
+// The book: the state all operations share and the commands. Every command is one
+// transaction: it reaches the disk whole or not at all.
+// The bookings (booking/buchungen.h) and the closing (closing/abschluss.h) are functions of
+// their own, which the book hands what they read and write; its members of their names call
+// them so.
 #include "base/dateinamen.h"
 #include "book/oberflaeche.h"
+#include "booking/buchungen.h"
+#include "booking/teilhaberzugang.h"
+#include "closing/abschluss.h"
 #include "fs/dateisystem.h"
 #include "store/ini.h"
 #include "store/kassenakte.h"
+#include "store/meldungen.h"
+#include "store/offenedateien.h"
 #include "store/region.h"
 #include "store/teilhaberakte.h"
 #include "store/werte.h"
@@ -20,15 +22,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -113,7 +112,8 @@ public:
     // The payout preview: social and own part texts, "---" where there is none.
     std::pair<std::string, std::string> Vorschau(const std::string& betragText) const;
 
-    // The operations.
+    // The operations. Those of the bookings and the closing call their functions on the
+    // book's open files and state.
     void PaktNeu(TDateTime Datum);
     void KassendateiAuf(const std::string& Monat, TDateTime Datum);
     bool TeilhaberExistiert(const std::string& Teilhaber) const;
@@ -166,42 +166,21 @@ private:
     void AussenGeaendertHinweis();
     TBefehlsErgebnis Einzahlen(const std::string& teilhaber, const std::string& betragText);
     TBefehlsErgebnis Auszahlen(const std::string& teilhaber, const std::string& betragText);
-    // The partner a typed name denotes. The book's files come from desktops whose file systems
-    // match names without letter case, so a partner file of that name in any case is that
-    // partner's, and its name is the one booked; the name as typed when there is none. Empty,
-    // with a notice, when two files match (or one whose ending is not written ".qvt").
-    // dateien, when given, gets the folder's files that matched (valid as GleichOhneFall's).
-    std::optional<std::string>
-    TeilhaberAufloesen(const std::string& teilhaber,
-                       const std::vector<std::string>** dateien = nullptr);
-    // A partner as a booking reaches it: the name booked, its file and, in a replay, the
-    // file's account once a booking has opened it.
-    struct TTeilhaberZiel {
-        std::string name, datei;
-        TTeilhaberKonto* konto = nullptr;
-        bool nameGeprueft = false; // name passed TeilhaberNameFehler
-        // Where the account's next booking reads (TTeilhaberKonto::Vorabhinweise), as its last
-        // booking left it: asked for when the replay meets the partner again.
-        const void* vorab[TTeilhaberKonto::Hinweise] = {};
-    };
-    // A replay's partner by the name as typed, as it resolved before, while that still holds
-    // (see aufgeloest_): null when it must be resolved (ZielAufloesen).
-    TTeilhaberZiel* BekanntesZiel(std::string_view teilhaber);
-    // Resolves a typed name whose check has passed (TeilhaberAufloesen); null, with its
-    // notice, when it denotes no partner. Valid until the next call, or in a replay while
-    // BekanntesZiel would give it.
-    TTeilhaberZiel* ZielAufloesen(const std::string& teilhaber);
-    bool TeilhaberExistiert(const TTeilhaberZiel& ziel);
-    // After a partner's booking in a replay: where its next one will read.
-    static void VorabMerken(TTeilhaberZiel& ziel) {
-        if (ziel.konto) ziel.konto->Vorabhinweise(ziel.vorab);
+    // The replay reaches its partners through these.
+    TTeilhaberZiel* BekanntesZiel(std::string_view teilhaber) {
+        return teilhaber_.Bekannt(teilhaber);
     }
+    TTeilhaberZiel* ZielAufloesen(const std::string& teilhaber) {
+        return teilhaber_.ZielAufloesen(teilhaber, meldungen_, ablehnung_);
+    }
+    bool TeilhaberExistiert(const TTeilhaberZiel& ziel) const { return teilhaber_.Existiert(ziel); }
     bool TeilhaberEinzahlung(TTeilhaberZiel& ziel, const std::string& Monat, Currency Betrag,
-                             TDateTime Datum);
-    bool TeilhaberAuszahlung(TTeilhaberZiel& ziel, Currency Betrag, TDateTime Datum);
-    // True, with the notice shown and the reason kept, when there is a refusal; the changes
-    // of store since its last save are then taken back.
-    bool Abgelehnt(const std::optional<std::string>& grund, TKassenKonto* kasse = nullptr);
+                             TDateTime Datum) {
+        return qvt::TeilhaberEinzahlung(buchung_, ziel, Monat, Betrag, Datum);
+    }
+    bool TeilhaberAuszahlung(TTeilhaberZiel& ziel, Currency Betrag, TDateTime Datum) {
+        return qvt::TeilhaberAuszahlung(buchung_, ziel, Betrag, Datum);
+    }
     // Drops what the running unit saved and reads the book's state from disk.
     void Zuruecksetzen(bool mitKasse);
     // Ends a unit that puts files back as they are (taking back, restoring, a backup put
@@ -213,38 +192,12 @@ private:
     // The day of the running command (fixed at its start: a command never straddles
     // midnight), else today's.
     TDateTime Heute();
-    // DatumText(datum, region_), kept for the last day asked: a replay books hundreds of lines
-    // on one day, and a withdrawal asks for its text twice. Valid until the next call.
-    const std::string& TagText(TDateTime datum);
     // Notices go to the front end except while a replay runs its lines a second time.
     void Hinweis(const std::string& text);
     std::unique_ptr<TIniStore> Oeffne(const std::string& name) const;
     // For a start that only reads: no save follows, so a file the store cannot save as it is
     // is read as it holds it, with a notice of what is not read.
     std::unique_ptr<TIniStore> OeffneZumLesen(const std::string& name);
-    // A partner's file for one booking. While a replay runs its lines the files stay open
-    // from booking to booking, and what a booking leaves unsaved is taken back when it is done;
-    // a file the replay makes is held in its own form (TTeilhaberAkte). Otherwise the file's
-    // store is opened for the booking and closed after it.
-    class TTeilhaberStore {
-    public:
-        TTeilhaberStore(std::unique_ptr<TTeilhaberKonto> eigen, TTeilhaberKonto* offen)
-            : eigen_(std::move(eigen)), datei_(eigen_ ? eigen_.get() : offen) {}
-        TTeilhaberStore(TTeilhaberStore&& o) noexcept
-            : eigen_(std::move(o.eigen_)), datei_(std::exchange(o.datei_, nullptr)) {}
-        TTeilhaberStore& operator=(TTeilhaberStore&&) = delete;
-        ~TTeilhaberStore() {
-            if (!eigen_ && datei_) datei_->Verwerfen();
-        }
-        TTeilhaberKonto& operator*() const { return *datei_; }
-
-    private:
-        std::unique_ptr<TTeilhaberKonto> eigen_;
-        TTeilhaberKonto* datei_;
-    };
-    TTeilhaberStore TeilhaberStore(const std::string& datei);
-    // The same for a partner a replay has reached before: no lookup once its account is open.
-    TTeilhaberStore TeilhaberStore(TTeilhaberZiel& ziel);
     // Closes the partner stores a replay kept open, and a cash file it held in its own form:
     // before its unit is written or dropped.
     void TeilhaberStoresSchliessen();
@@ -255,10 +208,24 @@ private:
     TAutobuchenBilanz AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anzahl, std::size_t bis,
                                        std::size_t& zeile);
     // The open cash file as the bookings use it, in either form.
-    TKassenKonto& KassenKonto();
+    TKassenKonto& KassenKonto() { return buchung_.dateien.Kasse(); }
     void KasseOeffnen(std::string name); // by value: it may be the closed one's
     // The pact store; an error when the start-up could not open it.
-    TIniStore& Pakt() const;
+    TIniStore& Pakt() const { return buchung_.dateien.Pakt(); }
+    TOffeneDateien Dateien() { return {paktIni_, kasse_, startSchaden_}; }
+    // What a closing reads and writes, on the command's day.
+    TAbschlussKontext Abschluss();
+
+    // The book's notices: to the front end, naming the script line that gave them.
+    class TBuchMeldungen final : public TMeldungen {
+    public:
+        explicit TBuchMeldungen(TBuch& buch) : buch_(buch) {}
+
+    private:
+        void Zeigen(const std::string& text) override;
+        void Auffrischen() override;
+        TBuch& buch_;
+    };
 
     TOberflaeche& ui_;
     mutable TTransaktion tx_; // before the stores, which close into it
@@ -270,14 +237,8 @@ private:
     std::string einBetragText_ = "100";
     // The value that kept the start from opening the month's cash file.
     std::optional<TWertSchaden> startSchaden_;
-    bool anzeigeAus_ = false; // a script refreshes the display once, at its end
-    bool stumm_ = false;      // no notices, skipped lines or progress
     bool zeilenweise_ = false;
     std::optional<TDateTime> heute_;
-    // TagText's: the day by its bits, so that only the same value gives the same text; empty
-    // when none is kept (region_ set anew).
-    std::optional<std::uint64_t> tagBits_;
-    std::string tagText_;
     // The command that runs, as its unit will record it; set by the commands only, so that an
     // operation called on its own records nothing.
     std::optional<TAufzeichnung> laufend_;
@@ -286,68 +247,14 @@ private:
     // The script line running, from 1, whose notices name it; 0 outside a replay.
     std::size_t skriptZeile_ = 0;
     std::string ablehnung_; // why the last partner side refused with a notice
-    // The partner files a replay keeps open, by file name; only while wiedergabe_.
-    std::unordered_map<std::string, std::unique_ptr<TTeilhaberKonto>> offeneTeilhaber_;
-    // A replay runs its lines in one unit: the files it books stay open from line to line, and
-    // those it makes are held in their own forms.
-    bool wiedergabe_ = false;
-    // The partners a replay's typed names resolved to through a file (TeilhaberAufloesen), with
-    // the list of files that matched: valid while the list is the same (aufgeloestStand_, its
-    // size). A booking then needs one lookup for the partner, its file and its account.
-    struct TAufgeloest {
-        TTeilhaberZiel ziel;
-        const std::vector<std::string>* dateien = nullptr;
-        std::size_t anzahl = 0;
-        // The lists' version (OhneFallVersion) it was found valid at: while it stays, the list
-        // need not be looked at, which a replay of hundreds of partners has out of the cache.
-        std::uint64_t version = 0;
-    };
-    // Looked up by the line's text of the name, which needs no string of its own. Open
-    // addressing by the name's hash: a lookup reads the slots, which a replay keeps in the
-    // cache, and then only the entry it finds, which the booking reads anyway; a hash table
-    // of nodes reads the node before it as well, out of the cache for hundreds of partners.
-    class TAufgeloesteNamen {
-    public:
-        TAufgeloest* Finde(std::string_view name);
-        // The name's entry, made empty when there is none; it stays where it is until Leeren.
-        TAufgeloest& Eintrag(std::string_view name);
-        void Leeren();
-
-    private:
-        struct TEintrag {
-            std::string name;
-            TAufgeloest a;
-        };
-        struct TPlatz {
-            std::size_t hash = 0;
-            TEintrag* e = nullptr; // null: free
-        };
-        std::size_t Platz(std::string_view name, std::size_t hash) const;
-        std::deque<TEintrag> eintraege_;
-        std::vector<TPlatz> plaetze_; // a power of two, at most half of them taken
-    };
-    TAufgeloesteNamen aufgeloest_;
-    std::uint64_t aufgeloestStand_ = 0;
-    TTeilhaberZiel ziel_; // of a name resolved without a file, or outside a replay
+    // A script's notices, skipped lines and progress are kept back while it runs its lines
+    // a second time; its display refreshed once, at its end.
+    TBuchMeldungen meldungen_{*this};
+    TTeilhaberZugang teilhaber_{tx_, region_};
+    TTagText tag_;
+    // Built once: it names the book's parts, which the bookings reach through it.
+    const TBuchungsKontext buchung_{Dateien(), teilhaber_, buchMonat_, region_,
+                                    tag_,      meldungen_, ablehnung_};
 };
-
-// A value a booking would give a file, or that the next closing would compute from the files.
-struct TBuchungswert {
-    std::string_view datei, schluessel;
-    long double wert;
-    bool imAbschluss = false; // computed by the next closing
-};
-// The refusal of a booking one of whose values lies beyond Currency, naming the first: the next
-// closing could not convert it, nor any closing after it, so the book would be stuck. Empty
-// when all lie within.
-std::optional<std::string> Bereichsfehler(std::initializer_list<TBuchungswert> werte,
-                                          const TRegion& r);
-// The same for what the next closing computes from the cash file as a booking leaves it: the
-// fees of nEin deposit and nAus withdrawal bookings, and the balance and payouts after them.
-// Nothing when the file's fee rates cannot be converted (the closing fails on them whatever is
-// booked).
-std::optional<std::string> AbschlussBereichsfehler(const TKassenKonto& kasse, std::int64_t nEin,
-                                                   std::int64_t nAus, double summe,
-                                                   double auszahlungen, const TRegion& r);
 
 } // namespace qvt

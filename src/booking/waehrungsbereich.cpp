@@ -1,6 +1,6 @@
 // The range of Currency: a booking that would take the book beyond it is refused before it
 // writes, since every closing from then on would fail converting the balance.
-#include "book/buch.h"
+#include "booking/buchungen.h"
 
 #include <cmath>
 
@@ -88,11 +88,12 @@ std::optional<std::string> AbschlussBereichsfehler(const TKassenKonto& kasse, st
         r);
 }
 
-bool TBuch::Abgelehnt(const std::optional<std::string>& grund, TKassenKonto* kasse) {
+bool Abgelehnt(const TBuchungsKontext& k, const std::optional<std::string>& grund,
+               TKassenKonto* kasse) {
     if (!grund) return false;
     if (kasse) kasse->Verwerfen();
-    ablehnung_ = *grund;
-    Hinweis(*grund);
+    k.ablehnung = *grund;
+    k.meldungen.Hinweis(*grund);
     return true;
 }
 

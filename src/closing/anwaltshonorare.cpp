@@ -1,13 +1,15 @@
 // Fee settlement: the month's lawyer's fees into a fee file and out of the box.
-#include "book/buch.h"
+#include "base/dateinamen.h"
+#include "closing/abschluss.h"
 #include "store/wertschaden.h"
 
 namespace qvt {
 
-void TBuch::Anwaltshonorare(const std::string& Monat, TDateTime Datum) {
-    auto honorarIni = Oeffne(HonorarDateiName(Monat)); // released on every path
+void Anwaltshonorare(const TAbschlussKontext& kontext, const std::string& Monat, TDateTime Datum) {
+    // Released on every path.
+    auto honorarIni = OeffneZumSchreiben(HonorarDateiName(Monat), kontext.tx, kontext.region);
     TIniStore& h = *honorarIni;
-    TKassenKonto& k = KassenKonto();
+    TKassenKonto& k = kontext.dateien.Kasse();
     using B = TKassenKonto::TBereich;
     using S = TKassenKonto::TSeite;
 

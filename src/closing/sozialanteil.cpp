@@ -2,7 +2,7 @@
 #include "closing/sozialanteil.h"
 
 #include "base/fehler.h"
-#include "book/buch.h"
+#include "closing/abschluss.h"
 #include "store/wertschaden.h"
 
 #include <iterator>
@@ -24,9 +24,9 @@ std::int64_t Runde(long double v) {
 
 } // namespace
 
-void TBuch::SozialanteilAnpassen(const std::string& Abschlussmonat) {
-    TIniStore& p = Pakt();
-    TKassenKonto& k = KassenKonto();
+void SozialanteilAnpassen(const TAbschlussKontext& kontext, const std::string& Abschlussmonat) {
+    TIniStore& p = kontext.dateien.Pakt();
+    TKassenKonto& k = kontext.dateien.Kasse();
     using W = TKassenKonto::TWert;
 
     const std::string m = p.ReadString(AktuelleDaten, "Buchungsmonat", "FEHLER");
@@ -47,7 +47,7 @@ void TBuch::SozialanteilAnpassen(const std::string& Abschlussmonat) {
     const double eingangsbuchungen = k.LiesReal(TKassenKonto::TBereich::Kasse, zaehler, Fehlwert);
     if (eingangsbuchungen == Fehlwert)
         if (auto schaden = k.Schaden(TKassenKonto::TBereich::Kasse, zaehler, TZahlArt::Real,
-                                     Abschlussmonat == buchMonat_))
+                                     Abschlussmonat == kontext.buchMonat))
             Beschaedigt(*schaden);
     const double summe = k.GepruefterWert(W::Summe);
     const long double e = k.GepruefterWert(W::Einzahlungen);
@@ -62,7 +62,7 @@ void TBuch::SozialanteilAnpassen(const std::string& Abschlussmonat) {
         if (a + e <= 0)
             throw TQvtFehler("Der Sozialanteil kann nicht berechnet werden: Auszahlungen und "
                              "Einzahlungen des Monats ergeben zusammen " +
-                             RealText(static_cast<double>(a + e), region_));
+                             RealText(static_cast<double>(a + e), kontext.region));
         r = RealZuCurrency(e / (a + e)).raw;
     }
 

@@ -154,7 +154,7 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
     // nothing of its own: the unit is dropped and those lines run again into a fresh one.
     const bool aussen = !tx_.InEinheit();
     if (aussen) heute_ = ui_.Heute();
-    anzeigeAus_ = true;
+    meldungen_.AnzeigeAus(true);
     std::size_t zeile = 0;
     bool inZeilen = true;
     TAutobuchenBilanz bilanz;
@@ -175,7 +175,7 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
             auto fehler = std::current_exception();
             Zuruecksetzen(true);
             if (inZeilen && zeile > 0 && aussen && !zeilenweise_) {
-                stumm_ = true;
+                meldungen_.Stumm(true);
                 try {
                     std::size_t wieder = 0;
                     tx_.Beginne();
@@ -193,16 +193,16 @@ TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
                 } catch (...) {
                     Zuruecksetzen(true); // the first error is the one to report
                 }
-                stumm_ = false;
+                meldungen_.Stumm(false);
             }
             std::rethrow_exception(fehler);
         }
     } catch (...) {
-        anzeigeAus_ = false;
+        meldungen_.AnzeigeAus(false);
         if (aussen) heute_.reset();
         throw;
     }
-    anzeigeAus_ = false;
+    meldungen_.AnzeigeAus(false);
     if (aussen) heute_.reset();
     Anzeige();
     return bilanz;
@@ -237,7 +237,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
     };
     auto ueberspringen = [&](std::size_t nr, const std::string& grund) {
         ++bilanz.uebersprungen;
-        if (!stumm_) ui_.Uebersprungen(nr, grund);
+        if (!meldungen_.Stumm()) ui_.Uebersprungen(nr, grund);
     };
 
     // The partner a line names; null when it names none, the line skipped or its notice shown.
@@ -253,7 +253,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
 
     // The partner stores stay open through the lines: closed before the unit is written or
     // dropped, whichever way the lines end. Not so line by line, where every line commits.
-    wiedergabe_ = !zeilenweise_;
+    teilhaber_.Wiedergabe(!zeilenweise_);
     struct TSchliessen {
         TBuch& buch;
         ~TSchliessen() {
@@ -269,7 +269,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
             tx_.Festschreiben();
             tx_.Beginne();
         }
-        if (!stumm_) ui_.Fortschritt(i, anzahl);
+        if (!meldungen_.Stumm()) ui_.Fortschritt(i, anzahl);
         const std::size_t nr = i + 1;
         skriptZeile_ = nr;
         std::string_view text;
@@ -331,7 +331,7 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         }
     }
     skriptZeile_ = 0;
-    if (!stumm_) ui_.Fortschritt(anzahl, anzahl);
+    if (!meldungen_.Stumm()) ui_.Fortschritt(anzahl, anzahl);
     // The month still open goes back to a store, which the book keeps after the replay.
     KassenIni();
     return bilanz;

@@ -1,14 +1,19 @@
 // Partner files whatever the letter case of the typed name, as the desktops' file systems
-// find them.
-#include "book/buch.h"
+// find them, and the files a replay keeps open.
+#include "booking/teilhaberzugang.h"
+
+#include "base/dateinamen.h"
+#include "store/offenedateien.h"
 
 #include <algorithm>
 #include <iterator>
 
 namespace qvt {
 
-std::optional<std::string> TBuch::TeilhaberAufloesen(const std::string& teilhaber,
-                                                     const std::vector<std::string>** gefunden) {
+std::optional<std::string> TTeilhaberZugang::Aufloesen(const std::string& teilhaber,
+                                                       TMeldungen& meldungen,
+                                                       std::string& ablehnung,
+                                                       const std::vector<std::string>** gefunden) {
     const std::string name = TeilhaberDateiName(teilhaber);
     const std::vector<std::string>& dateien = tx_.GleichOhneFall(name);
     if (gefunden) *gefunden = &dateien;
@@ -23,19 +28,20 @@ std::optional<std::string> TBuch::TeilhaberAufloesen(const std::string& teilhabe
     for (std::size_t i = 0; i < dateien.size(); ++i)
         namen += (i ? "\", \"" : "\"") + dateien[i];
     namen += "\"";
-    ablehnung_ = dateien.size() == 1
-                     ? "Zum Teilhaber \"" + teilhaber + "\" gehört die Datei " + namen +
-                           ", deren Endung nicht \".qvt\" geschrieben ist. Bitte die Datei "
-                           "umbenennen."
-                     : "Zum Teilhaber \"" + teilhaber +
-                           "\" passen mehrere Dateien, die sich nur in Groß- und "
-                           "Kleinschreibung unterscheiden: " +
-                           namen + ". Bitte nur eine davon behalten.";
-    Hinweis(ablehnung_);
+    ablehnung = dateien.size() == 1
+                    ? "Zum Teilhaber \"" + teilhaber + "\" gehört die Datei " + namen +
+                          ", deren Endung nicht \".qvt\" geschrieben ist. Bitte die Datei "
+                          "umbenennen."
+                    : "Zum Teilhaber \"" + teilhaber +
+                          "\" passen mehrere Dateien, die sich nur in Groß- und "
+                          "Kleinschreibung unterscheiden: " +
+                          namen + ". Bitte nur eine davon behalten.";
+    meldungen.Hinweis(ablehnung);
     return std::nullopt;
 }
 
-std::size_t TBuch::TAufgeloesteNamen::Platz(std::string_view name, std::size_t hash) const {
+std::size_t TTeilhaberZugang::TAufgeloesteNamen::Platz(std::string_view name,
+                                                       std::size_t hash) const {
     const std::size_t maske = plaetze_.size() - 1;
     for (std::size_t i = hash & maske;; i = (i + 1) & maske) {
         const TPlatz& p = plaetze_[i];
@@ -43,14 +49,14 @@ std::size_t TBuch::TAufgeloesteNamen::Platz(std::string_view name, std::size_t h
     }
 }
 
-TBuch::TAufgeloest* TBuch::TAufgeloesteNamen::Finde(std::string_view name) {
+TTeilhaberZugang::TAufgeloest* TTeilhaberZugang::TAufgeloesteNamen::Finde(std::string_view name) {
     if (plaetze_.empty()) return nullptr;
     const std::size_t hash = std::hash<std::string_view>{}(name);
     TEintrag* e = plaetze_[Platz(name, hash)].e;
     return e ? &e->a : nullptr;
 }
 
-TBuch::TAufgeloest& TBuch::TAufgeloesteNamen::Eintrag(std::string_view name) {
+TTeilhaberZugang::TAufgeloest& TTeilhaberZugang::TAufgeloesteNamen::Eintrag(std::string_view name) {
     const std::size_t hash = std::hash<std::string_view>{}(name);
     if (!plaetze_.empty()) {
         if (TEintrag* e = plaetze_[Platz(name, hash)].e) return e->a;
@@ -67,18 +73,18 @@ TBuch::TAufgeloest& TBuch::TAufgeloesteNamen::Eintrag(std::string_view name) {
     return neu.a;
 }
 
-void TBuch::TAufgeloesteNamen::Leeren() {
+void TTeilhaberZugang::TAufgeloesteNamen::Leeren() {
     eintraege_.clear();
     plaetze_.clear();
 }
 
-TBuch::TTeilhaberZiel* TBuch::BekanntesZiel(std::string_view teilhaber) {
+TTeilhaberZiel* TTeilhaberZugang::Bekannt(std::string_view teilhaber) {
     // A replay asks for the same partners again and again: what they resolved to stays while
     // the folder's names do.
     if (!wiedergabe_) return nullptr;
-    if (aufgeloestStand_ != tx_.OhneFallStand()) {
+    if (stand_ != tx_.OhneFallStand()) {
         aufgeloest_.Leeren();
-        aufgeloestStand_ = tx_.OhneFallStand();
+        stand_ = tx_.OhneFallStand();
         return nullptr;
     }
     TAufgeloest* gefunden = aufgeloest_.Finde(teilhaber);
@@ -95,17 +101,18 @@ TBuch::TTeilhaberZiel* TBuch::BekanntesZiel(std::string_view teilhaber) {
     return &a.ziel;
 }
 
-TBuch::TTeilhaberZiel* TBuch::ZielAufloesen(const std::string& teilhaber) {
-    if (wiedergabe_ && aufgeloestStand_ != tx_.OhneFallStand()) {
+TTeilhaberZiel* TTeilhaberZugang::ZielAufloesen(const std::string& teilhaber, TMeldungen& meldungen,
+                                                std::string& ablehnung) {
+    if (wiedergabe_ && stand_ != tx_.OhneFallStand()) {
         aufgeloest_.Leeren();
-        aufgeloestStand_ = tx_.OhneFallStand();
+        stand_ = tx_.OhneFallStand();
     }
     const std::vector<std::string>* dateien = nullptr;
-    auto name = TeilhaberAufloesen(teilhaber, &dateien);
+    auto name = Aufloesen(teilhaber, meldungen, ablehnung, &dateien);
     if (!name) return nullptr;
     TTeilhaberZiel* ziel = &ziel_;
     // Not so without a file: the one a booking makes may be another's in letter case.
-    if (wiedergabe_ && !dateien->empty() && aufgeloestStand_ == tx_.OhneFallStand()) {
+    if (wiedergabe_ && !dateien->empty() && stand_ == tx_.OhneFallStand()) {
         TAufgeloest& a = aufgeloest_.Eintrag(teilhaber);
         a.dateien = dateien;
         a.anzahl = dateien->size();
@@ -122,8 +129,30 @@ TBuch::TTeilhaberZiel* TBuch::ZielAufloesen(const std::string& teilhaber) {
     return ziel;
 }
 
-bool TBuch::TeilhaberExistiert(const TTeilhaberZiel& ziel) {
-    return ziel.konto ? tx_.Existiert(ziel.konto->Griff()) : tx_.Existiert(ziel.datei);
+TTeilhaberStore TTeilhaberZugang::Store(const std::string& datei) {
+    if (!wiedergabe_)
+        return {std::make_unique<TTeilhaberIni>(OeffneZumSchreiben(datei, tx_, region_)), nullptr};
+    auto [it, neu] = offen_.try_emplace(datei);
+    if (neu) {
+        try {
+            // A file the replay makes needs no store: nothing else is in it.
+            if (tx_.FehltGanz(datei)) it->second = TTeilhaberAkte::Oeffne(datei, tx_, region_);
+            if (!it->second)
+                it->second =
+                    std::make_unique<TTeilhaberIni>(OeffneZumSchreiben(datei, tx_, region_));
+        } catch (...) {
+            offen_.erase(it);
+            throw;
+        }
+    }
+    return {nullptr, it->second.get()};
+}
+
+void TTeilhaberZugang::Schliessen() {
+    wiedergabe_ = false;
+    aufgeloest_.Leeren();
+    ziel_ = {};
+    offen_.clear();
 }
 
 } // namespace qvt
