@@ -30,8 +30,7 @@ std::shared_ptr<TDateiInhalt> LiesText(std::string_view bytes) {
 struct TFehlerFall {
     const char* name;
     TAufruf aufruf;
-    int nummer;     // the call of that kind that fails
-    bool journalDa; // the journal is in place by then
+    int nummer; // the call of that kind that fails
 };
 
 void PrintTo(const TFehlerFall& f, std::ostream* os) {
@@ -84,10 +83,13 @@ TEST_P(FestschreibungFehler, LeavesTheFilesAsTheyWereAndRemovesWhatItMadeThrough
     EXPECT_EQ(Bestand(dir.Pfad()), davor);
 }
 
+// Failures before the journal is in place, whose clean-up is removals alone.
+class FestschreibungVorJournal : public FestschreibungFehler {};
+
 // The seam decides the clean-up too: where it fails every removal, the temporary files stay
 // (for the start's clean-up) and the error is still the first one.
-TEST_P(FestschreibungFehler, ARemovalThatFailsTooKeepsTheFirstErrorAndLeavesOnlyTemporaryFiles) {
-    if (GetParam().journalDa) GTEST_SKIP() << "putting back removes the journal";
+TEST_P(FestschreibungVorJournal,
+       ARemovalThatFailsTooKeepsTheFirstErrorAndLeavesOnlyTemporaryFiles) {
     try {
         Festschreiben(true);
         FAIL() << "no error";
@@ -107,20 +109,23 @@ TEST_P(FestschreibungFehler, ARemovalThatFailsTooKeepsTheFirstErrorAndLeavesOnly
     EXPECT_EQ(Bestand(dir.Pfad()), davor);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faelle, FestschreibungFehler,
-    // Calls in order: the four temporary files, the hidden folder made and flushed, the files'
-    // and the journal's flushes, the journal's rename and its folder's flush, the files' renames.
-    ::testing::Values(TFehlerFall{"ZweiteTempdatei", TAufruf::Oeffnen, 2, false},
-                      TFehlerFall{"DritteSchreibung", TAufruf::Schreiben, 3, false},
-                      TFehlerFall{"VerborgenerOrdner", TAufruf::Flush, 1, false},
-                      TFehlerFall{"ErsteDateiFlush", TAufruf::Flush, 2, false},
-                      TFehlerFall{"JournalFlush", TAufruf::Flush, 6, false},
-                      TFehlerFall{"JournalUmbenennen", TAufruf::Umbenennen, 1, false},
-                      TFehlerFall{"JournalOrdnerFlush", TAufruf::Flush, 7, true},
-                      TFehlerFall{"ErsteDatei", TAufruf::Umbenennen, 2, true},
-                      TFehlerFall{"DritteDatei", TAufruf::Umbenennen, 4, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+// Calls in order: the four temporary files, the hidden folder made and flushed, the files' and
+// the journal's flushes, the journal's rename and its folder's flush, the files' renames.
+const TFehlerFall VorJournal[] = {
+    {"ZweiteTempdatei", TAufruf::Oeffnen, 2}, {"DritteSchreibung", TAufruf::Schreiben, 3},
+    {"VerborgenerOrdner", TAufruf::Flush, 1}, {"ErsteDateiFlush", TAufruf::Flush, 2},
+    {"JournalFlush", TAufruf::Flush, 6},      {"JournalUmbenennen", TAufruf::Umbenennen, 1}};
+const TFehlerFall NachJournal[] = {{"JournalOrdnerFlush", TAufruf::Flush, 7},
+                                   {"ErsteDatei", TAufruf::Umbenennen, 2},
+                                   {"DritteDatei", TAufruf::Umbenennen, 4}};
+
+std::string Name(const ::testing::TestParamInfo<TFehlerFall>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(VorJournal, FestschreibungFehler, ::testing::ValuesIn(VorJournal), Name);
+INSTANTIATE_TEST_SUITE_P(NachJournal, FestschreibungFehler, ::testing::ValuesIn(NachJournal), Name);
+INSTANTIATE_TEST_SUITE_P(Faelle, FestschreibungVorJournal, ::testing::ValuesIn(VorJournal), Name);
 
 } // namespace
 } // namespace qvt::test
