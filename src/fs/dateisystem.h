@@ -142,13 +142,6 @@ public:
     // per save.
     std::optional<std::string> Schreibschutz(const std::string& verborgen) const;
 
-    // Removes what a failed or dropped save leaves (a temporary file, a journal not yet in
-    // force), as Entferne does; what cannot be removed stays for a start's clean-up, which is
-    // no error: false then.
-    bool Wegraeumen(const std::string& name) const;
-    // The size of the regular file name (never behind a link); nothing for anything else.
-    std::optional<std::uint64_t> Groesse(const std::string& name) const;
-
     // Fault seam: called before each system call; a non-zero result is taken as that call's
     // errno.
     std::function<int(TAufruf, const std::string& name)> Stoerung;
@@ -157,6 +150,13 @@ public:
     // For tests, where root writes any folder: a non-zero result is the errno of the check
     // that the folder named may be written.
     std::function<int(const std::string& ordner)> SchreibschutzStoerung;
+
+    // Removes what a failed or dropped save leaves (a temporary file, a journal not yet in
+    // force), as Entferne does; what cannot be removed stays for a start's clean-up, which is
+    // no error: false then.
+    bool Wegraeumen(const std::string& name) const;
+    // The size of the regular file name (never behind a link); nothing for anything else.
+    std::optional<std::uint64_t> Groesse(const std::string& name) const;
 
 private:
     int Gestoert(TAufruf a, const std::string& name) const {
