@@ -587,4 +587,17 @@ void TDateisystem::LegeVerzeichnisAn(const std::string& name) const {
     FlushVerzeichnisVon(name);
 }
 
+bool TDateisystem::Wegraeumen(const std::string& name) const {
+    int f = Gestoert(TAufruf::Entfernen, name);
+    if (f == 0 && ::unlink(name.c_str()) != 0 && errno != ENOENT) f = errno;
+    if (f == 0) Melde(TVorgang::Entfernt, -1, name);
+    return f == 0;
+}
+
+std::optional<std::uint64_t> TDateisystem::Groesse(const std::string& name) const {
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 } // namespace qvt

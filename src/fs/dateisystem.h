@@ -147,6 +147,13 @@ public:
     // that the folder named may be written.
     std::function<int(const std::string& ordner)> SchreibschutzStoerung;
 
+    // Removes what a failed or dropped save leaves (a temporary file, a journal not yet in
+    // force), as Entferne does; what cannot be removed stays for a start's clean-up, which is
+    // no error: false then.
+    bool Wegraeumen(const std::string& name) const;
+    // The size of the regular file name (never behind a link); nothing for anything else.
+    std::optional<std::uint64_t> Groesse(const std::string& name) const;
+
 private:
     int Gestoert(TAufruf a, const std::string& name) const {
         return Stoerung ? Stoerung(a, name) : 0;

@@ -4,40 +4,29 @@
 // removed), so that a failure or a crash at any instant leaves the book wholly before or wholly
 // after the command. A script replay uses the same transaction; it only holds it longer and
 // lets a writer thread write the files of long closed months ahead.
+// TTransaktion is the unit the stores and the book see; the commit (TFestschreibung), the
+// writer ahead (TVorausSchreiber), the save targets (TSpeicherziele), the letter-case lists
+// (TOhneFall), a start's folder (TOrdnerStand), the switch (TUmschaltung) and the recovery
+// (TWiederherstellung) each do one part of it.
 #include "fs/dateisystem.h"
 #include "transaction/befehle.h"
+#include "transaction/dateiinhalt.h"
+#include "transaction/eintrag.h"
+#include "transaction/festschreibung.h"
+#include "transaction/ohnefall.h"
+#include "transaction/ordnerstand.h"
+#include "transaction/speicherziele.h"
+#include "transaction/vorausschreiber.h"
+#include "transaction/wiederherstellung.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace qvt {
-
-// What a transaction holds of a file that a store opened: the store's parsed content, which it
-// changes in place. The transaction composes the file's bytes from it when it writes the file.
-class TDateiInhalt {
-public:
-    virtual ~TDateiInhalt() = default;
-    // The bytes of the state last saved. Throws TQvtFehler naming the file when the content
-    // cannot be written. May run on the writer thread while no store has the file open.
-    virtual std::string Bytes(const std::string& dateiname) const = 0;
-};
-
-// What a unit records of itself when it is written: its line in the log and, for a command the
-// user may take back, the record that makes that possible.
-struct TAufzeichnung {
-    std::string zeit;         // as the log writes it
-    std::string aufruf;       // the command and its arguments
-    std::string beschreibung; // the command in the user's words
-    std::string ergebnis = "ausgeführt";
-    std::uint64_t abschluesse = 0;
-    bool umkehrbar = true;       // keeps a record (not so the start's unit)
-    bool auchOhneDateien = true; // logged when the unit changed no file as well
-};
 
 class TTransaktion {
 public:
@@ -70,8 +59,10 @@ public:
     std::vector<std::string> Wiederherstellen();
     // After Wiederherstellen: where a journal never in force was put (empty when none), and
     // the entries named like records that are not the book's (never read).
-    const std::string& Beiseitegelegt() const { return beiseite_; }
-    const std::vector<std::string>& FremdeAufzeichnungen() const { return fremd_; }
+    const std::string& Beiseitegelegt() const { return wiederherstellung_.Beiseitegelegt(); }
+    const std::vector<std::string>& FremdeAufzeichnungen() const {
+        return wiederherstellung_.FremdeAufzeichnungen();
+    }
 
     // What the running unit records when it is written (the last call counts; Verwerfen and the
     // end of the unit forget it). A record keeps the unit's journal: a command in force before
@@ -90,7 +81,7 @@ public:
 
     // True for a regular file, as the unit saved it or as it is on disk.
     bool Existiert(const std::string& name);
-    struct TEintrag;
+    using TEintrag = TDateiEintrag;
     // The same for a file a store has open, by what it passes for it (see Oeffne).
     bool Existiert(const TEintrag* griff);
     // True when Existiert found nothing of the name on disk and the unit has not made it: a
@@ -103,10 +94,10 @@ public:
     const std::vector<std::string>& GleichOhneFall(const std::string& name);
     // Changes whenever the lists GleichOhneFall gives are made anew; while it stays, a list
     // only grows (by the files the unit makes).
-    std::uint64_t OhneFallStand() const { return ohneFallStand_; }
+    std::uint64_t OhneFallStand() const { return ohneFall_.Stand(); }
     // Changes whenever a list GleichOhneFall gives may have changed: with the lists made anew,
     // and whenever one grows.
-    std::uint64_t OhneFallVersion() const { return ohneFallVersion_; }
+    std::uint64_t OhneFallVersion() const { return ohneFall_.Version(); }
     // The book folder's entries as a start just read them, for a program that runs its one
     // command right after, under the same lock: GleichOhneFall then takes them in place of
     // reading the folder again, and a file they lack is taken as absent without asking the
@@ -117,7 +108,7 @@ public:
     // disk (empty when there is no file). One store at a time; throws when another has it.
     // griff, when given, is what the store passes to the calls below in place of the name:
     // valid until it closes the file, since an open file's entry stays where it is.
-    using TLeser = std::shared_ptr<TDateiInhalt> (*)(std::string_view bytes);
+    using TLeser = TDateiLeser;
     std::shared_ptr<TDateiInhalt> Oeffne(const std::string& name, TLeser lesen,
                                          TEintrag** griff = nullptr);
     // Before a store saves: throws TQvtFehler when the file could not be written (a folder in
@@ -142,36 +133,26 @@ public:
     void Ruhepunkt();
 
 private:
-    struct TVoraus;
-    class TVorausSchreiber;
-    struct TDatei;
-    class TRohInhalt;
-
     TEintrag* Eintrag(const std::string& name);
     // Within a unit, by the folder's entries a start just read (OrdnerGelesen).
-    bool NichtImOrdner(const std::string& name);
+    bool NichtImOrdner(const std::string& name) { return tiefe_ > 0 && ordner_.Fehlt(name); }
     TEintrag& Neu(const std::string& name);
-    void Abwarten(TEintrag& e);
-    void VerwerfeVoraus(TEintrag& e);
-    // At the commit: hands the writer every second file that still needs a temporary file.
-    void TempsTeilen();
-    void VorausAufraeumen();
+    // Drops what the unit holds of name, which no store has open.
+    void Weg(const std::string& name);
+    // The unit writes bytes to name as they are, or removes it when there are none; jetzt and
+    // fehlt: what the disk holds of it now.
+    void Roh(const std::string& name, std::optional<std::string> bytes,
+             std::optional<std::string> jetzt, bool fehlt);
     // Entries no store has open are dropped after a unit: the next one reads the disk afresh.
     void Vergiss();
     // The state of one unit back to that of none begun.
     void NeueEinheit();
     // Writes the unit; when that fails the files are back and its saves count no more.
     void SchreibeEinheit();
-    void Schreibe();
-    // After a failure once the journal is on disk: the first n files back as they were.
-    void Zuruecklegen(std::vector<TDatei>& dateien, std::size_t n);
-    // The unit's line in the log, with the files it changed.
-    std::string Protokollzeile(const std::vector<TDatei>& dateien,
-                               std::optional<std::uint64_t> nummer) const;
 
     TDateisystem& fs_;
     int tiefe_ = 0;
-    std::unordered_map<std::string, std::unique_ptr<TEintrag>> eintraege_;
+    TEintraege eintraege_;
     // What the last unit held and no store has open: freed when the next unit begins, not
     // right after a commit, so that a program that ends after its command (a replay) does not
     // spend its last milliseconds taking the book apart.
@@ -183,30 +164,13 @@ private:
     };
     TZuletzt zuletzt_[2];
     std::size_t naechster_ = 0;
-    std::uint64_t ruhepunkte_ = 0;
-    // Entries saved since they were last looked at by a replay point: a book has hundreds of
-    // files, a month saves a few dozen.
-    std::vector<TEintrag*> kandidaten_;
-    std::vector<TEintrag*> vorausGehalten_; // written ahead, their content still in memory
-    std::unique_ptr<TVorausSchreiber> schreiber_;
-    bool ordnerGeprueft_ = false;    // the book folder takes temporary files (checked once a unit)
-    std::string beiseite_;           // see Beiseitegelegt
-    std::vector<std::string> fremd_; // see FremdeAufzeichnungen
+    TVorausSchreiber voraus_;
+    TSpeicherziele ziele_;
+    TOrdnerStand ordner_;
+    TOhneFall ohneFall_;
+    TWiederherstellung wiederherstellung_;
     std::optional<TAufzeichnung> aufzeichnung_;
-    std::optional<std::string> protokollHinweis_; // for ProtokollHinweis
-    std::optional<TBefehlsSatz> umschalten_;      // the record a switch writes, as it will read
-    // The book folder's names by NameOhneFall, once read in a unit, each list sorted.
-    std::unordered_map<std::string, std::vector<std::string>> ohneFall_;
-    bool ohneFallGelesen_ = false;
-    bool ohneFallGefragt_ = false;     // the unit asked once, for one name (einzeln_)
-    std::vector<std::string> einzeln_; // that one name's files
-    std::optional<std::vector<std::string>> gelesen_; // see OrdnerGelesen
-    bool gelesenSortiert_ = false;
-    std::size_t ordnerFragen_ = 0; // of NichtImOrdner, while gelesen_ is unsorted
-    std::uint64_t ohneFallStand_ = 0, ohneFallVersion_ = 0;
-    void OhneFallDazu(const std::string& name);
-    // f(name) for every entry of the book folder and every file the unit made there.
-    template <class F> void JedeDatei(F f) const;
+    std::optional<TBefehlsSatz> umschalten_; // the record a switch writes, as it will read
 };
 
 } // namespace qvt
