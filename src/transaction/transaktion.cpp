@@ -968,4 +968,13 @@ std::vector<std::string> TTransaktion::Wiederherstellen() {
     return namen;
 }
 
+void ProtokolliereOhneEinheit(TTransaktion& tx, const TAufzeichnung& a,
+                              std::optional<std::uint64_t> nummer,
+                              std::vector<std::string> dateien) {
+    const std::string zeile =
+        ProtokollZeile(a.zeit, nummer, a.aufruf, a.ergebnis, std::move(dateien));
+    if (auto hinweis = Protokolliere(tx.Fs(), zeile))
+        if (tx.ProtokollHinweis) tx.ProtokollHinweis(*hinweis);
+}
+
 } // namespace qvt
