@@ -1,11 +1,10 @@
 // Booking script replay: pact creation, dates, deposits, withdrawals and closings, line by line.
+#include "script/autobuchen.h"
+
 #include "base/cp1252.h"
 #include "base/fehler.h"
 #include "base/teilhabername.h"
-#include "book/buch.h"
-#include "book/korrektur.h"
 #include "fs/dateisystem.h"
-#include "script/kommatext.h"
 
 #include <algorithm>
 #include <bit>
@@ -52,6 +51,8 @@ namespace {
                      "\" ist keine gewöhnliche Datei, sondern " + art);
 }
 
+} // namespace
+
 std::string LiesSkript(const std::string& name) {
     if (name.empty()) SkriptFehler(name, ENOENT);
     struct stat st;
@@ -80,6 +81,8 @@ std::string LiesSkript(const std::string& name) {
     if (f != 0) SkriptFehler(name, f);
     return inhalt;
 }
+
+namespace {
 
 // The items of a script line as UTF-8, split into storage kept from line to line: converted
 // once, as few lines have a byte from 80 on.
@@ -110,6 +113,8 @@ private:
     std::vector<std::string> umgewandelt_;  // by the items' places
 };
 
+} // namespace
+
 // Editors on these desktops save a script as UTF-8, with or without a byte-order mark: a
 // script that is valid UTF-8 and has a byte from 80 on is read as UTF-8 (without its mark),
 // any other as Windows-1252, which every byte is.
@@ -121,105 +126,13 @@ TSkriptZeilen SkriptZeilenAus(std::string_view bytes) {
     return TSkriptZeilen(bytes, utf8);
 }
 
-} // namespace
-
-TBefehlsErgebnis TBuch::BefehlAutobuchen(const std::string& dateiname, TAutobuchenBilanz* bilanz) {
-    TAufzeichnung a;
-    a.zeit = ProtokollZeit(ui_.Jetzt());
-    a.aufruf = AufrufText({"autobuchen", dateiname});
-    if (PaktExistiert()) {
-        const TBefehlsErgebnis e{
-            TBefehlsErgebnis::TArt::Still,
-            "Ein Buchungsskript kann nur ausgeführt werden, solange kein Pakt existiert."};
-        ProtokollEintrag(a.zeit, std::nullopt, a.aufruf, ErgebnisText(e), {});
-        return e;
-    }
-    const auto schraeg = dateiname.rfind('/');
-    a.beschreibung = "Buchungsskript \"" +
-                     (schraeg == std::string::npos ? dateiname : dateiname.substr(schraeg + 1)) +
-                     "\"";
-    laufend_ = std::move(a);
-    laufendProtokolliert_ = false;
-    TAutobuchenBilanz b;
-    try {
-        b = Autobuchen(dateiname);
-    } catch (...) {
-        // A replay that booked the lines before its error has logged that already.
-        if (laufendProtokolliert_)
-            laufend_.reset();
-        else
-            ProtokolliereLaufendenFehler(std::current_exception());
-        throw;
-    }
-    laufend_.reset();
-    if (bilanz) *bilanz = b;
-    return {};
-}
-
-TAutobuchenBilanz TBuch::Autobuchen(const std::string& FileName) {
-    // One unit for the whole script: every line saves into memory, and the book's files are
-    // written once at the end. An error in a line leaves the lines before it booked and
-    // nothing of its own: the unit is dropped and those lines run again into a fresh one.
-    const bool aussen = !tx_.InEinheit();
-    if (aussen) heute_ = ui_.Heute();
-    anzeigeAus_ = true;
-    std::size_t zeile = 0;
-    bool inZeilen = true;
+TAutobuchenBilanz SpieleZeilen(TSkriptZeilen& zeilen, std::size_t bis, TSkriptBuch& buch,
+                               std::size_t& zeile) {
+    using F = TSkriptBuch::TFolge;
     TAutobuchenBilanz bilanz;
-    try {
-        const std::string bytes = LiesSkript(FileName);
-        TSkriptZeilen zeilen = SkriptZeilenAus(bytes);
-        const std::size_t anzahl = zeilen.Anzahl();
-        tx_.Beginne();
-        try {
-            bilanz = AutobuchenZeilen(zeilen, anzahl, anzahl, zeile);
-            inZeilen = false;
-            if (laufend_ && aussen) {
-                laufend_->abschluesse = bilanz.abschluesse;
-                tx_.Aufzeichnen(*laufend_);
-            }
-            tx_.Festschreiben();
-        } catch (...) {
-            auto fehler = std::current_exception();
-            Zuruecksetzen(true);
-            if (inZeilen && zeile > 0 && aussen && !zeilenweise_) {
-                stumm_ = true;
-                try {
-                    std::size_t wieder = 0;
-                    tx_.Beginne();
-                    const TAutobuchenBilanz davor = AutobuchenZeilen(zeilen, anzahl, zeile, wieder);
-                    if (laufend_) {
-                        // One line for the whole replay: what it booked, and where it ended.
-                        laufend_->abschluesse = davor.abschluesse;
-                        laufend_->ergebnis = FehlerText(fehler) + " (Zeile " +
-                                             std::to_string(zeile + 1) +
-                                             "; die Zeilen davor sind gebucht)";
-                        tx_.Aufzeichnen(*laufend_);
-                    }
-                    tx_.Festschreiben();
-                    laufendProtokolliert_ = laufend_.has_value();
-                } catch (...) {
-                    Zuruecksetzen(true); // the first error is the one to report
-                }
-                stumm_ = false;
-            }
-            std::rethrow_exception(fehler);
-        }
-    } catch (...) {
-        anzeigeAus_ = false;
-        if (aussen) heute_.reset();
-        throw;
-    }
-    anzeigeAus_ = false;
-    if (aussen) heute_.reset();
-    Anzeige();
-    return bilanz;
-}
-
-TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anzahl,
-                                          std::size_t bis, std::size_t& zeile) {
-    TAutobuchenBilanz bilanz;
-    TDateTime datum = Heute();
+    const std::size_t anzahl = zeilen.Anzahl();
+    const TRegion& region = buch.Region();
+    TDateTime datum = buch.Heute();
     bilanz.zeilen = anzahl;
     const std::size_t ende = std::min(bis, anzahl);
     zeilen.VonVorn();
@@ -231,10 +144,10 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
     std::optional<std::uint64_t> datumHeute;
     TDateTime datumWert = 0;
     auto zuDatum = [&](std::string_view text) {
-        const TDateTime heute = Heute();
+        const TDateTime heute = buch.Heute();
         const auto heuteBits = std::bit_cast<std::uint64_t>(heute);
         if (datumHeute == heuteBits && datumText == text) return datumWert;
-        auto d = TextZuDatumZeit(text, region_, heute);
+        auto d = TextZuDatumZeit(text, region, heute);
         if (!d)
             throw TQvtFehler("'" + std::string(text) +
                              "' ist keine gültige Datums- und Uhrzeitangabe");
@@ -245,41 +158,20 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
     };
     auto ueberspringen = [&](std::size_t nr, const std::string& grund) {
         ++bilanz.uebersprungen;
-        if (!stumm_) ui_.Uebersprungen(nr, grund);
+        buch.Uebersprungen(nr, grund);
     };
-
-    // The partner a line names; null when it names none, the line skipped or its notice shown.
-    // A name a replay has resolved before passed its check then.
-    auto zielFuer = [&](std::size_t nr, std::string_view teilhaber) -> TTeilhaberZiel* {
-        if (TTeilhaberZiel* bekannt = BekanntesZiel(teilhaber)) return bekannt;
-        if (auto fehler = TeilhaberNameFehler(teilhaber)) {
-            ueberspringen(nr, *fehler);
-            return nullptr;
-        }
-        return ZielAufloesen(std::string(teilhaber)); // a notice says why not
+    // The partner a line names; false when it names none, the line skipped or a notice shown.
+    auto teilhaber = [&](std::size_t nr, std::string_view name, bool mitDatei) {
+        const std::optional<std::string> grund = buch.Teilhaber(name, mitDatei);
+        if (grund && !grund->empty()) ueberspringen(nr, *grund);
+        return !grund;
     };
-
-    // The partner stores stay open through the lines: closed before the unit is written or
-    // dropped, whichever way the lines end. Not so line by line, where every line commits.
-    wiedergabe_ = !zeilenweise_;
-    struct TSchliessen {
-        TBuch& buch;
-        ~TSchliessen() {
-            buch.skriptZeile_ = 0;
-            buch.TeilhaberStoresSchliessen();
-        }
-    } schliessen{*this};
 
     TZeilenItems item(zeilen.Utf8());
     for (std::size_t i = 0; i < ende; ++i) {
         zeile = i;
-        if (zeilenweise_ && i > 0) {
-            tx_.Festschreiben();
-            tx_.Beginne();
-        }
-        if (!stumm_) ui_.Fortschritt(i, anzahl);
         const std::size_t nr = i + 1;
-        skriptZeile_ = nr;
+        buch.Zeile(nr, anzahl);
         std::string_view text;
         zeilen.Naechste(text);
         item.Lies(text);
@@ -287,61 +179,53 @@ TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anz
         const std::string_view wort = item[0];
         if (wort == "NeuPakt") {
             datum = zuDatum(item[1]);
-            PaktNeu(datum);
+            buch.NeuPakt(datum);
             datumHeute.reset();
         } else if (wort == "Datum") {
             datum = zuDatum(item[1]);
         } else if (wort == "Einzahlg") {
-            const std::string_view teilhaber = item[1];
-            if (!MehrZeichenAls(teilhaber, 3)) {
-                ueberspringen(nr, "Teilhabername \"" + std::string(teilhaber) +
+            const std::string_view name = item[1];
+            if (!MehrZeichenAls(name, 3)) {
+                ueberspringen(nr, "Teilhabername \"" + std::string(name) +
                                       "\" hat höchstens drei Zeichen");
                 continue;
             }
             const std::string_view betragText = item[2];
-            auto betrag = TextZuBetrag(betragText, region_);
+            auto betrag = TextZuBetrag(betragText, region);
             if (!betrag) {
                 ueberspringen(nr,
                               "Betrag \"" + std::string(betragText) + "\" ist keine gültige Zahl");
                 continue;
             }
-            TTeilhaberZiel* ziel = zielFuer(nr, teilhaber);
-            if (ziel && TeilhaberEinzahlung(*ziel, buchMonat_, *betrag, datum)) {
+            if (teilhaber(nr, name, false) && buch.Einzahlung(*betrag, datum) == F::Gebucht) {
                 ++bilanz.buchungen;
                 ++bilanz.einzahlungen;
             }
         } else if (wort == "Auszahlg") {
-            TTeilhaberZiel* ziel = zielFuer(nr, item[1]);
-            if (!ziel) continue;
-            if (!TeilhaberExistiert(*ziel)) {
-                ueberspringen(nr, "Teilhaber \"" + ziel->name + "\" hat keine Datei");
-                continue;
-            }
+            if (!teilhaber(nr, item[1], true)) continue;
             const std::string_view betragText = item[2];
-            auto betrag = TextZuBetrag(betragText, region_);
+            auto betrag = TextZuBetrag(betragText, region);
             if (!betrag) {
                 ueberspringen(nr,
                               "Betrag \"" + std::string(betragText) + "\" ist keine gültige Zahl");
                 continue;
             }
-            if (TeilhaberAuszahlung(*ziel, *betrag, datum)) {
+            const F folge = buch.Auszahlung(*betrag, datum);
+            if (folge == F::Gebucht) {
                 ++bilanz.buchungen;
                 ++bilanz.auszahlungen;
-            } else if (ablehnung_.empty()) // else the refusal's notice has said why
+            } else if (folge == F::Abgelehnt) // else the refusal's notice has said why
                 ueberspringen(nr, "Aufteilung abgelehnt: Betrag oder Sozialanteil außerhalb der "
                                   "Grenzen");
         } else if (wort == "Monatsab") {
-            Monatsabschluss(std::string(item[1]), datum);
+            buch.Monatsabschluss(std::string(item[1]), datum);
             ++bilanz.abschluesse;
-            tx_.Ruhepunkt(); // the months before the one just closed are mostly done with
+            buch.Ruhepunkt();
         } else {
             ueberspringen(nr, "unbekanntes Schlüsselwort \"" + std::string(wort) + "\"");
         }
     }
-    skriptZeile_ = 0;
-    if (!stumm_) ui_.Fortschritt(anzahl, anzahl);
-    // The month still open goes back to a store, which the book keeps after the replay.
-    KassenIni();
+    buch.Ende(anzahl);
     return bilanz;
 }
 
