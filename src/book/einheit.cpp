@@ -56,7 +56,8 @@ void TBuch::TEinheit::Festschreiben() {
 void TBuch::TEinheit::Verwerfen() {
     if (aussen_) {
         buch_.heute_.reset();
-        buch_.Zuruecksetzen(art_.mitKasse); // while it runs: the display waits, as it would
+        // Still the running unit: a replay's display stays back, and a put-back names its command.
+        buch_.Zuruecksetzen(art_.mitKasse);
     }
     Ende();
 }
