@@ -5,6 +5,7 @@
 #include "book/einheit.h"
 #include "book/korrektur.h"
 #include "script/autobuchen.h"
+#include "script/zeilenlauf.h"
 
 namespace qvt {
 
@@ -130,7 +131,7 @@ TAutobuchenBilanz TBuch::Wiedergabe(const std::string& datei, std::optional<TAuf
 TAutobuchenBilanz TBuch::AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t bis, bool zeilenweise,
                                           std::size_t& zeile) {
     TSkriptSeite seite(*this, zeilenweise);
-    return SpieleZeilen(zeilen, bis, seite, zeile);
+    return SpieleZeilenAuf(zeilen, bis, seite, zeile); // called directly, the side being final
 }
 
 void TBuch::Nachholen(TSkriptZeilen& zeilen, std::size_t bis,
