@@ -3,6 +3,7 @@
 
 #include "base/fehler.h"
 #include "book/buchform.h"
+#include "book/einheit.h"
 #include "book/korrektur.h"
 #include "store/wertschaden.h"
 #include "transaction/protokoll.h"
@@ -93,54 +94,26 @@ void TBuch::TBuchMeldungen::Auffrischen() {
 
 TBefehlsErgebnis TBuch::AlsEinheit(const TBefehlsAufruf& aufruf,
                                    const std::function<TBefehlsErgebnis()>& befehl) {
-    const bool aussen = !tx_.InEinheit();
-    tx_.Beginne();
-    if (aussen) heute_ = ui_.Heute();
+    TEinheit einheit(*this, TEinheit::TArt::Befehl(aufruf.vorhaben));
     try {
-        if (aussen) {
-            laufend_ = TAufzeichnung{};
-            laufend_->zeit = ProtokollZeit(ui_.Jetzt());
-            laufend_->aufruf = aufruf.aufruf;
-            laufend_->beschreibung = aufruf.beschreibung ? aufruf.beschreibung() : "";
-            laufend_->abschluesse = aufruf.abschluesse;
+        if (einheit.Aussen()) {
+            TAufzeichnung& a = einheit.Befehl().emplace();
+            a.zeit = ProtokollZeit(ui_.Jetzt());
+            a.aufruf = aufruf.aufruf;
+            a.beschreibung = aufruf.beschreibung ? aufruf.beschreibung() : "";
+            a.abschluesse = aufruf.abschluesse;
         }
         TBefehlsErgebnis ergebnis = befehl();
-        if (aussen) {
-            laufend_->ergebnis = ErgebnisText(ergebnis);
+        if (auto& a = einheit.Befehl()) {
+            a->ergebnis = ErgebnisText(ergebnis);
             // A command the user called off is no command: logged only should it have written.
-            laufend_->auchOhneDateien = ergebnis.art != TBefehlsErgebnis::TArt::Abgebrochen;
-            tx_.Aufzeichnen(*laufend_);
+            a->auchOhneDateien = ergebnis.art != TBefehlsErgebnis::TArt::Abgebrochen;
         }
-        tx_.Festschreiben();
-        if (aussen) {
-            heute_.reset();
-            laufend_.reset();
-        }
+        einheit.Festschreiben();
         return ergebnis;
-    } catch (const TWertFehler& f) {
-        // Named as the command calls what it did not do; nothing of it is written.
-        const TWertFehler fehler(f.Schaden(), aufruf.vorhaben);
-        if (aussen) {
-            heute_.reset();
-            Zuruecksetzen(true);
-            ProtokolliereLaufendenFehler(std::make_exception_ptr(fehler));
-        }
-        throw fehler;
     } catch (...) {
-        // An inner unit leaves this to the outer one, which ends with the same error.
-        if (aussen) {
-            heute_.reset();
-            Zuruecksetzen(true);
-            ProtokolliereLaufendenFehler(std::current_exception());
-        }
-        throw;
+        std::rethrow_exception(einheit.Fehlgeschlagen(std::current_exception()));
     }
-}
-
-void TBuch::ProtokolliereLaufendenFehler(std::exception_ptr fehler) {
-    if (laufend_)
-        ProtokollEintrag(laufend_->zeit, std::nullopt, laufend_->aufruf, FehlerText(fehler), {});
-    laufend_.reset();
 }
 
 void TBuch::Zuruecksetzen(bool mitKasse) {
@@ -152,10 +125,15 @@ void TBuch::Zuruecksetzen(bool mitKasse) {
     try {
         // A journal that a failed put-back left is dealt with while the error is fresh.
         const std::vector<std::string> zurueck = tx_.Wiederherstellen();
-        if (!zurueck.empty())
-            ProtokollEintrag(ProtokollZeit(ui_.Jetzt()), std::nullopt,
-                             laufend_ ? laufend_->aufruf : std::string("start"),
-                             "ein unterbrochener Befehl wurde zurückgenommen", zurueck);
+        if (!zurueck.empty()) {
+            const auto* befehl = einheit_ ? &einheit_->Befehl() : nullptr;
+            ProtokolliereOhneEinheit(
+                tx_,
+                Vermerk(ProtokollZeit(ui_.Jetzt()),
+                        befehl && *befehl ? (*befehl)->aufruf : std::string("start"),
+                        "ein unterbrochener Befehl wurde zurückgenommen"),
+                std::nullopt, zurueck);
+        }
         paktIni_ = Oeffne(PaktDateiName);
         buchMonat_ = paktIni_->ReadString(AktuelleDaten, "Buchungsmonat", "");
         if (mitKasse && PaktExistiert() && !startSchaden_)
@@ -176,8 +154,10 @@ void TBuch::Zuruecklegen(bool befehlFolgt) {
     }
     if (!zurueck.empty()) {
         Hinweis(UnterbrochenText(zurueck));
-        ProtokollEintrag(ProtokollZeit(ui_.Jetzt()), std::nullopt, "start",
-                         "ein unterbrochener Befehl wurde zurückgenommen", zurueck);
+        ProtokolliereOhneEinheit(tx_,
+                                 Vermerk(ProtokollZeit(ui_.Jetzt()), "start",
+                                         "ein unterbrochener Befehl wurde zurückgenommen"),
+                                 std::nullopt, zurueck);
     }
     if (!tx_.Beiseitegelegt().empty())
         Hinweis("Ein unvollständiges Journal, das nie in Kraft war, wurde beiseitegelegt (als \"" +
@@ -196,38 +176,32 @@ void TBuch::Start(bool befehlFolgt) {
     kasse_.reset();
     paktIni_.reset();
     startSchaden_.reset();
-    tx_.Beginne();
-    heute_ = ui_.Heute();
     try {
-        if (OeffnePakt()) {
-            // Without its month the start would open "A_Kassendaten.qvt".
-            if (!paktIni_->ValueExists(AktuelleDaten, "Buchungsmonat"))
-                Beschaedigt({PaktDateiName, AktuelleDaten, "Buchungsmonat", std::nullopt});
-            AussenGeaendertHinweis();
-            KassendateiAuf(buchMonat_, Heute());
+        TEinheit einheit(*this, TEinheit::TArt::Start());
+        try {
+            if (OeffnePakt()) {
+                // Without its month the start would open "A_Kassendaten.qvt".
+                if (!paktIni_->ValueExists(AktuelleDaten, "Buchungsmonat"))
+                    Beschaedigt({PaktDateiName, AktuelleDaten, "Buchungsmonat", std::nullopt});
+                AussenGeaendertHinweis();
+                KassendateiAuf(buchMonat_, Heute());
+            }
+            // Logged when it wrote anything (a cash file made or opened anew), but no command
+            // to take back.
+            TAufzeichnung& start = einheit.Befehl().emplace();
+            start.zeit = ProtokollZeit(ui_.Jetzt());
+            start.aufruf = "start";
+            start.umkehrbar = start.auchOhneDateien = false;
+            einheit.Festschreiben();
+        } catch (...) {
+            std::rethrow_exception(einheit.Fehlgeschlagen(std::current_exception(), false));
         }
-        // Logged when it wrote anything (a cash file made or opened anew), but no command to
-        // take back.
-        TAufzeichnung start;
-        start.zeit = ProtokollZeit(ui_.Jetzt());
-        start.aufruf = "start";
-        start.umkehrbar = start.auchOhneDateien = false;
-        tx_.Aufzeichnen(std::move(start));
-        tx_.Festschreiben();
     } catch (const TWertFehler& f) {
         // The month is not opened with a value that does not read: nothing is written, the
         // book can be read, and the commands that would compute with the value refuse.
-        heute_.reset();
-        TWertSchaden schaden = f.Schaden();
-        Zuruecksetzen(false);
-        startSchaden_ = std::move(schaden);
+        startSchaden_ = f.Schaden();
         return;
-    } catch (...) {
-        heute_.reset();
-        Zuruecksetzen(false);
-        throw;
     }
-    heute_.reset();
     Anzeige();
 }
 

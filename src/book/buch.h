@@ -1,15 +1,17 @@
 #pragma once
-// The book: the state all operations share and the commands. Every command is one
-// transaction: it reaches the disk whole or not at all.
+// The book: the state all operations share and the commands. Every command is one unit
+// (book/einheit.h): it reaches the disk whole or not at all.
 // The bookings (booking/buchungen.h) and the closing (closing/abschluss.h) are functions of
 // their own, which the book hands what they read and write; its members of their names call
-// them so.
+// them so. The script's lines (script/autobuchen.h) reach the book through TSkriptSeite
+// (book/wiedergabe.cpp).
 #include "base/dateinamen.h"
 #include "book/oberflaeche.h"
 #include "booking/buchungen.h"
 #include "booking/teilhaberzugang.h"
 #include "closing/abschluss.h"
 #include "fs/dateisystem.h"
+#include "script/autobuchen.h"
 #include "store/ini.h"
 #include "store/kassenakte.h"
 #include "store/meldungen.h"
@@ -33,8 +35,6 @@
 
 namespace qvt {
 
-class TSkriptZeilen;
-
 // The outcome of a command the user gave.
 struct TBefehlsErgebnis {
     enum class TArt {
@@ -54,12 +54,6 @@ struct TBefehlsErgebnis {
 // "Wiederherstellen" restores, in the user's words.
 struct TKorrekturAngebot {
     std::optional<std::string> rueckgaengig, wiederherstellen;
-};
-
-// Figures of a script replay; buchungen counts the deposits and the withdrawals.
-struct TAutobuchenBilanz {
-    std::size_t zeilen = 0, buchungen = 0, abschluesse = 0, uebersprungen = 0;
-    std::size_t einzahlungen = 0, auszahlungen = 0;
 };
 
 class TBuch {
@@ -105,10 +99,6 @@ public:
     // it cannot be read.
     std::vector<std::string> Protokoll(std::size_t hoechstens = SIZE_MAX) const;
 
-    // Each script line a unit of its own instead of the whole script: slower, and the
-    // reference the single unit of a replay must match byte for byte.
-    void SkriptZeilenweise(bool ja) { zeilenweise_ = ja; }
-
     // The payout preview: social and own part texts, "---" where there is none.
     std::pair<std::string, std::string> Vorschau(const std::string& betragText) const;
 
@@ -129,7 +119,9 @@ public:
     void Monatsabschluss(const std::string& Abschlussmonat, TDateTime Datum);
     void Anwaltshonorare(const std::string& Monat, TDateTime Datum);
     void SozialanteilAnpassen(const std::string& Abschlussmonat);
-    TAutobuchenBilanz Autobuchen(const std::string& FileName);
+    // zeilenweise: each line a unit of its own instead of the whole script: slower, and the
+    // reference the single unit of a replay must match byte for byte.
+    TAutobuchenBilanz Autobuchen(const std::string& FileName, bool zeilenweise = false);
 
     // State.
     const std::string& BuchMonat() const { return buchMonat_; }
@@ -153,16 +145,14 @@ private:
         std::uint64_t abschluesse = 0;
         const char* vorhaben = "der Befehl"; // what a damaged value stops (TWertFehler)
     };
-    // A command as one unit: written whole at its end, recorded and logged; after an error or a
-    // failed write nothing of it is on disk, and the book's state is read again from there.
+    // Every unit of the book: a command's, the start's, taking back and restoring, a backup put
+    // back and a replay (book/einheit.h).
+    class TEinheit;
+    // A command as one unit (TEinheit): written whole at its end, recorded and logged; after an
+    // error or a failed write nothing of it is on disk, and the book's state is read again.
     TBefehlsErgebnis AlsEinheit(const TBefehlsAufruf& aufruf,
                                 const std::function<TBefehlsErgebnis()>& befehl);
     TBefehlsErgebnis Umschalten(bool zuruecknehmen);
-    // A line of the log the book writes itself; what keeps it from the log is a notice.
-    void ProtokollEintrag(const std::string& zeit, std::optional<std::uint64_t> nummer,
-                          const std::string& aufruf, const std::string& ergebnis,
-                          const std::vector<std::string>& dateien);
-    void ProtokolliereLaufendenFehler(std::exception_ptr fehler);
     void AussenGeaendertHinweis();
     TBefehlsErgebnis Einzahlen(const std::string& teilhaber, const std::string& betragText);
     TBefehlsErgebnis Auszahlen(const std::string& teilhaber, const std::string& betragText);
@@ -183,12 +173,6 @@ private:
     }
     // Drops what the running unit saved and reads the book's state from disk.
     void Zuruecksetzen(bool mitKasse);
-    // Ends a unit that puts files back as they are (taking back, restoring, a backup put
-    // back): the stores, BuchMonat and the display as the unit leaves the book, read before it
-    // is written, so that what cannot be read leaves the book as it was; then the unit is
-    // recorded and written.
-    void SchreibeRohEinheit(const std::string& zeit, const std::string& aufruf,
-                            const std::string& was);
     // The day of the running command (fixed at its start: a command never straddles
     // midnight), else today's.
     TDateTime Heute();
@@ -204,9 +188,19 @@ private:
     // The pact store opened afresh, in the book's own form, with the state read from it; true
     // when a pact file exists. Shared by the start that writes and the one that only reads.
     bool OeffnePakt(bool nurLesen = false);
-    // The script's lines [0, bis) of its anzahl lines; zeile: the index of the line being run.
-    TAutobuchenBilanz AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t anzahl, std::size_t bis,
+    // What a script line does to the book (book/wiedergabe.cpp).
+    class TSkriptSeite;
+    // A replay as one unit; befehl: its record, none when called on its own.
+    TAutobuchenBilanz Wiedergabe(const std::string& datei, std::optional<TAufzeichnung> befehl,
+                                 bool zeilenweise);
+    // The script's lines [0, bis); zeile: the index of the line being run.
+    TAutobuchenBilanz AutobuchenZeilen(TSkriptZeilen& zeilen, std::size_t bis, bool zeilenweise,
                                        std::size_t& zeile);
+    // After a replay's error in line bis + 1: the lines before it booked again, silently, into
+    // a unit of their own, logged with the error; when that fails too, the error alone is.
+    void Nachholen(TSkriptZeilen& zeilen, std::size_t bis,
+                   const std::optional<TAufzeichnung>& befehl, std::exception_ptr fehler,
+                   TDateTime heute);
     // The open cash file as the bookings use it, in either form.
     TKassenKonto& KassenKonto() { return buchung_.dateien.Kasse(); }
     void KasseOeffnen(std::string name); // by value: it may be the closed one's
@@ -237,12 +231,10 @@ private:
     std::string einBetragText_ = "100";
     // The value that kept the start from opening the month's cash file.
     std::optional<TWertSchaden> startSchaden_;
-    bool zeilenweise_ = false;
     std::optional<TDateTime> heute_;
-    // The command that runs, as its unit will record it; set by the commands only, so that an
-    // operation called on its own records nothing.
-    std::optional<TAufzeichnung> laufend_;
-    bool laufendProtokolliert_ = false;
+    // The outermost unit running, which holds the command's record (set by the commands only,
+    // so that an operation called on its own records nothing); null outside a unit.
+    TEinheit* einheit_ = nullptr;
     bool aussenGemeldet_ = false; // the notice of files changed outside, once a session
     // The script line running, from 1, whose notices name it; 0 outside a replay.
     std::size_t skriptZeile_ = 0;

@@ -1,6 +1,7 @@
 // Putting the book back from a backup, as one command the log records and that can be taken
 // back like any other.
 #include "book/buch.h"
+#include "book/einheit.h"
 #include "book/korrektur.h"
 #include "book/sicherung.h"
 #include "transaction/verborgen.h"
@@ -32,7 +33,7 @@ TBefehlsErgebnis TBuch::BefehlSicherungEinspielen(const std::string& archiv) {
     const std::string aufruf = AufrufText({"sicherung-einspielen", archiv});
     auto ablehnen = [&](TBefehlsErgebnis e) {
         Hinweis(e.grund);
-        ProtokollEintrag(zeit, std::nullopt, aufruf, ErgebnisText(e), {});
+        ProtokolliereOhneEinheit(tx_, Vermerk(zeit, aufruf, ErgebnisText(e)));
         return e;
     };
     TGeleseneSicherung s = LiesSicherung(archiv);
@@ -55,10 +56,11 @@ TBefehlsErgebnis TBuch::BefehlSicherungEinspielen(const std::string& archiv) {
         return {A::Abgebrochen, {}};
 
     // The stores let go of their files: the unit writes them as the archive holds them.
-    kasse_.reset();
-    paktIni_.reset();
-    tx_.Verwerfen();
-    tx_.Beginne();
+    TEinheit einheit(*this, TEinheit::TArt::Roh());
+    TAufzeichnung& a = einheit.Befehl().emplace();
+    a.zeit = zeit;
+    a.aufruf = aufruf;
+    a.beschreibung = was;
     try {
         std::set<std::string> imArchiv;
         for (auto& [name, bytes] : s.dateien) {
@@ -69,12 +71,9 @@ TBefehlsErgebnis TBuch::BefehlSicherungEinspielen(const std::string& archiv) {
         for (const std::string& name : SicherungsDateien())
             if (name.find('/') == std::string::npos && !imArchiv.count(name))
                 tx_.Ersetze(name, std::nullopt);
-        SchreibeRohEinheit(zeit, aufruf, was);
+        einheit.Festschreiben();
     } catch (...) {
-        const std::exception_ptr fehler = std::current_exception();
-        Zuruecksetzen(true);
-        ProtokollEintrag(zeit, std::nullopt, aufruf, FehlerText(fehler), {});
-        throw;
+        std::rethrow_exception(einheit.Fehlgeschlagen(std::current_exception()));
     }
     Anzeige();
     return {};

@@ -2,6 +2,7 @@
 #include "book/korrektur.h"
 
 #include "base/fehler.h"
+#include "book/einheit.h"
 #include "book/korrekturumfang.h"
 #include "transaction/protokoll.h"
 #include "transaction/verborgen.h"
@@ -84,6 +85,14 @@ std::string FehlerText(std::exception_ptr fehler) {
     }
 }
 
+TAufzeichnung Vermerk(std::string zeit, std::string aufruf, std::string ergebnis) {
+    TAufzeichnung a;
+    a.zeit = std::move(zeit);
+    a.aufruf = std::move(aufruf);
+    a.ergebnis = std::move(ergebnis);
+    return a;
+}
+
 namespace {
 
 std::string Beschreibung(const TBefehlsKopf& kopf) {
@@ -106,13 +115,6 @@ std::optional<std::string> Umfang(const TDateisystem& fs, const TBefehlsDatei& d
 }
 
 } // namespace
-
-void TBuch::ProtokollEintrag(const std::string& zeit, std::optional<std::uint64_t> nummer,
-                             const std::string& aufruf, const std::string& ergebnis,
-                             const std::vector<std::string>& dateien) {
-    if (auto hinweis = Protokolliere(Fs(), ProtokollZeile(zeit, nummer, aufruf, ergebnis, dateien)))
-        ui_.Hinweis(*hinweis);
-}
 
 TKorrekturAngebot TBuch::Korrektur() const {
     TKorrekturAngebot angebot;
@@ -148,7 +150,7 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
         PruefeVerborgenenOrdner(); // the window may have had the book open for long
         stand = Korrekturstand(Fs());
     } catch (...) {
-        ProtokollEintrag(zeit, std::nullopt, befehl, FehlerText(std::current_exception()), {});
+        ProtokolliereOhneEinheit(tx_, Vermerk(zeit, befehl, FehlerText(std::current_exception())));
         throw;
     }
     const std::optional<TBefehlsSatz>& ziel =
@@ -162,7 +164,7 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
     }
     auto ablehnen = [&](TBefehlsErgebnis e) {
         Hinweis(e.grund);
-        ProtokollEintrag(zeit, nummer, aufruf, ErgebnisText(e), {});
+        ProtokolliereOhneEinheit(tx_, Vermerk(zeit, aufruf, ErgebnisText(e)), nummer);
         return e;
     };
     if (!ziel && stand.beschaedigt)
@@ -187,41 +189,26 @@ TBefehlsErgebnis TBuch::Umschalten(bool zuruecknehmen) {
         return {A::Abgebrochen, {}};
 
     // The stores let go of their files: the unit writes them as the record holds them.
-    kasse_.reset();
-    paktIni_.reset();
-    tx_.Verwerfen();
-    tx_.Beginne();
+    TEinheit einheit(*this, TEinheit::TArt::Roh(nummer));
+    TAufzeichnung& a = einheit.Befehl().emplace();
+    a.zeit = zeit;
+    a.aufruf = aufruf;
+    a.beschreibung = was;
     try {
         if (auto datei = tx_.Umschalten(ziel->datei)) {
-            Zuruecksetzen(true);
+            einheit.Verwerfen();
             const std::string grund =
                 std::string(zuruecknehmen ? "Rückgängig" : "Wiederherstellen") +
                 " nicht möglich: Die Datei \"" + *datei + "\" wurde nach dem " +
                 (zuruecknehmen ? "Befehl" : "Zurücknehmen") + " geändert.";
             return ablehnen({A::Abgelehnt, grund});
         }
-        SchreibeRohEinheit(zeit, aufruf, was);
+        einheit.Festschreiben();
     } catch (...) {
-        const std::exception_ptr fehler = std::current_exception();
-        Zuruecksetzen(true);
-        ProtokollEintrag(zeit, nummer, aufruf, FehlerText(fehler), {});
-        throw;
+        std::rethrow_exception(einheit.Fehlgeschlagen(std::current_exception()));
     }
     Anzeige();
     return {};
-}
-
-void TBuch::SchreibeRohEinheit(const std::string& zeit, const std::string& aufruf,
-                               const std::string& was) {
-    paktIni_ = Oeffne(PaktDateiName);
-    buchMonat_ = paktIni_->ReadString("aktuelle Daten", "Buchungsmonat", "");
-    if (tx_.Existiert(PaktDateiName)) KasseOeffnen(KassenDateiName(buchMonat_));
-    TAufzeichnung a;
-    a.zeit = zeit;
-    a.aufruf = aufruf;
-    a.beschreibung = was;
-    tx_.Aufzeichnen(std::move(a));
-    tx_.Festschreiben();
 }
 
 } // namespace qvt

@@ -21,5 +21,8 @@ std::string BetragsText(const std::string& betragText, const TRegion& region);
 // A command's outcome as the log states it.
 std::string ErgebnisText(const TBefehlsErgebnis& ergebnis);
 std::string FehlerText(std::exception_ptr fehler);
+// A command's line that no unit of it writes (refused before it began, failed), for
+// ProtokolliereOhneEinheit.
+TAufzeichnung Vermerk(std::string zeit, std::string aufruf, std::string ergebnis);
 
 } // namespace qvt

@@ -1,6 +1,7 @@
 #include "transaction/transaktion.h"
 
 #include "base/fehler.h"
+#include "transaction/protokoll.h"
 #include "transaction/umschaltung.h"
 
 #include <stdexcept>
@@ -259,6 +260,15 @@ void TTransaktion::Ruhepunkt() {
 std::vector<std::string> TTransaktion::Wiederherstellen() {
     ordner_.Vergiss(); // what it puts back is not in what a start read before
     return wiederherstellung_.Ausfuehren();
+}
+
+void ProtokolliereOhneEinheit(TTransaktion& tx, const TAufzeichnung& a,
+                              std::optional<std::uint64_t> nummer,
+                              std::vector<std::string> dateien) {
+    const std::string zeile =
+        ProtokollZeile(a.zeit, nummer, a.aufruf, a.ergebnis, std::move(dateien));
+    if (auto hinweis = Protokolliere(tx.Fs(), zeile))
+        if (tx.ProtokollHinweis) tx.ProtokollHinweis(*hinweis);
 }
 
 } // namespace qvt

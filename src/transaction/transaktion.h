@@ -173,4 +173,12 @@ private:
     std::optional<TBefehlsSatz> umschalten_; // the record a switch writes, as it will read
 };
 
+// The log's line of what wrote no unit: a command refused or failed before or after its unit was
+// dropped (nummer: the record it names), or a put-back of an interrupted unit (dateien: the files
+// put back, stated as they are now on disk). Outside a unit. As with a unit's line, what keeps it
+// from the log goes to tx.ProtokollHinweis and nothing is thrown.
+void ProtokolliereOhneEinheit(TTransaktion& tx, const TAufzeichnung& a,
+                              std::optional<std::uint64_t> nummer = std::nullopt,
+                              std::vector<std::string> dateien = {});
+
 } // namespace qvt

@@ -31,11 +31,10 @@ TErgebnis Spiele(const std::string& skript, TDateisystem& fs, const std::string&
         SchreibeDatei(dir / name, bytes);
     TAufzeichnendeOberflaeche ui;
     TBuch buch(ui, fs, TRegion::Deutsch());
-    buch.SkriptZeilenweise(zeilenweise);
     buch.Start(befehlFolgt);
     TErgebnis e;
     try {
-        buch.Autobuchen("skript.txt");
+        buch.Autobuchen("skript.txt", zeilenweise);
     } catch (const TQvtFehler& f) {
         e.fehler = f.what();
     }
