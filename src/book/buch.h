@@ -331,6 +331,11 @@ private:
     TTeilhaberZiel ziel_; // of a name resolved without a file, or outside a replay
 };
 
+// The notice of a start when the pact or the cash file of the month buchMonat was changed
+// outside the program since the last command, naming them; nothing when neither was. Only reads.
+std::optional<std::string> AussenGeaendertText(const TDateisystem& fs,
+                                               const std::string& buchMonat);
+
 // A value a booking would give a file, or that the next closing would compute from the files.
 struct TBuchungswert {
     std::string_view datei, schluessel;
