@@ -209,15 +209,20 @@ void TBuch::Start(bool befehlFolgt) {
 void TBuch::AussenGeaendertHinweis() {
     if (aussenGemeldet_) return;
     aussenGemeldet_ = true;
+    if (auto text = AussenGeaendertText(tx_.Fs(), buchMonat_)) ui_.Hinweis(*text);
+}
+
+std::optional<std::string> AussenGeaendertText(const TDateisystem& fs,
+                                               const std::string& buchMonat) {
     const std::vector<std::string> namen =
-        AussenGeaendert(tx_.Fs(), {PaktDateiName, KassenDateiName(buchMonat_)});
-    if (namen.empty()) return;
+        AussenGeaendert(fs, {PaktDateiName, KassenDateiName(buchMonat)});
+    if (namen.empty()) return std::nullopt;
     std::string liste;
     for (const std::string& n : namen)
         liste += (liste.empty() ? "" : ", ") + n;
-    ui_.Hinweis("Seit dem letzten Befehl außerhalb des Programms geändert: " + liste +
-                ". \"qvt pruefen\" (im Fenster \"Buch prüfen …\") nennt alles, was das "
-                "Protokoll davon weiß.");
+    return "Seit dem letzten Befehl außerhalb des Programms geändert: " + liste +
+           ". \"qvt pruefen\" (im Fenster \"Buch prüfen …\") nennt alles, was das "
+           "Protokoll davon weiß.";
 }
 
 bool TBuch::OeffnePakt(bool nurLesen) {

@@ -249,4 +249,9 @@ private:
                                     tag_,      meldungen_, ablehnung_};
 };
 
+// The notice of a start when the pact or the cash file of the month buchMonat was changed
+// outside the program since the last command, naming them; nothing when neither was. Only reads.
+std::optional<std::string> AussenGeaendertText(const TDateisystem& fs,
+                                               const std::string& buchMonat);
+
 } // namespace qvt

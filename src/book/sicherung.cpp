@@ -1,6 +1,7 @@
 #include "book/sicherung.h"
 
 #include "base/fehler.h"
+#include "book/archivbibliothek.h"
 #include "book/buch.h"
 #include "book/buchform.h"
 #include "fs/buchordner.h"
@@ -16,8 +17,6 @@
 #include "transaction/verborgen.h"
 
 #include <algorithm>
-#include <archive.h>
-#include <archive_entry.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,40 +81,42 @@ la_ssize_t AnsEnde(struct archive*, void* ziel, const void* daten, size_t n) {
 }
 
 [[noreturn]] void ArchivFehler(struct archive* a, const std::string& name) {
-    const std::string grund = archive_error_string(a) ? archive_error_string(a) : "";
-    archive_write_free(a);
+    const TArchivBibliothek& zip = ArchivBibliothek();
+    const std::string grund = zip.archive_error_string(a) ? zip.archive_error_string(a) : "";
+    zip.archive_write_free(a);
     throw TQvtFehler("Die Sicherung \"" + name + "\" kann nicht erstellt werden. " + grund);
 }
 
 // The zip's bytes: the manifest first, then every file as the book holds it.
 std::string Archiv(const std::vector<std::pair<std::string, std::string>>& dateien,
                    const std::string& manifest, std::time_t zeit, const std::string& name) {
+    const TArchivBibliothek& zip = ArchivBibliothek();
     std::string bytes;
-    struct archive* a = archive_write_new();
+    struct archive* a = zip.archive_write_new();
     // Unpadded: the archive ends where the zip does, so that a cut is seen as one.
-    if (archive_write_set_format_zip(a) != ARCHIVE_OK ||
-        archive_write_set_bytes_in_last_block(a, 1) != ARCHIVE_OK ||
-        archive_write_set_options(a, "zip:compression-level=1") != ARCHIVE_OK ||
-        archive_write_open2(a, &bytes, nullptr, AnsEnde, nullptr, nullptr) != ARCHIVE_OK)
+    if (zip.archive_write_set_format_zip(a) != ARCHIVE_OK ||
+        zip.archive_write_set_bytes_in_last_block(a, 1) != ARCHIVE_OK ||
+        zip.archive_write_set_options(a, "zip:compression-level=1") != ARCHIVE_OK ||
+        zip.archive_write_open2(a, &bytes, nullptr, AnsEnde, nullptr, nullptr) != ARCHIVE_OK)
         ArchivFehler(a, name);
     auto eintrag = [&](const std::string& pfad, const std::string& inhalt) {
-        struct archive_entry* e = archive_entry_new();
-        archive_entry_set_pathname(e, pfad.c_str());
-        archive_entry_set_size(e, static_cast<la_int64_t>(inhalt.size()));
-        archive_entry_set_filetype(e, AE_IFREG);
-        archive_entry_set_perm(e, 0644);
-        archive_entry_set_mtime(e, zeit, 0);
-        const bool gut = archive_write_header(a, e) == ARCHIVE_OK &&
-                         archive_write_data(a, inhalt.data(), inhalt.size()) ==
+        struct archive_entry* e = zip.archive_entry_new();
+        zip.archive_entry_set_pathname(e, pfad.c_str());
+        zip.archive_entry_set_size(e, static_cast<la_int64_t>(inhalt.size()));
+        zip.archive_entry_set_filetype(e, AE_IFREG);
+        zip.archive_entry_set_perm(e, 0644);
+        zip.archive_entry_set_mtime(e, zeit, 0);
+        const bool gut = zip.archive_write_header(a, e) == ARCHIVE_OK &&
+                         zip.archive_write_data(a, inhalt.data(), inhalt.size()) ==
                              static_cast<la_ssize_t>(inhalt.size());
-        archive_entry_free(e);
+        zip.archive_entry_free(e);
         if (!gut) ArchivFehler(a, name);
     };
     eintrag(SicherungsManifest, manifest);
     for (const auto& [pfad, inhalt] : dateien)
         eintrag(pfad, inhalt);
-    if (archive_write_close(a) != ARCHIVE_OK) ArchivFehler(a, name);
-    archive_write_free(a);
+    if (zip.archive_write_close(a) != ARCHIVE_OK) ArchivFehler(a, name);
+    zip.archive_write_free(a);
     return bytes;
 }
 
@@ -298,34 +299,36 @@ TGeleseneSicherung LiesSicherung(const std::string& archiv) {
         return s;
     }
 
-    struct archive* a = archive_read_new();
-    archive_read_support_format_zip(a);
+    const TArchivBibliothek& zip = ArchivBibliothek();
+    struct archive* a = zip.archive_read_new();
+    zip.archive_read_support_format_zip(a);
     std::string manifest;
     bool manifestDa = false;
     std::map<std::string, std::string> gelesen;
-    if (archive_read_open_memory(a, bytes->data(), bytes->size()) != ARCHIVE_OK) {
-        s.befunde.push_back("Das Archiv ist kein lesbares Zip-Archiv (abgeschnitten oder "
-                            "beschädigt): " +
-                            std::string(archive_error_string(a) ? archive_error_string(a) : ""));
-        archive_read_free(a);
+    if (zip.archive_read_open_memory(a, bytes->data(), bytes->size()) != ARCHIVE_OK) {
+        s.befunde.push_back(
+            "Das Archiv ist kein lesbares Zip-Archiv (abgeschnitten oder "
+            "beschädigt): " +
+            std::string(zip.archive_error_string(a) ? zip.archive_error_string(a) : ""));
+        zip.archive_read_free(a);
         return s;
     }
     for (;;) {
         struct archive_entry* e = nullptr;
-        const int r = archive_read_next_header(a, &e);
+        const int r = zip.archive_read_next_header(a, &e);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
             s.befunde.push_back(
                 "Das Archiv ist beschädigt oder abgeschnitten: " +
-                std::string(archive_error_string(a) ? archive_error_string(a) : ""));
+                std::string(zip.archive_error_string(a) ? zip.archive_error_string(a) : ""));
             break;
         }
-        const std::string name = archive_entry_pathname(e) ? archive_entry_pathname(e) : "";
+        const std::string name = zip.archive_entry_pathname(e) ? zip.archive_entry_pathname(e) : "";
         std::string inhalt;
         char puffer[65536];
         la_ssize_t n;
         // No file of a book is larger: a file that unpacks to more would only take memory.
-        while ((n = archive_read_data(a, puffer, sizeof puffer)) > 0 &&
+        while ((n = zip.archive_read_data(a, puffer, sizeof puffer)) > 0 &&
                inhalt.size() <= GroessteDatei)
             inhalt.append(puffer, static_cast<std::size_t>(n));
         if (inhalt.size() > GroessteDatei) {
@@ -337,7 +340,7 @@ TGeleseneSicherung LiesSicherung(const std::string& archiv) {
         if (n < 0) {
             s.befunde.push_back(
                 "Datei " + name + " im Archiv ist beschädigt: " +
-                std::string(archive_error_string(a) ? archive_error_string(a) : ""));
+                std::string(zip.archive_error_string(a) ? zip.archive_error_string(a) : ""));
             continue;
         }
         if (name == SicherungsManifest) {
@@ -347,7 +350,7 @@ TGeleseneSicherung LiesSicherung(const std::string& archiv) {
             s.befunde.push_back("Datei " + name + " steht zweimal im Archiv.");
         }
     }
-    archive_read_free(a);
+    zip.archive_read_free(a);
     if (!manifestDa) {
         s.befunde.push_back("Das Archiv hat kein Inhaltsverzeichnis " +
                             std::string(SicherungsManifest) +

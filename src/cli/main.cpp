@@ -209,6 +209,27 @@ struct TLeseOptionen {
     }
 };
 
+// The notice a writing command's start gives when the pact or the open month's cash file was
+// changed outside the program, for a reader: read in a quiet moment, as the reader reads, and
+// not while a crash's journal lies there (the next start puts it back and says so). Only a
+// notice: what keeps it from being read is the reader's to report, if it concerns the reader.
+void AussenHinweis() {
+    TDateisystem fs(false);
+    std::optional<std::string> text;
+    try {
+        StillLesen(".", [&] {
+            text.reset();
+            if (!fs.Fehlt(JournalName) || !fs.Existiert(PaktDateiName)) return;
+            TTransaktion tx(fs);
+            const TIniStore pakt(PaktDateiName, tx, TRegion::AusLocale());
+            text = AussenGeaendertText(fs, pakt.ReadString("aktuelle Daten", "Buchungsmonat", ""));
+        });
+    } catch (const std::exception&) {
+        return;
+    }
+    if (text) std::cerr << "Hinweis: " << *text << "\n";
+}
+
 void Warnungen(const TBuchStand& st) {
     for (const TWarnung& w : st.warnungen)
         std::cerr << "Warnung: " << WarnungText(w) << "\n";
@@ -403,6 +424,7 @@ int Protokoll(const TKonsole& vorlage) {
         } catch (const TQvtFehler&) {
         }
     }
+    AussenHinweis();
     ProtokollAusgeben(vorlage.letzteZeilen, [](std::string_view stueck) {
         std::cout.write(stueck.data(), static_cast<std::streamsize>(stueck.size()));
     });
@@ -435,6 +457,9 @@ struct TBefehl {
     std::vector<const char*> optionen = {};
     bool letzte = false;    // takes --letzte N
     bool ohneStart = false; // runs under the lock, but before any start (which could refuse)
+    // A reader without the start's notice of files changed outside: pruefen names them itself,
+    // an archive's check reads no book.
+    bool ohneAussenHinweis = false;
 };
 
 const std::vector<const char*> Formate = {"--csv", "--json", "--windows-1252"};
@@ -564,7 +589,8 @@ const TBefehl Befehle[] = {
               "Buch gehören. Ein Befund je Zeile (Datei, Abschnitt, Schlüssel, erwartet,\n"
               "gefunden); Exit-Status 0, wenn das Buch stimmig ist, sonst 1.\n",
      .ausfuehren = nullptr,
-     .lesen = Pruefen},
+     .lesen = Pruefen,
+     .ohneAussenHinweis = true},
     {.name = "sichern",
      .argumente = {"[ZIEL]"},
      .ja = false,
@@ -597,7 +623,8 @@ const TBefehl Befehle[] = {
               "mit der Prüfung von \"qvt pruefen\". Ein Befund je Zeile; Exit-Status 0,\n"
               "wenn die Sicherung stimmig ist, sonst 1.\n",
      .ausfuehren = nullptr,
-     .lesen = SicherungPruefen},
+     .lesen = SicherungPruefen,
+     .ohneAussenHinweis = true},
     {.name = "sicherung-einspielen",
      .argumente = {"ARCHIV"},
      .ja = true,
@@ -780,6 +807,7 @@ int NurLesen(const TBefehl& befehl, const TKonsole& vorlage, const TArgumente& p
         }
     };
     if (SpurenEinesAbbruchs()) zuruecklegen();
+    AussenHinweis();
     std::string aus, err;
     int ergebnis = 1;
     std::exception_ptr fehler;
@@ -964,6 +992,7 @@ int main(int argc, char** argv) {
     if (befehl->protokoll || befehl->lesen) {
         try {
             if (befehl->protokoll) return befehl->protokoll(konsole);
+            if (!befehl->ohneAussenHinweis) AussenHinweis();
             return befehl->lesen(leseOptionen, param);
         } catch (const std::exception& e) {
             std::cerr << "Fehler: " << FehlerboxText(e.what()) << "\n";

@@ -276,6 +276,32 @@ std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* feh
     return inhalt;
 }
 
+bool TDateisystem::LiesInPuffer(const std::string& name, std::string& puffer) const {
+    // A regular file that is no link, read to its end at once: four calls. Whatever else is
+    // there, or a file that changed its size meanwhile, is read as Lies reads it.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd >= 0) {
+        struct stat st;
+        ssize_t n = -1;
+        std::size_t groesse = 0;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<unsigned long long>(st.st_size) <= GroessteDatei) {
+            groesse = static_cast<std::size_t>(st.st_size);
+            puffer.resize(groesse + 1);
+            n = ::read(fd, puffer.data(), groesse + 1);
+        }
+        ::close(fd);
+        if (n >= 0 && static_cast<std::size_t>(n) == groesse) {
+            puffer.resize(groesse);
+            return true;
+        }
+    }
+    auto bytes = Lies(name, nullptr, false);
+    if (!bytes) return false;
+    puffer = std::move(*bytes);
+    return true;
+}
+
 std::optional<std::string> TDateisystem::LiesEigene(const std::string& name, bool stoerbar,
                                                     std::size_t grenze) const {
     if (int f = stoerbar ? Gestoert(TAufruf::Oeffnen, name) : 0) OeffnenFehler(name, f);

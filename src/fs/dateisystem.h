@@ -80,6 +80,9 @@ public:
     // fault seam applies.
     std::optional<std::string> Lies(const std::string& name, bool* fehlt = nullptr,
                                     bool stoerbar = true, std::size_t grenze = GroessteDatei) const;
+    // The same without the fault seam, into puffer, whose memory serves the next file too: for
+    // reading every file of a book once. False where Lies gives nothing.
+    bool LiesInPuffer(const std::string& name, std::string& puffer) const;
     // A file of the program's own in the book's hidden folder: never through a link, and only a
     // regular file with no other name (a hard link would let the program act on a file
     // elsewhere). Nothing when there is no such name; else throws TQvtFehler "Datei %s kann

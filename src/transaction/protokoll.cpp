@@ -8,11 +8,14 @@
 #include "transaction/verborgen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <system_error>
+#include <thread>
 
 namespace qvt {
 
@@ -267,14 +270,36 @@ std::vector<TProtokollStand> DatendateiStaende(const TDateisystem& fs,
             !std::binary_search(ausser.begin(), ausser.end(), std::string(e)))
             namen.emplace_back(e);
     std::sort(namen.begin(), namen.end());
-    std::vector<TProtokollStand> staende;
-    for (const std::string& n : namen) {
-        try {
-            staende.push_back(StandAufDisk(fs, n));
-        } catch (const std::exception&) {
-            // One that cannot be read is not a state the chain may promise.
+    // A chain's first line and pruefen read every file of the book, hundreds of them: a few
+    // threads read and sum them side by side, each taking the next file not yet taken.
+    std::vector<std::optional<TProtokollStand>> gelesen(namen.size());
+    std::atomic<std::size_t> naechste{0};
+    auto lies = [&] {
+        std::string bytes;
+        for (std::size_t i; (i = naechste++) < namen.size();) {
+            try {
+                gelesen[i] = TProtokollStand{namen[i], fs.LiesInPuffer(namen[i], bytes)
+                                                           ? std::optional(DateiSumme(bytes))
+                                                           : std::nullopt};
+            } catch (const std::exception&) {
+                // One that cannot be read is not a state the chain may promise.
+            }
         }
+    };
+    std::vector<std::thread> helfer;
+    const std::size_t faeden = std::min<std::size_t>(namen.size() / 64 + 1, 4);
+    try {
+        for (std::size_t t = 1; t < faeden; ++t)
+            helfer.emplace_back(lies);
+    } catch (const std::system_error&) {
+        // Fewer threads: this one reads what they would have.
     }
+    lies();
+    for (std::thread& t : helfer)
+        t.join();
+    std::vector<TProtokollStand> staende;
+    for (auto& s : gelesen)
+        if (s) staende.push_back(std::move(*s));
     return staende;
 }
 
@@ -468,7 +493,7 @@ TLetzte LetzteSumme() {
     }
     if (ende == 0) return {};
     if (ende < static_cast<off_t>(n)) return {true, std::nullopt};
-    LiesBlock(*d.datei, ende - static_cast<off_t>(n), n, puffer.data());
+    if (ende != groesse) LiesBlock(*d.datei, ende - static_cast<off_t>(n), n, puffer.data());
     const std::string_view schluss(puffer.data(), n);
     if (schluss.substr(0, 4) != ZeileSumme) return {true, std::nullopt};
     return {true, HexZahl(schluss.substr(4, 16))};

@@ -6,10 +6,13 @@
 #include "report/kette.h"
 #include "testhilfen.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -181,6 +184,58 @@ TEST_F(Kette, EinBefehlNenntDenAussenGeaendertenPaktBevorErLaeuft) {
         << l.err;
     const TLauf sauber = Qvt({"-C", (*wurzel_ / "buch").string(), "pruefen"});
     EXPECT_EQ(sauber.err.find("außerhalb"), std::string::npos) << sauber.err;
+}
+
+// Every command that only reads gives the same notice as a writer's start, while another
+// program holds the book and without writing a byte; on a book only the program changed, none.
+// pruefen names such files as findings of its own instead.
+TEST(KetteLeser, EachReaderNamesTheCashFileChangedOutside) {
+    if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
+    TTempVerzeichnis buch;
+    auto qvt = [&](std::vector<std::string> a) {
+        a.insert(a.begin(), {"-C", buch.Pfad().string()});
+        return Qvt(a);
+    };
+    ASSERT_EQ(qvt({"pakt-anlegen", "--ja"}).status, 0);
+    ASSERT_EQ(qvt({"einzahlen", "Elvorn"}).status, 0);
+    fs::path kasse;
+    for (const auto& e : fs::directory_iterator(buch.Pfad()))
+        if (e.path().filename().string().rfind("A_Kassendaten", 0) == 0) kasse = e.path();
+    ASSERT_FALSE(kasse.empty());
+    const std::string hinweis = "Hinweis: Seit dem letzten Befehl außerhalb des Programms "
+                                "geändert: " +
+                                kasse.filename().string() +
+                                ". \"qvt pruefen\" (im Fenster \"Buch prüfen …\") nennt "
+                                "alles, was das Protokoll davon weiß.\n";
+    const std::vector<std::vector<std::string>> leser = {
+        {"status"},          {"verlauf"}, {"verlauf", "--csv"}, {"buchungen"},
+        {"konto", "Elvorn"}, {"journal"}, {"protokoll"}};
+    // The lock a writer holds: a reader that took it would fail.
+    const int sperre = ::open(buch.Pfad().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(sperre, 0);
+    ASSERT_EQ(::flock(sperre, LOCK_EX | LOCK_NB), 0);
+    for (const bool geaendert : {false, true}) {
+        if (geaendert) SchreibeDatei(kasse, LiesDatei(kasse) + "\r\n");
+        const auto vorher = Bestand(buch.Pfad());
+        const std::string protokoll = LiesDatei(buch / Log);
+        for (const auto& a : leser) {
+            SCOPED_TRACE(a[0] + (geaendert ? " nach der Änderung" : " ohne Änderung"));
+            const TLauf l = qvt(a);
+            EXPECT_EQ(l.status, 0) << l.err;
+            if (geaendert)
+                EXPECT_EQ(l.err, hinweis);
+            else
+                EXPECT_EQ(l.err, "");
+            EXPECT_EQ(Bestand(buch.Pfad()), vorher);
+            EXPECT_EQ(LiesDatei(buch / Log), protokoll);
+        }
+    }
+    ::close(sperre);
+    // pruefen names the file as its finding, not a second time as a notice.
+    const TLauf p = qvt({"pruefen"});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err.find("Hinweis: Seit"), std::string::npos) << p.err;
+    EXPECT_NE(p.aus.find(kasse.filename().string()), std::string::npos) << p.aus;
 }
 
 // A log written before the chain goes on with a line that says so and begins it; from there

@@ -308,5 +308,55 @@ TEST(Sicherung, NachEinemAbschlussEineSicherungUndEineGescheiterteLaesstDenAbsch
         EXPECT_EQ(e.path().extension(), ".zip") << e.path();
 }
 
+// Without the archive library, which is loaded only for a backup, the backup commands stop
+// with a message naming it and its package and change nothing; a closing is complete and says
+// that its backup failed; the other commands run as ever.
+TEST(Sicherung, WithoutTheArchiveLibraryOnlyTheBackupsStopNamingIt) {
+    if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
+    TTempVerzeichnis dir;
+    const fs::path buch = dir / "buch", ohne = dir / "ohne", gut = dir / "gut.zip";
+    fs::create_directories(buch);
+    fs::create_directories(ohne);
+    ASSERT_EQ(Qvt({"-C", buch.string(), "pakt-anlegen", "--ja"}).status, 0);
+    ASSERT_EQ(Qvt({"-C", buch.string(), "einzahlen", "Elvorn"}).status, 0);
+    ASSERT_EQ(Qvt({"-C", buch.string(), "sichern", gut.string()}).status, 0);
+    // Found by the loader before the system's library: a file that is none.
+    SchreibeDatei(ohne / "libarchive.so.13", "keine Bibliothek");
+    auto ohneBibliothek = [&](const std::vector<std::string>& a) {
+        std::vector<std::string> argumente = {"-C", buch.string()};
+        argumente.insert(argumente.end(), a.begin(), a.end());
+        return Programm(QVT_PROGRAMM, argumente, {{"LD_LIBRARY_PATH", ohne.string()}});
+    };
+    const std::string meldung = "Die Bibliothek \"libarchive.so.13\", mit der Quorvantel "
+                                "Sicherungen schreibt und liest, lässt sich nicht laden (";
+    const std::string paket = "). Bitte das Paket libarchive13 installieren; alle anderen "
+                              "Befehle gehen auch ohne sie.\n";
+    const auto vorher = Bestand(buch);
+    for (const std::vector<std::string>& a :
+         std::vector<std::vector<std::string>>{{"sichern", (dir / "neu.zip").string()},
+                                               {"sicherung-pruefen", gut.string()},
+                                               {"sicherung-einspielen", gut.string(), "--ja"}}) {
+        SCOPED_TRACE(a[0]);
+        const TLauf l = ohneBibliothek(a);
+        EXPECT_EQ(l.status, 1);
+        EXPECT_EQ(l.err.rfind("Fehler: " + meldung, 0), 0u) << l.err;
+        EXPECT_NE(l.err.find(paket), std::string::npos) << l.err;
+        EXPECT_EQ(Bestand(buch), vorher);
+    }
+    EXPECT_FALSE(fs::exists(dir / "neu.zip"));
+    const TLauf abschluss = ohneBibliothek({"monat-abschliessen", "--ja"});
+    EXPECT_EQ(abschluss.status, 0) << abschluss.err;
+    EXPECT_EQ(abschluss.err.rfind("Hinweis: Der Monat ist abgeschlossen, aber die Sicherung "
+                                  "danach ist fehlgeschlagen: " +
+                                      meldung,
+                                  0),
+              0u)
+        << abschluss.err;
+    const TLauf status = ohneBibliothek({"status"});
+    EXPECT_EQ(status.status, 0);
+    EXPECT_EQ(status.err, "");
+    EXPECT_EQ(Qvt({"sicherung-pruefen", gut.string()}).status, 0);
+}
+
 } // namespace
 } // namespace qvt::test

@@ -21,7 +21,7 @@ feld() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(feld Version)" == "$version" ]] || scheitern "Version: $(feld Version)"
 abh="$(feld Depends)"
 echo "Depends: $abh"
-noetig=(libc6 libstdc++6)
+noetig=(libc6 libstdc++6 libarchive13) # libarchive13: loaded for a backup, not linked
 [[ "$mitFenster" == 1 ]] && noetig+=(libqt6core6 libqt6gui6 libqt6widgets6)
 for p in "${noetig[@]}"; do
     [[ ", $abh," == *", $p "* || ", $abh," == *", $p,"* ]] || scheitern "$p fehlt in Depends"
@@ -52,12 +52,11 @@ if [[ -f "$lader" ]]; then
         scheitern "bash-completion lädt die Vervollständigung nicht: $geladen"
 fi
 
-# qvt needs nothing but the C and C++ runtime and the archive library of its backups, so it
-# runs from the scratch root as it is.
+# qvt needs nothing but the C and C++ runtime (the archive library is loaded for a backup
+# only), so it runs from the scratch root as it is.
 while read -r bib; do
     case "$bib" in
     libc.so.6 | libm.so.6 | libstdc++.so.6 | libgcc_s.so.1 | ld-linux-x86-64.so.2) ;;
-    libarchive.so.13) ;;
     *) scheitern "qvt braucht $bib" ;;
     esac
 done < <(readelf -d "$w/bin/qvt" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
