@@ -75,7 +75,7 @@ const std::string KasseNachAuszahlung =
     "[TeilhaberEigenanteil 20.03.2006]\nElvorn_1=40\n\n"
     "[TeilhaberAuszahlungen 20.03.2006]\nElvorn_1=80\n\n";
 
-TEST(BuchungOhneBuch, DepositAndWithdrawalWriteBothFilesAndRefusalsGoToTheSink) {
+TEST(BuchungOhneBuch, EinUndAuszahlungSchreibenBeideDateienUndAblehnungenGehenAnDieMeldungen) {
     TBuchungsOrdner o;
     o.tx.Beginne();
     TTeilhaberZiel ziel{"Elvorn", "Elvorn.qvt"};
@@ -108,7 +108,7 @@ TEST(BuchungOhneBuch, DepositAndWithdrawalWriteBothFilesAndRefusalsGoToTheSink) 
 // As a replay books: the partner access resolves the typed name to the file of any letter
 // case, keeps its account open from line to line, and the files reach the disk as one commit
 // gives them.
-TEST(BuchungOhneBuch, AReplaysPartnerAccessKeepsTheFileOpenAndBooksTheSameBytes) {
+TEST(BuchungOhneBuch, DerTeilhaberzugangEinesLaufsHaeltDieDateiOffenUndBuchtDieselbenBytes) {
     TBuchungsOrdner o;
     SchreibeDatei(o.dir / "Elvorn.qvt",
                   AlsDatei("[Kopfdaten]\nTeilhaber=Elvorn\nSummeEinz=0\nSummeEigen=0\n"

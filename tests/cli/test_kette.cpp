@@ -189,7 +189,7 @@ TEST_F(Kette, EinBefehlNenntDenAussenGeaendertenPaktBevorErLaeuft) {
 // Every command that only reads gives the same notice as a writer's start, while another
 // program holds the book and without writing a byte; on a book only the program changed, none.
 // pruefen names such files as findings of its own instead.
-TEST(KetteLeser, EachReaderNamesTheCashFileChangedOutside) {
+TEST(KetteLeser, JederLeserNenntDieAussenGeaenderteKassendatei) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     TTempVerzeichnis buch;
     auto qvt = [&](std::vector<std::string> a) {

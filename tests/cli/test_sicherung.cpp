@@ -311,7 +311,7 @@ TEST(Sicherung, NachEinemAbschlussEineSicherungUndEineGescheiterteLaesstDenAbsch
 // Without the archive library, which is loaded only for a backup, the backup commands stop
 // with a message naming it and its package and change nothing; a closing is complete and says
 // that its backup failed; the other commands run as ever.
-TEST(Sicherung, WithoutTheArchiveLibraryOnlyTheBackupsStopNamingIt) {
+TEST(Sicherung, OhneDieArchivbibliothekHaltenNurDieSicherungenAnUndNennenSie) {
     if (!HatDeutschesLocale()) GTEST_SKIP() << "Locale de_DE.UTF-8 fehlt (localedef)";
     TTempVerzeichnis dir;
     const fs::path buch = dir / "buch", ohne = dir / "ohne", gut = dir / "gut.zip";

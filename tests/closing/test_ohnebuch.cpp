@@ -25,7 +25,8 @@ private:
 // Either form of the next month's cash file: the store's, or the one a replay holds it in.
 class AbschlussOhneBuch : public ::testing::TestWithParam<bool> {};
 
-TEST_P(AbschlussOhneBuch, ClosesTheMonthOpensTheNextAndMovesTheBookingMonthByteForByte) {
+TEST_P(AbschlussOhneBuch,
+       SchliesstDenMonatEroeffnetDenNaechstenUndRuecktDenBuchungsmonatByteFuerByte) {
     TTempVerzeichnis dir;
     TArbeitsverzeichnis imDir{dir.Pfad()};
     const std::string kopf =

@@ -63,7 +63,7 @@ public:
     void Ruhepunkt() override { aufrufe.push_back("Ruhepunkt"); }
 };
 
-TEST(SpieleZeilen, ASmallScriptMakesItsCallsInOrder) {
+TEST(SpieleZeilen, EinKleinesSkriptMachtSeineAufrufeInDerReihe) {
     const std::string skript = "NeuPakt,01.03.2006\r\n"
                                "Einzahlg,Elvorn,100\r\n"
                                "\r\n"
@@ -99,7 +99,7 @@ TEST(SpieleZeilen, ASmallScriptMakesItsCallsInOrder) {
 }
 
 // Each line after the pact's, alone: what is skipped (with its number) and what is counted.
-TEST(SpieleZeilen, AMalformedOrRefusedLineIsSkippedWithItsNumber) {
+TEST(SpieleZeilen, EineFalscheOderAbgelehnteZeileWirdMitIhrerNummerUebersprungen) {
     const struct {
         const char* zeile;
         std::vector<std::string> aufrufe; // after "Zeile 2/2"
@@ -147,7 +147,7 @@ TEST(SpieleZeilen, AMalformedOrRefusedLineIsSkippedWithItsNumber) {
 
 // The lines before an error's are what a replay books again: bis stops there, and the error
 // leaves zeile at its line.
-TEST(SpieleZeilen, AnErrorStopsAtItsLineAndTheLinesBeforeItRunAlone) {
+TEST(SpieleZeilen, EinFehlerHaeltInSeinerZeileUndDieZeilenDavorLaufenAllein) {
     const std::string skript = "NeuPakt,01.03.2006\r\n"
                                "Einzahlg,Elvorn,100\r\n"
                                "Datum,32.13.2006\r\n"
