@@ -250,7 +250,7 @@ TRaumordnung LiesRaumordnung(const fs::path& datei) {
     std::string zeile;
     int nummer = 0;
     int letzte = 0;
-    static const std::regex form(R"(^([0-9]+) +([a-z]+) +\S.*$)");
+    static const std::regex form(R"(^([0-9]+) +([a-z]+) +(\S.*)$)");
     while (std::getline(text, zeile)) {
         ++nummer;
         if (zeile.empty() || zeile[0] == '#') continue;
@@ -263,9 +263,23 @@ TRaumordnung LiesRaumordnung(const fs::path& datei) {
         if (!ordnung.ebene.emplace(m[2], ebene).second)
             throw std::runtime_error(ort + "Raum " + m[2].str() + " zum zweiten Mal");
         ordnung.reihenfolge.push_back(m[2]);
+        ordnung.text[m[2]] = m[3];
         letzte = ebene;
     }
     return ordnung;
+}
+
+std::vector<std::string> RaeumeDerKarte(const fs::path& readme) {
+    std::istringstream text(LiesAlles(readme));
+    std::vector<std::string> raeume;
+    static const std::regex zeile(R"(^\| `([a-z]+)/` \| (.*) \|$)");
+    bool inKarte = false;
+    for (std::string z; std::getline(text, z);) {
+        if (z.starts_with("## ")) inKarte = z == "## Aufbau des Codes";
+        std::smatch m;
+        if (inKarte && std::regex_match(z, m, zeile)) raeume.push_back(m[1].str() + " " + m[2].str());
+    }
+    return raeume;
 }
 
 std::vector<std::string> PruefeRaeume(const TRaumordnung& ordnung, const fs::path& quelle) {

@@ -11,6 +11,8 @@ namespace qvt::test {
 struct TRaumordnung {
     std::map<std::string, int> ebene;
     std::vector<std::string> reihenfolge;
+    std::map<std::string, std::string> text; // what the room is, as its line says
+
 };
 
 // Throws std::runtime_error naming the line that is not "LEVEL FOLDER TEXT" or whose level
@@ -20,6 +22,10 @@ TRaumordnung LiesRaumordnung(const std::filesystem::path& datei);
 // Every offence of the sources below quelle, as "PATH:LINE: what", PATH relative to the
 // parent of quelle: an include of a higher room or of a neighbour on the same level, a raw
 // file call outside fs, a folder that is no room.
+// The rooms the README's map lists, in its order, as "FOLDER TEXT": the rows "| `FOLDER/` |
+// TEXT |" of its section "Aufbau des Codes".
+std::vector<std::string> RaeumeDerKarte(const std::filesystem::path& readme);
+
 std::vector<std::string> PruefeRaeume(const TRaumordnung& ordnung,
                                       const std::filesystem::path& quelle);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,20 @@ TEST(Raumordnung, JederRaumIstEinOrdnerUndJederOrdnerEinRaum) {
             EXPECT_TRUE(ordnung.ebene.count(e.path().filename().string())) << e.path();
         }
     }
+}
+
+// The map names the rooms from the front ends down, each with its line of raeume.txt; rooms of
+// one level in the file's order.
+TEST(Raumordnung, DieKarteDerReadmeNenntDieRaeumeWieDieReihenfolge) {
+    const TRaumordnung ordnung = LiesRaumordnung(Quelle / "raeume.txt");
+    std::vector<std::string> erwartet;
+    for (const std::string& raum : ordnung.reihenfolge)
+        erwartet.push_back(raum + " " + ordnung.text.at(raum));
+    std::stable_sort(erwartet.begin(), erwartet.end(), [&](const auto& a, const auto& b) {
+        return ordnung.ebene.at(a.substr(0, a.find(' '))) >
+               ordnung.ebene.at(b.substr(0, b.find(' ')));
+    });
+    EXPECT_EQ(Liste(RaeumeDerKarte(Quelle.parent_path() / "README.md")), Liste(erwartet));
 }
 
 TEST(Raumordnung, SrcBindetNurTiefereRaeumeEinUndNurFsRuehrtDateienAn) {
