@@ -19,8 +19,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The C and C++ runtimes and winpthread linked in, so that one .exe runs without DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# The programs run here under Wine: ctest starts the tests through it.
-find_program(QVT_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(QVT_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${QVT_WINE})
-endif()
+# The programs run here under Wine: ctest (and the discovery of the GoogleTest cases) starts them
+# through tests/windows/wine.sh.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine.sh)
