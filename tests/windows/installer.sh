@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, in a prefix of its own: a silent installation into a folder
+# with spaces, with a book folder whose name holds an umlaut and an "&"; the files, the start
+# menu's entries and the uninstall entry; qvt.exe from the program folder and from the console
+# the entry opens, on a book; then the silent uninstallation, which must leave every file of the
+# books untouched, also one kept in the program folder.
+#   tests/windows/installer.sh BUILD_DIR    (exit 77 when Wine or makensis is missing)
+set -euo pipefail
+hier="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+quelle="$(cd "$hier/../.." && pwd)"
+source "$quelle/tests/paket/werkzeuge.sh"
+bau="$(cd "$1" && pwd)"
+
+wine="${QVT_WINE:-/usr/lib/wine/wine64}"
+[[ -x "$wine" ]] || braucht wine64
+wineserver="$(dirname "$wine")/wineserver"
+[[ -x "$wineserver" ]] || wineserver="$(command -v wineserver || true)"
+[[ -n "$wineserver" ]] || braucht wineserver
+braucht makensis iconv od
+arbeitsordner
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$bau/CMakeCache.txt")"
+
+status=0
+bash "$quelle/packaging/windows/installer.sh" "$bau" "$QVT_TMP/setup.exe" >/dev/null || status=$?
+((status == 0)) || { ((status == 77)) && exit 77; scheitern "Installer nicht gebaut"; }
+
+# No menu entries on this machine's desktop, no questions for Mono or Gecko; UTF-8 for the
+# names Wine hands between Linux and Windows. Wine links Documents and the like to the home
+# folder: a home of its own, so that the books stay in the scratch folder.
+mkdir "$QVT_TMP/heim"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DOCUMENTS_DIR
+export HOME="$QVT_TMP/heim" WINEPREFIX="$QVT_TMP/wine" WINEDEBUG=-all LC_ALL=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$QVT_TMP"' EXIT
+windows() { "$wine" "$@"; }
+warten() { "$wineserver" -w; }
+windows wineboot -i >/dev/null 2>&1 || scheitern "Wine-Präfix nicht angelegt"
+warten
+
+# C:\… → the file in the prefix.
+unix() {
+    local p="${1#[Cc]:\\}"
+    printf '%s/drive_c/%s' "$WINEPREFIX" "${p//\\//}"
+}
+umgebung() { windows cmd /c echo "%$1%" | tr -d '\r'; }
+profil="$(umgebung USERPROFILE)" appdata="$(umgebung APPDATA)"
+[[ "$profil" == [Cc]:\\* && "$appdata" == [Cc]:\\* ]] ||
+    scheitern "Wine nennt kein Benutzerprofil: $profil, $appdata"
+
+export QVT_SETUP='Z:'"${QVT_TMP//\//\\}"'\setup.exe'
+export QVT_ZIEL='C:\Programme Test\Quorvantel Kasse'
+export QVT_BUCH="$profil"'\Documents\Bücher & Co'
+ziel="$(unix "$QVT_ZIEL")" buch="$(unix "$QVT_BUCH")"
+menue="$(unix "$appdata")/Microsoft/Windows/Start Menu/Programs/Quorvantel"
+schluessel='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvantel'
+
+# As typed in cmd: /D last and unquoted, the book folder quoted; the names come through the
+# environment, so this file stays ASCII.
+printf '%s\r\n' '@"%QVT_SETUP%" /S /BUCH="%QVT_BUCH%" /D=%QVT_ZIEL%' >"$QVT_TMP/installieren.cmd"
+windows cmd /c "Z:${QVT_TMP//\//\\}\\installieren.cmd" || scheitern "Installation: Status $?"
+warten
+
+# --- installed
+for datei in qvt.exe qvt-Handbuch.txt Lizenz.txt qvt-konsole.cmd Deinstallieren.exe; do
+    [[ -s "$ziel/$datei" ]] || scheitern "nicht installiert: $QVT_ZIEL\\$datei"
+done
+[[ -d "$buch" ]] || scheitern "Buchordner nicht angelegt: $QVT_BUCH"
+handbuch="$ziel/qvt-Handbuch.txt"
+[[ "$(head -c3 "$handbuch" | od -An -tx1 | tr -d ' ')" == efbbbf ]] ||
+    scheitern "Handbuch ohne UTF-8-Kennung am Anfang"
+grep -q "BESCHREIBUNG"$'\r'"\$" "$handbuch" || scheitern "Handbuch ohne CR LF oder Abschnitte"
+grep -q "Quorvantel $version" "$handbuch" || scheitern "Handbuch ohne Version $version"
+if grep -q $'\b' "$handbuch"; then scheitern "Handbuch mit Überdruck-Zeichen"; fi
+
+# A link holds its target as a path in the system's code page, the working folder and the
+# arguments in UTF-16LE.
+hex() { od -An -tx1 -v | tr -d ' \n'; }
+im_link() {
+    grep -qaF "$2" "$1" || [[ "$(hex <"$1")" == *"$(printf '%s' "$2" | iconv -t UTF-16LE | hex)"* ]]
+}
+konsole="$menue/Quorvantel-Konsole.lnk"
+[[ -f "$konsole" ]] || scheitern "kein Startmenü-Eintrag Quorvantel\\Quorvantel-Konsole"
+[[ -f "$menue/Handbuch zu qvt.lnk" ]] || scheitern "kein Startmenü-Eintrag Quorvantel\\Handbuch zu qvt"
+im_link "$konsole" "$QVT_BUCH" || scheitern "Konsole startet nicht im Buchordner $QVT_BUCH"
+im_link "$konsole" "/k \"$QVT_ZIEL\\qvt-konsole.cmd\"" ||
+    scheitern "Konsole ruft nicht $QVT_ZIEL\\qvt-konsole.cmd auf"
+im_link "$menue/Handbuch zu qvt.lnk" "$QVT_ZIEL\\qvt-Handbuch.txt" ||
+    scheitern "Handbuch-Eintrag zeigt nicht auf $QVT_ZIEL\\qvt-Handbuch.txt"
+
+eintrag="$(windows reg query "$schluessel" 2>/dev/null | tr -d '\r')" ||
+    scheitern "kein Deinstallationseintrag $schluessel"
+for wert in "DisplayName    REG_SZ    Quorvantel" "DisplayVersion    REG_SZ    $version" \
+    "UninstallString    REG_SZ    \"$QVT_ZIEL\\Deinstallieren.exe\"" \
+    "QuietUninstallString    REG_SZ    \"$QVT_ZIEL\\Deinstallieren.exe\" /S"; do
+    grep -qF "$wert" <<<"$eintrag" || scheitern "Deinstallationseintrag ohne: $wert"
+done
+
+# --- qvt.exe runs from the program folder, and from the console on a book
+ausgabe="$(windows "$ziel/qvt.exe" --version | tr -d '\r')" ||
+    scheitern "qvt.exe --version: Status $?"
+[[ "$ausgabe" == "qvt $version" ]] || scheitern "qvt.exe --version: $ausgabe"
+cp "$quelle/tests/data/skripte/beispiel/erwartet/"* "$buch/"
+mkdir "$buch/Ablage"
+printf 'Belege 2006\r\n' >"$buch/Ablage/notiz.txt"
+# The console as its link opens it: cmd /k on the script, in the book folder; its commands
+# from the input, then cmd ends with it.
+ausgabe="$(cd "$buch" && printf 'qvt --version\r\nqvt status\r\n' |
+    windows cmd /k "$QVT_ZIEL\\qvt-konsole.cmd" 2>&1 | tr -d '\r')" ||
+    scheitern "Konsole: Status $?"
+grep -qF "Buchordner \"$profil\\Documents\\B" <<<"$ausgabe" && grep -qF 'cher & Co"' <<<"$ausgabe" ||
+    scheitern "Konsole nennt den Buchordner nicht: $ausgabe"
+grep -qE "(^|>)qvt ${version//./\\.}\$" <<<"$ausgabe" || scheitern "qvt aus der Konsole: $ausgabe"
+(cd "$buch" && windows "$ziel/qvt.exe" status >/dev/null) || scheitern "qvt.exe status im Buch"
+
+# A book kept in the program folder is the user's as much as any other.
+cp "$quelle/tests/data/skripte/beispiel/erwartet/A_Quorvantel.qvt" "$ziel/"
+stand() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+vorher="$(stand "$buch")"
+
+# --- silent uninstallation, from the uninstall entry; it runs on as a copy in %TEMP%
+windows "$ziel/Deinstallieren.exe" /S || scheitern "Deinstallation: Status $?"
+warten
+for datei in qvt.exe qvt-Handbuch.txt Lizenz.txt qvt-konsole.cmd Deinstallieren.exe; do
+    [[ ! -e "$ziel/$datei" ]] || scheitern "nach der Deinstallation noch da: $QVT_ZIEL\\$datei"
+done
+cmp -s "$ziel/A_Quorvantel.qvt" "$quelle/tests/data/skripte/beispiel/erwartet/A_Quorvantel.qvt" ||
+    scheitern "Deinstallation nahm die Buchdatei im Programmordner"
+[[ ! -e "$menue" ]] || scheitern "Startmenü-Ordner Quorvantel nach der Deinstallation noch da"
+if windows reg query "$schluessel" >/dev/null 2>&1; then
+    scheitern "Deinstallationseintrag nach der Deinstallation noch da"
+fi
+if windows reg query 'HKCU\Software\Quorvantel' >/dev/null 2>&1; then
+    scheitern "HKCU\\Software\\Quorvantel nach der Deinstallation noch da"
+fi
+[[ "$(stand "$buch")" == "$vorher" ]] || scheitern "Deinstallation änderte den Buchordner"
+echo "Installer $version: installiert, qvt.exe läuft, deinstalliert; Buchordner unverändert" \
+    "($(wc -l <<<"$vorher") Dateien)"
