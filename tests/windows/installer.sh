@@ -3,7 +3,8 @@
 # with spaces, with a book folder whose name holds an umlaut and an "&"; the files, the start
 # menu's entries and the uninstall entry; qvt.exe from the program folder and from the console
 # the entry opens, on a book; then the silent uninstallation, which must leave every file of the
-# books untouched, also one kept in the program folder.
+# books untouched, also one kept in the program folder. Then once with the defaults, whose
+# empty book folder the uninstallation takes away with the program.
 #   tests/windows/installer.sh BUILD_DIR    (exit 77 when Wine or makensis is missing)
 set -euo pipefail
 hier="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -80,7 +81,8 @@ im_link() {
 }
 konsole="$menue/Quorvantel-Konsole.lnk"
 [[ -f "$konsole" ]] || scheitern "kein Startmenü-Eintrag Quorvantel\\Quorvantel-Konsole"
-[[ -f "$menue/Handbuch zu qvt.lnk" ]] || scheitern "kein Startmenü-Eintrag Quorvantel\\Handbuch zu qvt"
+[[ -f "$menue/Handbuch zu qvt.lnk" ]] ||
+    scheitern "kein Startmenü-Eintrag Quorvantel\\Handbuch zu qvt"
 im_link "$konsole" "$QVT_BUCH" || scheitern "Konsole startet nicht im Buchordner $QVT_BUCH"
 im_link "$konsole" "/k \"$QVT_ZIEL\\qvt-konsole.cmd\"" ||
     scheitern "Konsole ruft nicht $QVT_ZIEL\\qvt-konsole.cmd auf"
@@ -107,7 +109,9 @@ printf 'Belege 2006\r\n' >"$buch/Ablage/notiz.txt"
 ausgabe="$(cd "$buch" && printf 'qvt --version\r\nqvt status\r\n' |
     windows cmd /k "$QVT_ZIEL\\qvt-konsole.cmd" 2>&1 | tr -d '\r')" ||
     scheitern "Konsole: Status $?"
-grep -qF "Buchordner \"$profil\\Documents\\B" <<<"$ausgabe" && grep -qF 'cher & Co"' <<<"$ausgabe" ||
+# The umlaut comes in the console's code page.
+grep -qF "Buchordner \"$profil\\Documents\\B" <<<"$ausgabe" &&
+    grep -qF 'cher & Co"' <<<"$ausgabe" ||
     scheitern "Konsole nennt den Buchordner nicht: $ausgabe"
 grep -qE "(^|>)qvt ${version//./\\.}\$" <<<"$ausgabe" || scheitern "qvt aus der Konsole: $ausgabe"
 (cd "$buch" && windows "$ziel/qvt.exe" status >/dev/null) || scheitern "qvt.exe status im Buch"
@@ -133,5 +137,22 @@ if windows reg query 'HKCU\Software\Quorvantel' >/dev/null 2>&1; then
     scheitern "HKCU\\Software\\Quorvantel nach der Deinstallation noch da"
 fi
 [[ "$(stand "$buch")" == "$vorher" ]] || scheitern "Deinstallation änderte den Buchordner"
+
+# --- with the defaults: the program under %LOCALAPPDATA%, the book folder Documents\Quorvantel
+# made by the installer, and so taken away again while it is empty
+lokal="$(unix "$(umgebung LOCALAPPDATA)")/Programs/Quorvantel"
+leer="$(unix "$profil")/Documents/Quorvantel"
+windows "$QVT_TMP/setup.exe" /S || scheitern "Installation mit Vorgaben: Status $?"
+warten
+[[ -s "$lokal/qvt.exe" ]] ||
+    scheitern "Vorgabe: kein qvt.exe in %LOCALAPPDATA%\\Programs\\Quorvantel"
+[[ -d "$leer" ]] || scheitern "Vorgabe: Buchordner Documents\\Quorvantel nicht angelegt"
+im_link "$konsole" "$profil\\Documents\\Quorvantel" ||
+    scheitern "Vorgabe: Konsole startet nicht in Documents\\Quorvantel"
+windows "$lokal/Deinstallieren.exe" /S || scheitern "Deinstallation mit Vorgaben: Status $?"
+warten
+[[ ! -e "$lokal" && ! -e "$leer" && ! -e "$menue" ]] ||
+    scheitern "Vorgabe: nach der Deinstallation noch da:" \
+        "$(ls -d "$lokal" "$leer" "$menue" 2>/dev/null)"
 echo "Installer $version: installiert, qvt.exe läuft, deinstalliert; Buchordner unverändert" \
-    "($(wc -l <<<"$vorher") Dateien)"
+    "($(wc -l <<<"$vorher") Dateien); mit Vorgaben installiert und deinstalliert"
