@@ -11,6 +11,9 @@ export WINEDEBUG=-all
 export DISPLAY=
 unset WAYLAND_DISPLAY
 
+WINESERVER="${WINE%/*}/wineserver"
+[[ -x "$WINESERVER" ]] || WINESERVER=wineserver
+
 if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     mkdir -p "$WINEPREFIX"
     # Parallel tests make it once: the others wait for the lock and find it made.
@@ -18,10 +21,27 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     flock 9
     if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
         "$WINE" wineboot --init >/dev/null 2>&1
-        WINESERVER="${WINE%/*}/wineserver"
-        [[ -x "$WINESERVER" ]] || WINESERVER=wineserver
         "$WINESERVER" -w
     fi
     exec 9>&-
 fi
+# Without any descriptor of the caller's: a process that outlives the program with a copy of
+# the caller's pipes would make the caller (ctest) wait for it.
+losgeloest() (
+    for fd in /proc/self/fd/*; do
+        fd="${fd##*/}"
+        ((fd > 2)) && eval "exec $fd>&-" 2>/dev/null
+    done
+    exec "$@" </dev/null >/dev/null 2>&1
+)
+
+# One server for the prefix that outlives the single program by half a minute, with Wine's
+# services started beside it (by a first program that does nothing): each program then starts
+# in a tenth of a second, not half a second. A running server makes the new one end with 2.
+exec 9>"$WINEPREFIX.lock"
+flock 9
+if losgeloest "$WINESERVER" -p30; then
+    losgeloest "$WINE" cmd.exe /c exit || true
+fi
+exec 9>&-
 exec "$WINE" "$@"
