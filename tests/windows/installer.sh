@@ -32,8 +32,18 @@ mkdir "$QVT_TMP/heim"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DOCUMENTS_DIR
 export HOME="$QVT_TMP/heim" WINEPREFIX="$QVT_TMP/wine" WINEDEBUG=-all LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# No window of Wine's own (a crash dialog) on a desktop.
+export DISPLAY=
+unset WAYLAND_DISPLAY
 trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$QVT_TMP"' EXIT
-windows() { "$wine" "$@"; }
+# Each program finds the prefix's server running, started here with its output away from the
+# program's: a server that a program in $(…) starts would hold that pipe open for as long as it
+# lives. warten waits for it to end after the last program: for the uninstaller's copy of
+# itself, which the uninstaller starts and leaves running. The installer runs alone.
+windows() {
+    "$wineserver" -p1 </dev/null >/dev/null 2>&1 || true
+    "$wine" "$@"
+}
 warten() { "$wineserver" -w; }
 windows wineboot -i >/dev/null 2>&1 || scheitern "Wine-Präfix nicht angelegt"
 warten
@@ -59,7 +69,6 @@ schluessel='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvantel'
 # environment, so this file stays ASCII.
 printf '%s\r\n' '@"%QVT_SETUP%" /S /BUCH="%QVT_BUCH%" /D=%QVT_ZIEL%' >"$QVT_TMP/installieren.cmd"
 windows cmd /c "Z:${QVT_TMP//\//\\}\\installieren.cmd" || scheitern "Installation: Status $?"
-warten
 
 # --- installed
 for datei in qvt.exe qvt-Handbuch.txt Lizenz.txt qvt-konsole.cmd Deinstallieren.exe; do
@@ -110,8 +119,8 @@ ausgabe="$(cd "$buch" && printf 'qvt --version\r\nqvt status\r\n' |
     windows cmd /k "$QVT_ZIEL\\qvt-konsole.cmd" 2>&1 | tr -d '\r')" ||
     scheitern "Konsole: Status $?"
 # The umlaut comes in the console's code page.
-grep -qF "Buchordner \"$profil\\Documents\\B" <<<"$ausgabe" &&
-    grep -qF 'cher & Co"' <<<"$ausgabe" ||
+{ grep -qF "Buchordner \"$profil\\Documents\\B" <<<"$ausgabe" &&
+    grep -qF 'cher & Co"' <<<"$ausgabe"; } ||
     scheitern "Konsole nennt den Buchordner nicht: $ausgabe"
 grep -qE "(^|>)qvt ${version//./\\.}\$" <<<"$ausgabe" || scheitern "qvt aus der Konsole: $ausgabe"
 (cd "$buch" && windows "$ziel/qvt.exe" status >/dev/null) || scheitern "qvt.exe status im Buch"
@@ -143,7 +152,6 @@ fi
 lokal="$(unix "$(umgebung LOCALAPPDATA)")/Programs/Quorvantel"
 leer="$(unix "$profil")/Documents/Quorvantel"
 windows "$QVT_TMP/setup.exe" /S || scheitern "Installation mit Vorgaben: Status $?"
-warten
 [[ -s "$lokal/qvt.exe" ]] ||
     scheitern "Vorgabe: kein qvt.exe in %LOCALAPPDATA%\\Programs\\Quorvantel"
 [[ -d "$leer" ]] || scheitern "Vorgabe: Buchordner Documents\\Quorvantel nicht angelegt"
