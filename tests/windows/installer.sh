@@ -3,8 +3,8 @@
 # with spaces, with a book folder whose name holds an umlaut and an "&"; the files, the start
 # menu's entries and the uninstall entry; qvt.exe from the program folder and from the console
 # the entry opens, on a book; then the silent uninstallation, which must leave every file of the
-# books untouched, also one kept in the program folder. Then once with the defaults, whose
-# empty book folder the uninstallation takes away with the program.
+# books untouched, also one kept in the program folder. Then once with the defaults: the book
+# folder is qvt --buchordner's, and, empty, goes with the program.
 #   tests/windows/installer.sh BUILD_DIR    (exit 77 when Wine or makensis is missing)
 set -euo pipefail
 hier="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -20,9 +20,11 @@ wineserver="$(dirname "$wine")/wineserver"
 braucht makensis iconv od
 arbeitsordner
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$bau/CMakeCache.txt")"
+# Not "setup.exe": Windows gives a program of that name compatibility shims.
+setup="quorvantel-$version-setup.exe"
 
 status=0
-bash "$quelle/packaging/windows/installer.sh" "$bau" "$QVT_TMP/setup.exe" >/dev/null || status=$?
+bash "$quelle/packaging/windows/installer.sh" "$bau" "$QVT_TMP/$setup" >/dev/null || status=$?
 ((status == 0)) || { ((status == 77)) && exit 77; scheitern "Installer nicht gebaut"; }
 
 # No menu entries on this machine's desktop, no questions for Mono or Gecko; UTF-8 for the
@@ -58,7 +60,7 @@ profil="$(umgebung USERPROFILE)" appdata="$(umgebung APPDATA)"
 [[ "$profil" == [Cc]:\\* && "$appdata" == [Cc]:\\* ]] ||
     scheitern "Wine nennt kein Benutzerprofil: $profil, $appdata"
 
-export QVT_SETUP='Z:'"${QVT_TMP//\//\\}"'\setup.exe'
+export QVT_SETUP="Z:${QVT_TMP//\//\\}\\$setup"
 export QVT_ZIEL='C:\Programme Test\Quorvantel Kasse'
 export QVT_BUCH="$profil"'\Documents\Bücher & Co'
 ziel="$(unix "$QVT_ZIEL")" buch="$(unix "$QVT_BUCH")"
@@ -151,12 +153,17 @@ fi
 # made by the installer, and so taken away again while it is empty
 lokal="$(unix "$(umgebung LOCALAPPDATA)")/Programs/Quorvantel"
 leer="$(unix "$profil")/Documents/Quorvantel"
-windows "$QVT_TMP/setup.exe" /S || scheitern "Installation mit Vorgaben: Status $?"
+windows "$QVT_TMP/$setup" /S || scheitern "Installation mit Vorgaben: Status $?"
 [[ -s "$lokal/qvt.exe" ]] ||
     scheitern "Vorgabe: kein qvt.exe in %LOCALAPPDATA%\\Programs\\Quorvantel"
 [[ -d "$leer" ]] || scheitern "Vorgabe: Buchordner Documents\\Quorvantel nicht angelegt"
 im_link "$konsole" "$profil\\Documents\\Quorvantel" ||
     scheitern "Vorgabe: Konsole startet nicht in Documents\\Quorvantel"
+# The same book as qvt --buchordner's; asking for the backup folder shows it and writes nothing.
+ausgabe="$(windows "$lokal/qvt.exe" --buchordner sicherungsordner | tr -d '\r')" ||
+    scheitern "qvt.exe --buchordner sicherungsordner: Status $?"
+grep -qF "$profil\\Documents\\Quorvantel\\.quorvantel" <<<"$ausgabe" ||
+    scheitern "qvt.exe --buchordner nicht im Buchordner der Konsole: $ausgabe"
 windows "$lokal/Deinstallieren.exe" /S || scheitern "Deinstallation mit Vorgaben: Status $?"
 warten
 [[ ! -e "$lokal" && ! -e "$leer" && ! -e "$menue" ]] ||
