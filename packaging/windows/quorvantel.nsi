@@ -91,12 +91,29 @@ Function .onInit
     ${EndIf}
 FunctionEnd
 
+; A folder as named from anywhere, "X:\…" or "\\Rechner\…": the silent installation takes
+; /BUCH= and /D= unchecked, and a relative one would name another folder for the start menu's
+; console than for the installer.
+!macro QVT_ORDNER_PRUEFEN ordner was
+    StrCpy $0 "${ordner}" 2 1
+    StrCpy $1 "${ordner}" 2
+    ${If} $0 != ":\"
+    ${AndIf} $1 != "\\"
+        MessageBox MB_ICONSTOP "Der ${was} $\"${ordner}$\" ist kein vollständiger Pfad \
+            (etwa C:\Ordner). Es wurde nichts installiert." /SD IDOK
+        SetErrorLevel 2
+        Quit
+    ${EndIf}
+!macroend
+
 Function KonsoleOeffnen
     SetOutPath $Buchordner
     Exec '"$SYSDIR\cmd.exe" /k "$INSTDIR\qvt-konsole.cmd"'
 FunctionEnd
 
 Section "Quorvantel"
+    !insertmacro QVT_ORDNER_PRUEFEN $INSTDIR Programmordner
+    !insertmacro QVT_ORDNER_PRUEFEN $Buchordner Buchordner
     SetOutPath $INSTDIR
     File "${STUFE}\qvt.exe"
     File "${STUFE}\qvt-Handbuch.txt"
