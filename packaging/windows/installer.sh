@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows installer from a cross build: its qvt.exe (stripped), the manual rendered as
-# text, the licence and the console script, versioned as the CMake project in BUILD_DIR.
+# text after a preface for Windows, the licence and the console script, versioned as the CMake
+# project in BUILD_DIR.
 #   packaging/windows/installer.sh BUILD_DIR OUT.exe
 # Exit 77 when makensis is missing (Debian package nsis).
 set -euo pipefail
@@ -30,8 +31,10 @@ trap 'rm -rf "$stufe"' EXIT
 # For Windows' editors and cmd: CR LF; the manual as UTF-8 with a byte order mark, which
 # Notepad needs on older Windows to read it as UTF-8.
 crlf() { sed 's/\r$//; s/$/\r/'; }
+# A preface says what differs on Windows.
 {
     printf '\xef\xbb\xbf'
+    sed "s/@VERSION@/$version/g" "$hier/handbuch-vorwort.txt" | crlf
     sed "s/@PROJECT_VERSION@/$version/g" "$quelle/docs/man/qvt.1" |
         groff -man -Tutf8 -P-cbou -ww | crlf
 } >"$stufe/qvt-Handbuch.txt"

@@ -91,7 +91,9 @@ handbuch="$ziel/qvt-Handbuch.txt"
 [[ "$(head -c3 "$handbuch" | od -An -tx1 | tr -d ' ')" == efbbbf ]] ||
     scheitern "Handbuch ohne UTF-8-Kennung am Anfang"
 grep -q "BESCHREIBUNG"$'\r'"\$" "$handbuch" || scheitern "Handbuch ohne CR LF oder Abschnitte"
-grep -q "Quorvantel $version" "$handbuch" || scheitern "Handbuch ohne Version $version"
+grep -qF "Quorvantel $version unter Windows" "$handbuch" || scheitern "Handbuch ohne Vorwort"
+grep -qE "^Quorvantel ${version//./\\.}  " "$handbuch" ||
+    scheitern "Handbuchseite ohne Version $version in der Fußzeile"
 if grep -q $'\b' "$handbuch"; then scheitern "Handbuch mit Überdruck-Zeichen"; fi
 
 # A link holds its target as a path in the system's code page, the working folder and the
