@@ -100,7 +100,7 @@ std::map<std::string, std::string> Bestand(const std::filesystem::path& dir) {
     for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
          ++it) {
         const fs::path& p = it->path();
-        const std::string name = p.lexically_relative(dir).string();
+        const std::string name = p.lexically_relative(dir).generic_string(); // "/" on Windows too
         const fs::file_status st = it->symlink_status();
         if (fs::is_symlink(st)) {
             bestand[name] = "<Verweis auf " + fs::read_symlink(p).string() + ">";

@@ -35,11 +35,16 @@ lauf() {
     echo "$status" >"$ordner.lauf/status"
 }
 
+# Under Wine here there is no archive.dll (Debian has no libarchive for Windows): the backup
+# after a month-end closing fails with this notice, and the month stays closed as on Linux.
+OHNE_ARCHIV='^Hinweis: Der Monat ist abgeschlossen, aber die Sicherung danach ist fehlgeschlagen: Die Bibliothek "archive.dll"'
+
 # The output as the user reads it: without CR before LF, the book's path as <BUCH> (Windows
-# names it as a drive path, Z:\...).
+# names it as a drive path, Z:\...), without Wine's own notices ("wine: ...", as when it cannot
+# read the label of the drive that is the Linux root) and the notice above.
 lesbar() {
     local datei="$1" ordner="$2" text
-    text="$(tr -d '\r' <"$datei"; echo x)"
+    text="$(grep -v -e '^wine: ' -e "$OHNE_ARCHIV" "$datei" | tr -d '\r'; echo x)"
     text="${text%x}"
     local windows="Z:${ordner//\//\\}"
     text="${text//"$windows"/<BUCH>}"

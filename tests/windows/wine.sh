@@ -7,6 +7,9 @@ set -euo pipefail
 WINE="${QVT_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}"
 export WINEPREFIX="${QVT_WINEPREFIX:-${TMPDIR:-/tmp}/quorvantel-wine-$(id -u)}"
 export WINEDEBUG=-all
+# A German Windows, as the pacts' desktops are: Wine takes de-DE from the locale, and rebuilds its
+# regional settings whenever the locale changes, which would drop the short date set below.
+export LC_ALL=de_DE.UTF-8
 # No window of Wine's own (the crash dialog, the first run's notice).
 export DISPLAY=
 unset WAYLAND_DISPLAY
@@ -14,14 +17,20 @@ unset WAYLAND_DISPLAY
 WINESERVER="${WINE%/*}/wineserver"
 [[ -x "$WINESERVER" ]] || WINESERVER=wineserver
 
-if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+# Made: the prefix with the short date of a German Windows ("dd.MM.yyyy"; Wine's own German
+# settings have "d.M.yyyy"), which the data files' dates follow.
+GEMACHT="$WINEPREFIX/quorvantel-eingerichtet"
+if [[ ! -f "$GEMACHT" ]]; then
     mkdir -p "$WINEPREFIX"
     # Parallel tests make it once: the others wait for the lock and find it made.
     exec 9>"$WINEPREFIX.lock"
     flock 9
-    if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    if [[ ! -f "$GEMACHT" ]]; then
         "$WINE" wineboot --init >/dev/null 2>&1
+        "$WINE" reg add 'HKCU\Control Panel\International' /v sShortDate /d dd.MM.yyyy /f \
+            >/dev/null 2>&1
         "$WINESERVER" -w
+        touch "$GEMACHT"
     fi
     exec 9>&-
 fi
