@@ -36,6 +36,7 @@ InstallDir "$LOCALAPPDATA\Programs\Quorvantel"
 InstallDirRegKey HKCU "${REGISTRIERUNG}" "Programmordner"
 
 Var Buchordner
+Var BuchordnerAngelegt
 
 !define MUI_ABORTWARNING
 !define MUI_WELCOMEPAGE_TEXT "Dieser Assistent installiert Quorvantel ${VERSION}, das \
@@ -53,6 +54,7 @@ Var Buchordner
     vorhandenen Buch darf gewählt werden: Installation und Deinstallation ändern darin nichts."
 !define MUI_DIRECTORYPAGE_TEXT_DESTINATION "Buchordner"
 !define MUI_DIRECTORYPAGE_VARIABLE $Buchordner
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE BuchordnerVerlassen
 !insertmacro MUI_PAGE_DIRECTORY
 
 !insertmacro MUI_PAGE_INSTFILES
@@ -62,7 +64,8 @@ Var Buchordner
 !insertmacro MUI_PAGE_FINISH
 
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "Quorvantel wird von Ihrem Benutzerkonto entfernt. Die \
-    Bücher bleiben, wo sie sind: Kein Buchordner und keine Datei eines Buchs wird gelöscht."
+    Bücher bleiben, wo sie sind: Keine Datei eines Buchs wird gelöscht, ein Buchordner nur, \
+    wenn die Installation ihn angelegt hat und er leer ist."
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 
@@ -91,20 +94,43 @@ Function .onInit
     ${EndIf}
 FunctionEnd
 
-; A folder as named from anywhere, "X:\…" or "\\Rechner\…": the silent installation takes
-; /BUCH= and /D= unchecked, and a relative one would name another folder for the start menu's
-; console than for the installer.
-!macro QVT_ORDNER_PRUEFEN ordner was
-    StrCpy $0 "${ordner}" 2 1
-    StrCpy $1 "${ordner}" 2
-    ${If} $0 != ":\"
-    ${AndIf} $1 != "\\"
-        MessageBox MB_ICONSTOP "Der ${was} $\"${ordner}$\" ist kein vollständiger Pfad \
-            (etwa C:\Ordner). Es wurde nichts installiert." /SD IDOK
+; A folder as named from anywhere, "X:\…" (or "\\Rechner\…" for the program): the silent
+; installation takes /BUCH= and /D= unchecked, and a relative one would name another folder for
+; the start menu's console than for the installer. cmd.exe starts in no network path (it falls
+; back to the Windows folder), so the book folder needs a drive letter. $0: the fault, or "".
+!macro QVT_ORDNER_FEHLER ordner was netz
+    StrCpy $0 ""
+    StrCpy $1 "${ordner}" 2 1
+    StrCpy $2 "${ordner}" 2
+    ${If} $2 == "\\"
+    ${AndIfNot} ${netz} == 1
+        StrCpy $0 "Der ${was} $\"${ordner}$\" ist ein Netzwerkpfad, in dem die Konsole von \
+            Windows nicht starten kann. Bitte das Netzlaufwerk mit einem Laufwerksbuchstaben \
+            verbinden und den Ordner darauf wählen (etwa Z:\Kasse)."
+    ${ElseIf} $1 != ":\"
+    ${AndIf} $2 != "\\"
+        StrCpy $0 "Der ${was} $\"${ordner}$\" ist kein vollständiger Pfad (etwa C:\Ordner)."
+    ${EndIf}
+!macroend
+
+; Before anything is written: a fault ends the silent installation with status 2.
+!macro QVT_ORDNER_PRUEFEN ordner was netz
+    !insertmacro QVT_ORDNER_FEHLER ${ordner} ${was} ${netz}
+    ${If} $0 != ""
+        MessageBox MB_ICONSTOP "$0$\r$\nEs wurde nichts installiert." /SD IDOK
         SetErrorLevel 2
         Quit
     ${EndIf}
 !macroend
+
+; On the page the user chooses another.
+Function BuchordnerVerlassen
+    !insertmacro QVT_ORDNER_FEHLER $Buchordner Buchordner 0
+    ${If} $0 != ""
+        MessageBox MB_ICONEXCLAMATION $0
+        Abort
+    ${EndIf}
+FunctionEnd
 
 Function KonsoleOeffnen
     SetOutPath $Buchordner
@@ -112,23 +138,28 @@ Function KonsoleOeffnen
 FunctionEnd
 
 Section "Quorvantel"
-    !insertmacro QVT_ORDNER_PRUEFEN $INSTDIR Programmordner
-    !insertmacro QVT_ORDNER_PRUEFEN $Buchordner Buchordner
+    !insertmacro QVT_ORDNER_PRUEFEN $INSTDIR Programmordner 1
+    !insertmacro QVT_ORDNER_PRUEFEN $Buchordner Buchordner 0
+
+    ; First the book folder, so that one that cannot be made leaves nothing installed. Only a
+    ; folder the installer made itself may the uninstaller take away, and only empty.
+    ${IfNot} ${FileExists} "$Buchordner\*.*"
+        CreateDirectory $Buchordner
+        ${IfNot} ${FileExists} "$Buchordner\*.*"
+            MessageBox MB_ICONSTOP "Der Buchordner $\"$Buchordner$\" lässt sich nicht anlegen. \
+                Es wurde nichts installiert." /SD IDOK
+            SetErrorLevel 2
+            Quit
+        ${EndIf}
+        StrCpy $BuchordnerAngelegt 1
+    ${EndIf}
+
     SetOutPath $INSTDIR
     File "${STUFE}\qvt.exe"
     File "${STUFE}\qvt-Handbuch.txt"
     File "${STUFE}\Lizenz.txt"
     File "${STUFE}\qvt-konsole.cmd"
     WriteUninstaller "$INSTDIR\Deinstallieren.exe"
-
-    ; Only a folder the installer made itself may the uninstaller take away, and only empty.
-    ${IfNot} ${FileExists} "$Buchordner\*.*"
-        CreateDirectory $Buchordner
-        ${IfNot} ${FileExists} "$Buchordner\*.*"
-            Abort "Der Buchordner $Buchordner lässt sich nicht anlegen."
-        ${EndIf}
-        WriteRegStr HKCU "${REGISTRIERUNG}" "AngelegterBuchordner" $Buchordner
-    ${EndIf}
 
     ; The entries' working folder is the path current at CreateShortCut.
     SetShellVarContext current
@@ -142,6 +173,9 @@ Section "Quorvantel"
 
     WriteRegStr HKCU "${REGISTRIERUNG}" "Programmordner" $INSTDIR
     WriteRegStr HKCU "${REGISTRIERUNG}" "Buchordner" $Buchordner
+    ${If} $BuchordnerAngelegt == 1
+        WriteRegStr HKCU "${REGISTRIERUNG}" "AngelegterBuchordner" $Buchordner
+    ${EndIf}
 
     WriteRegStr HKCU "${DEINSTALLATION}" "DisplayName" "Quorvantel"
     WriteRegStr HKCU "${DEINSTALLATION}" "DisplayVersion" "${VERSION}"

@@ -67,15 +67,17 @@ ziel="$(unix "$QVT_ZIEL")" buch="$(unix "$QVT_BUCH")"
 menue="$(unix "$appdata")/Microsoft/Windows/Start Menu/Programs/Quorvantel"
 schluessel='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quorvantel'
 
-# A book folder without its drive names another folder for the console than for the installer:
-# refused before anything is written.
-if windows "$QVT_TMP/$setup" /S /BUCH=Buch; then
-    scheitern "Installation mit relativem Buchordner angenommen"
-fi
-if windows reg query 'HKCU\Software\Quorvantel' >/dev/null 2>&1 ||
-    [[ -e "$(unix "$(umgebung LOCALAPPDATA)")/Programs/Quorvantel" ]]; then
-    scheitern "abgelehnte Installation hinterließ Dateien oder Einträge"
-fi
+# Book folders the console cannot start in as the installer names them, one without its drive
+# and a network path: refused before anything is written.
+for falsch in 'Buch' '\\Rechner\Freigabe\Buch'; do
+    if windows "$QVT_TMP/$setup" /S "/BUCH=$falsch"; then
+        scheitern "Installation mit Buchordner $falsch angenommen"
+    fi
+    if windows reg query 'HKCU\Software\Quorvantel' >/dev/null 2>&1 ||
+        [[ -e "$(unix "$(umgebung LOCALAPPDATA)")/Programs/Quorvantel" ]]; then
+        scheitern "abgelehnte Installation ($falsch) hinterließ Dateien oder Einträge"
+    fi
+done
 
 # As typed in cmd: /D last and unquoted, the book folder quoted; the names come through the
 # environment, so this file stays ASCII.
