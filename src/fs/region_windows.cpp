@@ -2,6 +2,7 @@
 
 #include "fs/win32.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -120,9 +121,9 @@ double ZahlImCLocale(const char* text) {
     // Out of range: beyond double, or below its smallest, as strtod then gives it.
     const bool negativ = *text == '-';
     const char* ziffern = text + (negativ ? 1 : 0);
-    long stellen = 0; // digits before the point, leading zeros not counted
+    long long stellen = 0; // digits before the point, leading zeros not counted
     bool vorKomma = true, ersteZiffer = false;
-    long nullenNachKomma = 0;
+    long long nullenNachKomma = 0;
     const char* p = ziffern;
     for (; p < ende && *p != 'e' && *p != 'E'; ++p) {
         if (*p == '.') {
@@ -134,8 +135,11 @@ double ZahlImCLocale(const char* text) {
             ++nullenNachKomma;
         }
     }
-    const long exponent = p < ende ? std::strtol(p + 1, nullptr, 10) : 0;
-    const long groesse = (stellen > 0 ? stellen : -nullenNachKomma) + exponent;
+    // Held far beyond where a double ends, and far from where the sum below would overflow.
+    constexpr long long Grenze = 1LL << 50;
+    const long long exponent =
+        p < ende ? std::clamp(std::strtoll(p + 1, nullptr, 10), -Grenze, Grenze) : 0;
+    const long long groesse = (stellen > 0 ? stellen : -nullenNachKomma) + exponent;
     const double betrag = groesse > 0 ? HUGE_VAL : 0.0;
     return negativ ? -betrag : betrag;
 }

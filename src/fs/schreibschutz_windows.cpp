@@ -16,14 +16,13 @@ namespace {
 int Schreibfehler(const std::string& ordner, const TDateisystem& fs) {
     if (fs.SchreibschutzStoerung)
         if (const int fehler = fs.SchreibschutzStoerung(ordner)) return fehler;
-    std::string voll = VollerName(ordner);
-    if (voll.empty()) return 0;
-    if (voll.back() != '\\') voll += '\\';
-    wchar_t wurzel[MAX_PATH + 1];
+    const HANDLE h = OeffneEintrag(ordner, true);
+    if (h == INVALID_HANDLE_VALUE) return 0; // not there: the write names why
     DWORD merkmale = 0;
-    if (!::GetVolumePathNameW(Breit(voll).c_str(), wurzel, MAX_PATH + 1) ||
-        !::GetVolumeInformationW(wurzel, nullptr, 0, nullptr, nullptr, &merkmale, nullptr, 0))
-        return 0;
+    const bool gut =
+        ::GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, &merkmale, nullptr, 0);
+    ::CloseHandle(h);
+    if (!gut) return 0;
     return (merkmale & FILE_READ_ONLY_VOLUME) ? EROFS : 0;
 }
 
