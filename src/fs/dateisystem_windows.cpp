@@ -269,8 +269,10 @@ std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* feh
 
 bool TDateisystem::LiesInPuffer(const std::string& name, std::string& puffer) const {
     // A regular file that is no link, read to its end at once; anything else as Lies reads it.
-    const HANDLE h = ::CreateFileW(Breit(name).c_str(), GENERIC_READ, AlleTeilen, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h = IstGeraetename(name)
+                         ? INVALID_HANDLE_VALUE
+                         : ::CreateFileW(Breit(name).c_str(), GENERIC_READ, AlleTeilen, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
         const TEintrag e = AusHandle(h);
         bool gut = false;

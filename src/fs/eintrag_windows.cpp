@@ -5,6 +5,11 @@
 namespace qvt {
 
 TEintrag Eintrag(const std::string& name, bool folgen) {
+    if (IstGeraetename(name)) {
+        TEintrag e;
+        e.art = TEintragsArt::Geraet;
+        return e;
+    }
     const HANDLE h = OeffneEintrag(name, folgen);
     if (h == INVALID_HANDLE_VALUE) return Fehlgeschlagen();
     TEintrag e = AusHandle(h);

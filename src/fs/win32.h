@@ -30,6 +30,10 @@ int LetzterFehler();
 // program treats as a link, unlike those of cloud or deduplicated files, which are the file.
 bool IstNamensverweis(DWORD attribute, DWORD markierung);
 
+// Whether the last part of name is one of the devices Windows finds under that name in every
+// folder ("COM1.qvt" is the serial port): such a name is never opened.
+bool IstGeraetename(const std::string& name);
+
 // Opens name for reading its entry only, never waiting for a device; folgen: through a link.
 HANDLE OeffneEintrag(const std::string& name, bool folgen, DWORD zugriff = FILE_READ_ATTRIBUTES);
 // The entry of an open handle.

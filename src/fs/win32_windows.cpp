@@ -84,6 +84,24 @@ bool IstNamensverweis(DWORD attribute, DWORD markierung) {
     return (attribute & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(markierung);
 }
 
+bool IstGeraetename(const std::string& name) {
+    const auto schraeg = name.find_last_of("/\\");
+    std::string teil = name.substr(schraeg == std::string::npos ? 0 : schraeg + 1);
+    teil = teil.substr(0, teil.find_first_of(".:"));
+    while (!teil.empty() && teil.back() == ' ')
+        teil.pop_back();
+    for (char& c : teil)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (teil == "CON" || teil == "PRN" || teil == "AUX" || teil == "NUL" || teil == "CONIN$" ||
+        teil == "CONOUT$")
+        return true;
+    if (teil.size() < 4 || (teil.compare(0, 3, "COM") != 0 && teil.compare(0, 3, "LPT") != 0))
+        return false;
+    const std::string_view nummer = std::string_view(teil).substr(3);
+    return (nummer.size() == 1 && nummer[0] >= '1' && nummer[0] <= '9') ||
+           nummer == "\xC2\xB9" || nummer == "\xC2\xB2" || nummer == "\xC2\xB3";
+}
+
 HANDLE OeffneEintrag(const std::string& name, bool folgen, DWORD zugriff) {
     return ::CreateFileW(Breit(name).c_str(), zugriff,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
