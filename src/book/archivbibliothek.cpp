@@ -35,7 +35,7 @@ const TArchivBibliothek& ArchivBibliothek() {
     if (!griff) Fehlt(grund);
     TArchivBibliothek b;
 #define QVT_ARCHIV_LADEN(name)                                                                     \
-    b.name = reinterpret_cast<decltype(&::name)>(Funktion(griff, #name));                           \
+    b.name = reinterpret_cast<decltype(&::name)>(Funktion(griff, #name));                          \
     if (!b.name) Fehlt("die Funktion " #name " fehlt darin");
     QVT_ARCHIV_FUNKTIONEN(QVT_ARCHIV_LADEN)
 #undef QVT_ARCHIV_LADEN

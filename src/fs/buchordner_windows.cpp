@@ -5,15 +5,15 @@
 #include "base/fehler.h"
 
 #include <cerrno>
-#include <initguid.h>
-#include <knownfolders.h>
-#include <objbase.h>
-#include <shlobj.h>
 #include <cstring>
 #include <cwchar>
 #include <direct.h>
 #include <fcntl.h>
+#include <initguid.h>
 #include <io.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
 #include <stdlib.h>
 
 namespace qvt {

@@ -104,8 +104,8 @@ int FlusheUngeflushte() {
     }
     int fehler = 0;
     for (const std::wstring& n : namen) {
-        const HANDLE h = ::CreateFileW(n.c_str(), GENERIC_WRITE, AlleTeilen, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        const HANDLE h = ::CreateFileW(n.c_str(), GENERIC_WRITE, AlleTeilen, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) continue; // renamed, or removed: then it needs none
         if (!::FlushFileBuffers(h) && fehler == 0) fehler = LetzterFehler();
         ::CloseHandle(h);
@@ -166,8 +166,8 @@ bool RaeumeTempDateienAuf(const std::string& verzeichnis, std::vector<std::strin
     bool ganz = true;
     do {
         const std::string n = Schmal(d.cFileName, wcslen(d.cFileName));
-        if (IstTempDatei(n) && !(d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY |
-                                                       FILE_ATTRIBUTE_REPARSE_POINT)) &&
+        if (IstTempDatei(n) &&
+            !(d.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
             ::DeleteFileW((pfad + d.cFileName).c_str()))
             continue;
         if (uebrig && n != "." && n != "..") uebrig->push_back(n);
@@ -235,9 +235,9 @@ std::optional<std::string> TDateisystem::Lies(const std::string& name, bool* feh
     if (e.art == TEintragsArt::Ordner) return std::nullopt;
     if (e.art != TEintragsArt::Datei) OeffnenFehler(name, SonderdateiGrund(e.art, zielText));
     if (int f = stoerbar ? Gestoert(TAufruf::Oeffnen, name) : 0) OeffnenFehler(name, f);
-    const HANDLE h = ::CreateFileW(ziel.empty() ? Breit(name).c_str() : ziel.c_str(),
-                                   GENERIC_READ, AlleTeilen, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        ::CreateFileW(ziel.empty() ? Breit(name).c_str() : ziel.c_str(), GENERIC_READ, AlleTeilen,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const int f = LetzterFehler();
         if (f == ENOENT) {
@@ -296,10 +296,9 @@ bool TDateisystem::LiesInPuffer(const std::string& name, std::string& puffer) co
 std::optional<std::string> TDateisystem::LiesEigene(const std::string& name, bool stoerbar,
                                                     std::size_t grenze) const {
     if (int f = stoerbar ? Gestoert(TAufruf::Oeffnen, name) : 0) OeffnenFehler(name, f);
-    const HANDLE h = ::CreateFileW(Breit(name).c_str(), GENERIC_READ, AlleTeilen, nullptr,
-                                   OPEN_EXISTING,
-                                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                   nullptr);
+    const HANDLE h =
+        ::CreateFileW(Breit(name).c_str(), GENERIC_READ, AlleTeilen, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const int f = LetzterFehler();
         if (f == ENOENT) return std::nullopt;
@@ -498,8 +497,8 @@ bool TDateisystem::HaengeZeilenAn(const std::string& name, std::string_view zeil
     bool neu = true;
     HANDLE h = ::CreateFileW(breit.c_str(), GENERIC_READ | GENERIC_WRITE, AlleTeilen, nullptr,
                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE && (::GetLastError() == ERROR_FILE_EXISTS ||
-                                      ::GetLastError() == ERROR_ALREADY_EXISTS)) {
+    if (h == INVALID_HANDLE_VALUE &&
+        (::GetLastError() == ERROR_FILE_EXISTS || ::GetLastError() == ERROR_ALREADY_EXISTS)) {
         neu = false;
         h = ::CreateFileW(breit.c_str(), GENERIC_READ | GENERIC_WRITE, AlleTeilen, nullptr,
                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

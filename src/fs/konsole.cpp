@@ -5,7 +5,7 @@
 namespace qvt {
 
 bool IstTerminal(TStrom strom) {
-    const int fd = strom == TStrom::Eingabe  ? STDIN_FILENO
+    const int fd = strom == TStrom::Eingabe   ? STDIN_FILENO
                    : strom == TStrom::Ausgabe ? STDOUT_FILENO
                                               : STDERR_FILENO;
     return ::isatty(fd);

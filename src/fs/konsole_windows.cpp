@@ -11,7 +11,7 @@
 namespace qvt {
 
 bool IstTerminal(TStrom strom) {
-    const HANDLE h = ::GetStdHandle(strom == TStrom::Eingabe    ? STD_INPUT_HANDLE
+    const HANDLE h = ::GetStdHandle(strom == TStrom::Eingabe   ? STD_INPUT_HANDLE
                                     : strom == TStrom::Ausgabe ? STD_OUTPUT_HANDLE
                                                                : STD_ERROR_HANDLE);
     // A console has a mode; a file, a pipe or the NUL device has none.

@@ -12,12 +12,10 @@ namespace {
 
 // Opens a file for reading, shared with everyone, so that a save may replace it meanwhile.
 int Oeffne(const std::wstring& name, bool ohneVerweis, int& fehler) {
-    const HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS |
-                                       (ohneVerweis ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-                                   nullptr);
+    const HANDLE h = ::CreateFileW(
+        name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (ohneVerweis ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         fehler = LetzterFehler();
         return -1;

@@ -26,11 +26,10 @@ TListe* Liste(void* liste) {
 } // namespace
 
 TOrdner::TOrdner(const std::string& name, bool ohneVerweis, bool liste) {
-    const HANDLE h = ::CreateFileW(Breit(name).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS |
-                                       (ohneVerweis ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-                                   nullptr);
+    const HANDLE h = ::CreateFileW(
+        Breit(name).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (ohneVerweis ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         fehler_ = LetzterFehler();
         return;
@@ -92,11 +91,10 @@ TEintrag TOrdner::Eintrag(const char* name) const {
         e.fehler = EBADF;
         return e;
     }
-    const HANDLE h = ::CreateFileW((l->pfad + Breit(name)).c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                   nullptr);
+    const HANDLE h = ::CreateFileW(
+        (l->pfad + Breit(name)).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Fehlgeschlagen();
     TEintrag e = AusHandle(h);
     ::CloseHandle(h);

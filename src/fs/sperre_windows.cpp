@@ -5,8 +5,8 @@
 #include "base/fehler.h"
 
 #include <cstring>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace qvt {

@@ -8,12 +8,12 @@ namespace qvt {
 
 std::wstring Breit(const std::string& utf8) {
     if (utf8.empty()) return {};
-    const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                                        nullptr, 0);
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring breit(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
     if (n > 0)
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
-                              breit.data(), n);
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), breit.data(),
+                              n);
     return breit;
 }
 
@@ -98,16 +98,15 @@ bool IstGeraetename(const std::string& name) {
     if (teil.size() < 4 || (teil.compare(0, 3, "COM") != 0 && teil.compare(0, 3, "LPT") != 0))
         return false;
     const std::string_view nummer = std::string_view(teil).substr(3);
-    return (nummer.size() == 1 && nummer[0] >= '1' && nummer[0] <= '9') ||
-           nummer == "\xC2\xB9" || nummer == "\xC2\xB2" || nummer == "\xC2\xB3";
+    return (nummer.size() == 1 && nummer[0] >= '1' && nummer[0] <= '9') || nummer == "\xC2\xB9" ||
+           nummer == "\xC2\xB2" || nummer == "\xC2\xB3";
 }
 
 HANDLE OeffneEintrag(const std::string& name, bool folgen, DWORD zugriff) {
-    return ::CreateFileW(Breit(name).c_str(), zugriff,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS | (folgen ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-                         nullptr);
+    return ::CreateFileW(
+        Breit(name).c_str(), zugriff, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (folgen ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
 }
 
 namespace {
@@ -185,8 +184,8 @@ int LiesBisEnde(int fd, std::size_t grenze, std::string& inhalt) {
 std::wstring EndgueltigerName(HANDLE h) {
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = ::GetFinalPathNameByHandleW(h, name.data(),
-                                                    static_cast<DWORD>(name.size()), 0);
+        const DWORD n =
+            ::GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), 0);
         if (n == 0) return {};
         if (n < name.size()) {
             name.resize(n);
