@@ -16,6 +16,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# The window needs a Qt 6 for Windows (MinGW, 64 bit): QVT_QT_WINDOWS names its folder (the one
+# with lib/cmake/Qt6), QT_HOST_PATH a Qt of the same version for this machine (its moc, rcc).
+if(QVT_QT_WINDOWS)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${QVT_QT_WINDOWS})
+    list(APPEND CMAKE_PREFIX_PATH ${QVT_QT_WINDOWS})
+endif()
+
 # The C and C++ runtimes and winpthread linked in, so that one .exe runs without DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
