@@ -13,7 +13,8 @@ source "$quelle/tests/paket/werkzeuge.sh"
 bau="$(cd "$1" && pwd)"
 
 wine="${QVT_WINE:-/usr/lib/wine/wine64}"
-[[ -x "$wine" ]] || braucht wine64
+[[ -x "$wine" ]] || wine="$(command -v wine64 || true)"
+[[ -n "$wine" ]] || braucht wine64
 wineserver="$(dirname "$wine")/wineserver"
 [[ -x "$wineserver" ]] || wineserver="$(command -v wineserver || true)"
 [[ -n "$wineserver" ]] || braucht wineserver
