@@ -2,8 +2,9 @@
 # The Windows installer under Wine, in a prefix of its own: a silent installation into a folder
 # with spaces, with a book folder whose name holds an umlaut and an "&"; the files, the start
 # menu's entries and the uninstall entry; qvt.exe from the program folder and from the console
-# the entry opens, on a book; then the silent uninstallation, which must leave every file of the
-# books untouched, also one kept in the program folder. Then once with the defaults: the book
+# the entry opens, on a book; a second installation, as an update, into the same folders; then
+# the silent uninstallation, which must leave every file of the books untouched, also one kept
+# in the program folder. Then once with the defaults: the book
 # folder is qvt --buchordner's, and, empty, goes with the program.
 #   tests/windows/installer.sh BUILD_DIR    (exit 77 when Wine or makensis is missing)
 set -euo pipefail
@@ -146,6 +147,14 @@ grep -qE "(^|>)qvt ${version//./\\.}\$" <<<"$ausgabe" || scheitern "qvt aus der 
 cp "$quelle/tests/data/skripte/beispiel/erwartet/A_Quorvantel.qvt" "$ziel/"
 stand() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 vorher="$(stand "$buch")"
+
+# --- once more, as an update would: both folders from the first installation, the book's
+# files as they were
+rm "$ziel/qvt.exe"
+windows "$QVT_TMP/$setup" /S || scheitern "erneute Installation: Status $?"
+[[ -s "$ziel/qvt.exe" ]] || scheitern "erneute Installation nicht in $QVT_ZIEL"
+im_link "$konsole" "$QVT_BUCH" || scheitern "erneute Installation vergaß den Buchordner $QVT_BUCH"
+[[ "$(stand "$buch")" == "$vorher" ]] || scheitern "erneute Installation änderte den Buchordner"
 
 # --- silent uninstallation, from the uninstall entry; it runs on as a copy in %TEMP%
 windows "$ziel/Deinstallieren.exe" /S || scheitern "Deinstallation: Status $?"
