@@ -4,8 +4,8 @@
 # menu's entries and the uninstall entry; qvt.exe from the program folder and from the console
 # the entry opens, on a book; a second installation, as an update, into the same folders; then
 # the silent uninstallation, which must leave every file of the books untouched, also one kept
-# in the program folder. Then once with the defaults: the book
-# folder is qvt --buchordner's, and, empty, goes with the program.
+# in the program folder. Then once with the defaults: the book folder is qvt --buchordner's,
+# and, empty, goes with the program.
 #   tests/windows/installer.sh BUILD_DIR    (exit 77 when Wine or makensis is missing)
 set -euo pipefail
 hier="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
