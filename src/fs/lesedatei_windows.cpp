@@ -33,8 +33,9 @@ int Oeffne(const std::wstring& name, bool ohneVerweis, int& fehler) {
 } // namespace
 
 // A device or a pipe is not waited for on Windows: the opening does not block.
-TLesedatei::TLesedatei(const std::string& name, bool ohneVerweis, bool)
-    : fd_(Oeffne(Breit(name), ohneVerweis, fehler_)) {}
+TLesedatei::TLesedatei(const std::string& name, bool ohneVerweis, bool) {
+    fd_ = Oeffne(Breit(name), ohneVerweis, fehler_);
+}
 
 TLesedatei::TLesedatei(const TOrdner& ordner, const char* name) {
     const auto pfad = ordner.Offen() ? EndgueltigerName(AlsHandle(ordner.fd_)) : std::wstring();

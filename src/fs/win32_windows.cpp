@@ -173,6 +173,11 @@ int LiesBisEnde(int fd, std::size_t grenze, std::string& inhalt) {
         if (!::ReadFile(h, puffer, sizeof puffer, &n, nullptr)) {
             const DWORD f = ::GetLastError();
             if (f == ERROR_BROKEN_PIPE || f == ERROR_HANDLE_EOF) return 0;
+            // A folder opened as a file reads as on POSIX, where read says EISDIR.
+            BY_HANDLE_FILE_INFORMATION info;
+            if (::GetFileInformationByHandle(h, &info) &&
+                (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                return EISDIR;
             return Fehlernummer(f);
         }
         if (n == 0) return 0;
