@@ -46,6 +46,10 @@ TVerzeichnisSperre::TVerzeichnisSperre() {
         throw TQvtFehler(std::string("Das Buchungsverzeichnis kann nicht geöffnet werden. ") +
                          std::strerror(fehler));
     const HANDLE m = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    // Another user's program holds it: its mutex is shared with none but its own user.
+    if (!m && ::GetLastError() == ERROR_ACCESS_DENIED)
+        throw TQvtFehler("Das Buchungsverzeichnis wird bereits von einem anderen "
+                         "Quorvantel-Programm benutzt.");
     if (!m)
         throw TQvtFehler(std::string("Das Buchungsverzeichnis kann nicht gesperrt werden. ") +
                          std::strerror(LetzterFehler()));
@@ -92,7 +96,7 @@ bool SperreEinesAnderen(const std::string& verzeichnis) {
         if (gehalten.count(name)) return false;
     }
     const HANDLE m = ::OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
-    if (!m) return false; // nobody has it open
+    if (!m) return ::GetLastError() == ERROR_ACCESS_DENIED; // another user's, or nobody's
     const DWORD warten = ::WaitForSingleObject(m, 0);
     if (warten == WAIT_OBJECT_0 || warten == WAIT_ABANDONED) ::ReleaseMutex(m);
     ::CloseHandle(m);
