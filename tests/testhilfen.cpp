@@ -20,8 +20,8 @@ namespace qvt::test {
 TTempVerzeichnis::TTempVerzeichnis() {
     std::random_device zufall;
     for (int versuch = 0; versuch < 100; ++versuch) {
-        const auto p = std::filesystem::temp_directory_path() /
-                       ("qvt-test-" + std::to_string(zufall()));
+        const auto p =
+            std::filesystem::temp_directory_path() / ("qvt-test-" + std::to_string(zufall()));
         if (std::filesystem::create_directory(p)) {
             pfad_ = p;
             return;
