@@ -6,16 +6,36 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#ifdef _WIN32
+#include <random>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace qvt::test {
 
+#ifdef _WIN32
+// Windows has no mkdtemp: a random name, created exclusively, until one is free.
+TTempVerzeichnis::TTempVerzeichnis() {
+    std::random_device zufall;
+    for (int versuch = 0; versuch < 100; ++versuch) {
+        const auto p =
+            std::filesystem::temp_directory_path() / ("qvt-test-" + std::to_string(zufall()));
+        if (std::filesystem::create_directory(p)) {
+            pfad_ = p;
+            return;
+        }
+    }
+    throw std::runtime_error("no temp directory");
+}
+#else
 TTempVerzeichnis::TTempVerzeichnis() {
     std::string muster = (std::filesystem::temp_directory_path() / "qvt-test-XXXXXX").string();
     if (!mkdtemp(muster.data())) throw std::runtime_error("mkdtemp failed");
     pfad_ = muster;
 }
+#endif
 
 TTempVerzeichnis::~TTempVerzeichnis() {
     std::error_code ec;
@@ -80,7 +100,7 @@ std::map<std::string, std::string> Bestand(const std::filesystem::path& dir) {
     for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
          ++it) {
         const fs::path& p = it->path();
-        const std::string name = p.lexically_relative(dir).string();
+        const std::string name = p.lexically_relative(dir).generic_string(); // "/" on Windows too
         const fs::file_status st = it->symlink_status();
         if (fs::is_symlink(st)) {
             bestand[name] = "<Verweis auf " + fs::read_symlink(p).string() + ">";
@@ -157,6 +177,10 @@ std::vector<std::vector<std::string>> LiesTabelle(const std::string& relativerPf
 }
 
 bool OhneRootRechte(const std::filesystem::path& dir, const std::function<bool()>& f) {
+#ifdef _WIN32
+    (void)dir; // no root to drop
+    return f();
+#else
     if (::geteuid() != 0) return f();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -167,6 +191,7 @@ bool OhneRootRechte(const std::filesystem::path& dir, const std::function<bool()
     int status = 0;
     return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
+#endif
 }
 
 } // namespace qvt::test

@@ -10,6 +10,9 @@ namespace qvt {
 // What a temporary file adds to the name of its data file: "." before, ".tmp-XXXXXX" after.
 // A data file's name leaves room for it within the longest file name.
 inline constexpr std::size_t TempZusatz = 12;
+// The longest file name, in bytes: the POSIX file systems' limit, and within the 255 characters
+// of Windows.
+inline constexpr std::size_t LaengsterDateiname = 255;
 
 inline constexpr const char* PaktDateiName = "A_Quorvantel.qvt";
 // A month's files: the part before the month, and every data file's ending.

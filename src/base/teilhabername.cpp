@@ -4,7 +4,6 @@
 #include "base/dateinamen.h"
 
 #include <array>
-#include <climits>
 
 namespace qvt {
 
@@ -130,7 +129,7 @@ std::optional<std::string> TeilhaberNameFehler(std::string_view name) {
     if (BeginntOhneFall(name, "A_Kassendaten")) return vorn + "so heißen die Kassendateien.";
     if (BeginntOhneFall(name, "A_Anwaltshonorare")) return vorn + "so heißen die Honorardateien.";
     // The file name, and beside it the temporary file of its save.
-    if (name.size() + std::string_view(".qvt").size() + TempZusatz > NAME_MAX)
+    if (name.size() + std::string_view(".qvt").size() + TempZusatz > LaengsterDateiname)
         return vorn + "er ist für einen Dateinamen zu lang.";
     return std::nullopt;
 }

@@ -1,8 +1,8 @@
 #include "book/archivbibliothek.h"
 
 #include "base/fehler.h"
+#include "fs/bibliothek.h"
 
-#include <dlfcn.h>
 #include <mutex>
 #include <string>
 
@@ -10,10 +10,10 @@ namespace qvt {
 
 namespace {
 
-constexpr const char* Bibliothek = "libarchive.so.13";
+const std::string Bibliothek = BibliotheksDatei("archive", 13);
 
 [[noreturn]] void Fehlt(const std::string& grund) {
-    throw TQvtFehler("Die Bibliothek \"" + std::string(Bibliothek) +
+    throw TQvtFehler("Die Bibliothek \"" + Bibliothek +
                      "\", mit der Quorvantel Sicherungen schreibt und liest, lässt sich nicht "
                      "laden (" +
                      grund +
@@ -30,14 +30,12 @@ const TArchivBibliothek& ArchivBibliothek() {
     const std::lock_guard<std::mutex> halten(sperre);
     if (geladen) return bibliothek;
     // Never closed: the process keeps what it has loaded, as when it was linked.
-    void* griff = ::dlopen(Bibliothek, RTLD_NOW | RTLD_LOCAL);
-    if (!griff) {
-        const char* grund = ::dlerror();
-        Fehlt(grund ? grund : "unbekannter Grund");
-    }
+    std::string grund;
+    void* griff = LadeBibliothek(Bibliothek, grund);
+    if (!griff) Fehlt(grund);
     TArchivBibliothek b;
 #define QVT_ARCHIV_LADEN(name)                                                                     \
-    b.name = reinterpret_cast<decltype(&::name)>(::dlsym(griff, #name));                           \
+    b.name = reinterpret_cast<decltype(&::name)>(Funktion(griff, #name));                          \
     if (!b.name) Fehlt("die Funktion " #name " fehlt darin");
     QVT_ARCHIV_FUNKTIONEN(QVT_ARCHIV_LADEN)
 #undef QVT_ARCHIV_LADEN

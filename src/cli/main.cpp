@@ -4,6 +4,7 @@
 #include "book/buchform.h"
 #include "book/sicherung.h"
 #include "fs/buchordner.h"
+#include "fs/konsole.h"
 #include "fs/ordner.h"
 #include "fs/sperre.h"
 #include "report/ausgabe.h"
@@ -32,7 +33,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unistd.h> // isatty
 #include <vector>
 
 namespace {
@@ -54,7 +54,7 @@ public:
     void Hinweis(const std::string& text) override { std::cerr << "Hinweis: " << text << "\n"; }
     bool Frage(const std::string& text, const std::string& titel) override {
         if (ja) return true;
-        if (!::isatty(STDIN_FILENO)) return false;
+        if (!IstTerminal(TStrom::Eingabe)) return false;
         std::cerr << titel << ": " << text << " [j/N] " << std::flush;
         std::string antwort;
         if (!std::getline(std::cin, antwort)) return false;
@@ -94,7 +94,7 @@ private:
         return KodiereDatum(t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
     }
     TDateTime heute_ = HeuteVomSystem();
-    bool terminal_ = ::isatty(STDERR_FILENO);
+    bool terminal_ = IstTerminal(TStrom::Fehlerausgabe);
     bool fortschrittOffen_ = false;
 };
 
@@ -840,7 +840,7 @@ int NurLesen(const TBefehl& befehl, const TKonsole& vorlage, const TArgumente& p
 int main(int argc, char** argv) {
     if (const auto hinweis = LocaleAusUmgebung())
         std::cerr << "Hinweis: " << FehlerboxText(*hinweis) << "\n";
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = Programmargumente(argc, argv);
     std::string verzeichnis;
     bool buchordner = false;
     TKonsole konsole;

@@ -1,6 +1,7 @@
 #include "fs/dateisystem.h"
 
 #include "fs/posix.h"
+#include "fs/tempname.h"
 
 #include "base/dateinamen.h"
 #include "base/fehler.h"
@@ -20,10 +21,6 @@
 namespace qvt {
 
 namespace {
-
-constexpr std::string_view TempMarke = ".tmp-";
-constexpr std::size_t TempZufallsLaenge = 6; // the XXXXXX of mkstemp
-static_assert(TempZusatz == 1 + TempMarke.size() + TempZufallsLaenge);
 
 [[noreturn]] void OeffnenFehler(const std::string& name, const std::string& grund) {
     throw TQvtFehler("Datei " + VollerName(name) + " kann nicht geöffnet werden. " + grund);
@@ -112,52 +109,10 @@ int FlushVerzeichnis(const std::string& verzeichnis, bool ganzesDateisystem) {
 
 } // namespace
 
-std::string ZuGrossGrund(unsigned long long bytes) {
-    return "größer als " + std::to_string(GroessteDatei >> 20) + " MiB (" + std::to_string(bytes) +
-           " Bytes); so große Dateien liest Quorvantel nicht";
-}
-
-std::string NameOhneFall(std::string_view name) {
-    std::string klein(name);
-    for (std::size_t i = 0; i < klein.size(); ++i) {
-        const auto c = static_cast<unsigned char>(klein[i]);
-        if (c < 0x80) { // a partner's name is mostly ASCII: asked at every booking
-            if (c >= 'A' && c <= 'Z') klein[i] = static_cast<char>(c + 32);
-            continue;
-        }
-        const auto n = i + 1 < klein.size() ? static_cast<unsigned char>(klein[i + 1]) : 0;
-        if (c == 0xC3 && n >= 0x80 && n <= 0x9E && n != 0x97) {
-            klein[++i] = static_cast<char>(n + 0x20);
-        } else if (c == 0xC5 && (n == 0xA0 || n == 0x92 || n == 0xBD)) {
-            klein[++i] = static_cast<char>(n + 1);
-        } else if (c == 0xC5 && n == 0xB8) { // Y with diaeresis: its small form is C3 BF
-            klein[i] = static_cast<char>(0xC3);
-            klein[++i] = static_cast<char>(0xBF);
-        } else if (c >= 0xC0 && n >= 0x80 && n < 0xC0) {
-            ++i; // the continuation byte of another character
-        }
-    }
-    return klein;
-}
-
 std::string VollerName(const std::string& name) {
     std::error_code ec;
     auto p = std::filesystem::absolute(name, ec);
     return ec ? name : p.lexically_normal().string();
-}
-
-bool IstTempDatei(std::string_view name) {
-    if (name.size() < TempZusatz + 1 || name.front() != '.') return false;
-    // mkstemp draws letters and digits only; a data file's name ends with ".qvt", so none of
-    // them, whatever a partner is called, ends like this.
-    for (char c : name.substr(name.size() - TempZufallsLaenge))
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-            return false;
-    const std::size_t marke = name.size() - TempZufallsLaenge - TempMarke.size();
-    if (name.substr(marke, TempMarke.size()) != TempMarke) return false;
-    // Only of the files the program writes: the data files and the journal.
-    const std::string_view ziel = name.substr(1, marke - 1);
-    return ziel == "journal" || (ziel.size() > 4 && ziel.substr(ziel.size() - 4) == ".qvt");
 }
 
 bool RaeumeTempDateienAuf(const std::string& verzeichnis, std::vector<std::string>* uebrig) {

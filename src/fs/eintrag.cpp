@@ -55,24 +55,4 @@ std::string VerweisZiel(const std::string& name) {
     return n > 0 ? std::string(puffer, static_cast<std::size_t>(n)) : std::string();
 }
 
-const char* ArtText(TEintragsArt art) {
-    switch (art) {
-    case TEintragsArt::Datei:
-        return "eine Datei";
-    case TEintragsArt::Ordner:
-        return "ein Ordner";
-    case TEintragsArt::Verweis:
-        return "ein Verweis";
-    case TEintragsArt::Fifo:
-        return "ein FIFO";
-    case TEintragsArt::Geraet:
-        return "ein Gerät";
-    case TEintragsArt::Socket:
-        return "ein Socket";
-    case TEintragsArt::Anderes:
-        break;
-    }
-    return "etwas anderes";
-}
-
 } // namespace qvt

@@ -3,8 +3,10 @@
 #include "fs/eintrag.h"
 #include "transaction/protokoll.h"
 
+#include <chrono>
 #include <map>
 #include <optional>
+#include <thread>
 
 namespace qvt {
 
@@ -77,7 +79,7 @@ TKettenPruefung PruefeKette(const std::string& verzeichnis) {
         const long long vorher = Ruhestand(fs);
         TKettenPruefung p = PruefeKetteEinmal(fs, verzeichnis);
         if ((vorher >= 0 && Ruhestand(fs) == vorher) || versuch == 200) return p;
-        ::usleep(10 * 1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "region.h"
 
-#include <langinfo.h>
-#include <locale.h>
+#include "fs/region.h"
 
 #include <cctype>
 #include <optional>
@@ -33,16 +32,6 @@ TRegion TRegion::Rueckfall() {
 }
 
 namespace {
-
-// The thread's locale if one is set (uselocale), else the global one.
-std::optional<std::string> Langinfo(nl_item eintrag) {
-    locale_t lokal = uselocale(static_cast<locale_t>(0));
-    const char* s = (lokal == LC_GLOBAL_LOCALE || lokal == static_cast<locale_t>(0))
-                        ? nl_langinfo(eintrag)
-                        : nl_langinfo_l(eintrag, lokal);
-    if (!s) return std::nullopt;
-    return std::string(s);
-}
 
 struct TFormat {
     std::string Text;
@@ -162,11 +151,11 @@ std::optional<char> DatumTrennerAus(const TFormat& f) {
 TRegion TRegion::AusLocale() {
     TRegion r = Rueckfall();
 
-    if (auto radix = Langinfo(RADIXCHAR);
+    if (auto radix = Regionsangabe(TRegionsAngabe::Dezimaltrenner);
         radix && radix->size() == 1 && static_cast<unsigned char>((*radix)[0]) < 0x80)
         r.DezimalTrenner = (*radix)[0];
 
-    if (auto dfmt = Langinfo(D_FMT); dfmt && !dfmt->empty()) {
+    if (auto dfmt = Regionsangabe(TRegionsAngabe::Datumsformat); dfmt && !dfmt->empty()) {
         TFormat probe;
         if (Uebersetze(*dfmt, true, '/', probe)) {
             if (auto trenner = DatumTrennerAus(probe)) {
@@ -183,7 +172,7 @@ TRegion TRegion::AusLocale() {
         }
     }
 
-    if (auto tfmt = Langinfo(T_FMT); tfmt && !tfmt->empty()) {
+    if (auto tfmt = Regionsangabe(TRegionsAngabe::Zeitformat); tfmt && !tfmt->empty()) {
         TFormat f;
         // The token format has a 12-hour clock exactly when a marker is present.
         if (Uebersetze(*tfmt, false, r.DatumTrenner, f) && f.Felder > 0 &&
@@ -191,8 +180,8 @@ TRegion TRegion::AusLocale() {
             r.LangeZeit = f.Text;
     }
 
-    if (auto am = Langinfo(AM_STR)) r.Vormittag = *am;
-    if (auto pm = Langinfo(PM_STR)) r.Nachmittag = *pm;
+    if (auto am = Regionsangabe(TRegionsAngabe::Vormittag)) r.Vormittag = *am;
+    if (auto pm = Regionsangabe(TRegionsAngabe::Nachmittag)) r.Nachmittag = *pm;
     return r;
 }
 

@@ -1,6 +1,8 @@
 // Number parts of the value text forms: reals, amounts and integers.
 #include "werte.h"
 
+#include "fs/region.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 
 namespace qvt {
 
@@ -67,11 +68,6 @@ std::optional<TZahlText> ZerlegeZahl(std::string_view s, char trenner) {
         ++i;
     if (i != n) return std::nullopt;
     return z;
-}
-
-locale_t CLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
 }
 
 // Rounds the digit string up by one unit in its last place; true when it overflowed to 1000...
@@ -328,7 +324,7 @@ std::optional<double> TextZuReal(std::string_view text, const TRegion& r) {
     c += z->bruch;
     c += 'e';
     c += std::to_string(z->exponent);
-    const double wert = strtod_l(c.c_str(), nullptr, CLocale());
+    const double wert = ZahlImCLocale(c.c_str());
     if (std::isinf(wert)) return std::nullopt;
     return wert;
 }

@@ -110,6 +110,8 @@ TEST(DatumText, SchraegstrichIstDerDatumstrenner) {
     EXPECT_EQ(DatumText(KodiereDatum(2006, 3, 5), r), "5.3.2006 Tag 5");
 }
 
+// The POSIX locales; Windows has none of them and reads its regional settings from the system.
+#ifndef _WIN32
 bool RegionGleich(const TRegion& a, const TRegion& b) {
     return a.DezimalTrenner == b.DezimalTrenner && a.DatumTrenner == b.DatumTrenner &&
            a.KurzesDatum == b.KurzesDatum && a.LangeZeit == b.LangeZeit &&
@@ -146,6 +148,7 @@ TEST(AusLocale, C) {
     EXPECT_EQ(r->Nachmittag, "PM");
     EXPECT_EQ(DatumZeitText(KodiereDatum(2006, 3, 5) + 0.75, *r), "03/05/06 18:00:00");
 }
+#endif
 
 } // namespace
 } // namespace qvt

@@ -142,7 +142,7 @@ TStand LiesStand(const fs::path& dir) {
 std::map<std::string, std::optional<std::string>> Inhalt(const fs::path& dir) {
     std::map<std::string, std::optional<std::string>> inhalt;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        const std::string pfad = e.path().lexically_relative(dir).string();
+        const std::string pfad = e.path().lexically_relative(dir).generic_string();
         if (e.is_directory())
             inhalt[pfad] = std::nullopt;
         else
