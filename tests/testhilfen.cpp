@@ -100,7 +100,13 @@ std::map<std::string, std::string> Bestand(const std::filesystem::path& dir) {
     for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
          ++it) {
         const fs::path& p = it->path();
-        const std::string name = p.lexically_relative(dir).generic_string(); // "/" on Windows too
+#ifdef _WIN32
+        // "/" and UTF-8, as the names are written in the tests.
+        const std::u8string u8 = p.lexically_relative(dir).generic_u8string();
+        const std::string name(u8.begin(), u8.end());
+#else
+        const std::string name = p.lexically_relative(dir).generic_string();
+#endif
         const fs::file_status st = it->symlink_status();
         if (fs::is_symlink(st)) {
             bestand[name] = "<Verweis auf " + fs::read_symlink(p).string() + ">";

@@ -17,7 +17,14 @@ public:
     TTempVerzeichnis(const TTempVerzeichnis&) = delete;
     TTempVerzeichnis& operator=(const TTempVerzeichnis&) = delete;
     const std::filesystem::path& Pfad() const { return pfad_; }
-    std::filesystem::path operator/(std::string_view name) const { return pfad_ / name; }
+    std::filesystem::path operator/(std::string_view name) const {
+#ifdef _WIN32
+        // The tests' names are UTF-8; a narrow name would be read in the ANSI code page there.
+        return pfad_ / std::filesystem::path(std::u8string(name.begin(), name.end()));
+#else
+        return pfad_ / name;
+#endif
+    }
 
 private:
     std::filesystem::path pfad_;

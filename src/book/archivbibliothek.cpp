@@ -16,9 +16,8 @@ const std::string Bibliothek = BibliotheksDatei("archive", 13);
     throw TQvtFehler("Die Bibliothek \"" + Bibliothek +
                      "\", mit der Quorvantel Sicherungen schreibt und liest, lässt sich nicht "
                      "laden (" +
-                     grund +
-                     "). Bitte das Paket libarchive13 installieren; alle anderen Befehle gehen "
-                     "auch ohne sie");
+                     grund + "). " + BibliothekBereitstellen(Bibliothek, "libarchive13") +
+                     "; alle anderen Befehle gehen auch ohne sie");
 }
 
 } // namespace

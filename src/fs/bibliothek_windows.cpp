@@ -10,6 +10,12 @@ std::string BibliotheksDatei(const std::string& stamm, int) {
     return stamm + ".dll";
 }
 
+std::string BibliothekBereitstellen(const std::string& datei, const std::string&) {
+    // The two folders LadeBibliothek searches, and no other.
+    return "Bitte \"" + datei +
+           "\" (64 Bit) in den Ordner des Programms oder in den Systemordner von Windows legen";
+}
+
 void* LadeBibliothek(const std::string& datei, std::string& grund) {
     // Only from the program's folder and the system's, never from the working directory,
     // which is the book's and may hold anything.

@@ -272,7 +272,8 @@ struct TPaarSumme {
 TStromausfall::TStromausfall() {
     for (auto it = fs::recursive_directory_iterator("."); it != fs::recursive_directory_iterator();
          ++it) {
-        const std::string pfad = it->path().lexically_relative(".").string();
+        // "/" as in the names the seam reports, on Windows too.
+        const std::string pfad = it->path().lexically_relative(".").generic_string();
         const fs::file_status st = it->symlink_status();
         if (fs::is_directory(st)) {
             anfang_[pfad] = std::nullopt;

@@ -72,6 +72,10 @@ TEST(GrossKlein, EinTeilhaberIstSeineDateiInJederSchreibung) {
     for (const bool befehlFolgt : {false, true})
         for (const auto& f : faelle) {
             SCOPED_TRACE(std::string(f.name) + (befehlFolgt ? ", nach dem Start von qvt" : ""));
+#ifdef _WIN32
+            // A Windows folder holds one spelling of a name: the second file replaces the first.
+            if (std::string_view(f.name).starts_with("ZweiDateien")) continue;
+#endif
             TTestBuch t;
             t.MitPakt();
             f.vorbereiten(t);

@@ -9,6 +9,11 @@
 #include <functional>
 #include <set>
 #include <unistd.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#endif
 
 namespace qvt::test {
 namespace {
@@ -258,7 +263,14 @@ TEST(Autobuchen, Dateifehler) {
         }
     }
     SchreibeDatei(t.dir / "gesperrt.txt", "NeuPakt,01.03.2006\r\n");
+#ifdef _WIN32
+    // No mode bits forbid reading there: another program holds the file open for itself alone.
+    int gesperrt = -1;
+    ASSERT_EQ(::_wsopen_s(&gesperrt, (t.dir / "gesperrt.txt").c_str(), _O_RDONLY, _SH_DENYRW, 0),
+              0);
+#else
     std::filesystem::permissions(t.dir / "gesperrt.txt", std::filesystem::perms::none);
+#endif
     EXPECT_TRUE(OhneRootRechte(t.dir.Pfad(), [&] {
         try {
             t.buch.Autobuchen("gesperrt.txt");
@@ -267,6 +279,9 @@ TEST(Autobuchen, Dateifehler) {
             return FehlerboxText(e.what()) == "Dateizugriff verweigert.";
         }
     }));
+#ifdef _WIN32
+    ::_close(gesperrt);
+#endif
     EXPECT_FALSE(t.Da("A_Quorvantel.qvt"));
 }
 

@@ -41,6 +41,7 @@ TEST_P(ProtokollArgument, StehtAlsEinWirkungslosesWortAufEinerZeile) {
         EXPECT_FALSE(c == 0xC2 && static_cast<unsigned char>(zeile[i + 1]) < 0xA0) << i;
         EXPECT_NE(zeile.substr(i, 2), "\xE2\x80") << i; // U+2000-U+203F: separators, marks
     }
+#ifndef _WIN32 // the quoting is a POSIX shell's; Windows has none to ask
     // The shell sees three words and runs nothing: the sentinel stays absent.
     TTempVerzeichnis dir;
     TArbeitsverzeichnis im(dir.Pfad());
@@ -52,6 +53,7 @@ TEST_P(ProtokollArgument, StehtAlsEinWirkungslosesWortAufEinerZeile) {
     ::pclose(sh);
     EXPECT_EQ(std::string(aus, n), "3") << aufruf;
     EXPECT_FALSE(fs::exists(dir / "pwned")) << aufruf;
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
