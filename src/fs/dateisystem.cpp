@@ -1,5 +1,6 @@
 #include "fs/dateisystem.h"
 
+#include "fs/dateifehler.h"
 #include "fs/posix.h"
 #include "fs/tempname.h"
 
@@ -21,22 +22,6 @@
 namespace qvt {
 
 namespace {
-
-[[noreturn]] void OeffnenFehler(const std::string& name, const std::string& grund) {
-    throw TQvtFehler("Datei " + VollerName(name) + " kann nicht geöffnet werden. " + grund);
-}
-
-[[noreturn]] void OeffnenFehler(const std::string& name, int fehler) {
-    OeffnenFehler(name, std::strerror(fehler));
-}
-
-[[noreturn]] void ErstellenFehler(const std::string& name, const std::string& grund) {
-    throw TQvtFehler("Datei \"" + VollerName(name) + "\" kann nicht erstellt werden. " + grund);
-}
-
-[[noreturn]] void ErstellenFehler(const std::string& name, int fehler) {
-    ErstellenFehler(name, std::strerror(fehler));
-}
 
 // Whether a link's target (as realpath gives it) lies in the book folder, the working
 // directory, or below it.

@@ -1,5 +1,6 @@
 #include "fs/dateisystem.h"
 
+#include "fs/dateifehler.h"
 #include "fs/tempname.h"
 #include "fs/win32.h"
 
@@ -18,22 +19,6 @@
 namespace qvt {
 
 namespace {
-
-[[noreturn]] void OeffnenFehler(const std::string& name, const std::string& grund) {
-    throw TQvtFehler("Datei " + VollerName(name) + " kann nicht geöffnet werden. " + grund);
-}
-
-[[noreturn]] void OeffnenFehler(const std::string& name, int fehler) {
-    OeffnenFehler(name, std::strerror(fehler));
-}
-
-[[noreturn]] void ErstellenFehler(const std::string& name, const std::string& grund) {
-    throw TQvtFehler("Datei \"" + VollerName(name) + "\" kann nicht erstellt werden. " + grund);
-}
-
-[[noreturn]] void ErstellenFehler(const std::string& name, int fehler) {
-    ErstellenFehler(name, std::strerror(fehler));
-}
 
 constexpr DWORD AlleTeilen = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

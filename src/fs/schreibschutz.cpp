@@ -1,22 +1,20 @@
 // Whether the book may be written at all, asked of the system before a command tries.
 #include "fs/dateisystem.h"
 
+#include "fs/buchordner.h"
+#include "fs/eintrag.h"
+#include "fs/schreibrecht.h"
+
 #include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qvt {
 
 namespace {
 
-// The folder's errno for writing and making entries in it; 0 when it may be written.
 int Schreibfehler(const std::string& ordner, const TDateisystem& fs) {
     if (fs.SchreibschutzStoerung)
         if (const int fehler = fs.SchreibschutzStoerung(ordner)) return fehler;
-    // The effective user, as the writes would be made.
-    return ::faccessat(AT_FDCWD, ordner.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    return OrdnerSchreibfehler(ordner);
 }
 
 std::optional<std::string> Grund(int fehler) {
@@ -34,15 +32,17 @@ std::optional<std::string> Grund(int fehler) {
 } // namespace
 
 std::optional<std::string> TDateisystem::Schreibschutz(const std::string& verborgen) const {
-    std::error_code ec;
-    std::string buch = std::filesystem::current_path(ec).string();
-    if (ec) buch = ".";
+    std::string buch = ".";
+    try {
+        buch = Arbeitsverzeichnis();
+    } catch (const std::exception&) {
+    }
     if (auto grund = Grund(Schreibfehler(".", *this)))
         return "Das Buchungsverzeichnis \"" + buch + "\" ist schreibgeschützt: " + *grund;
     // A hidden folder not yet there is made in the book's, which may be written; anything else
     // in its place is the start's to refuse, with its own message.
-    struct stat st;
-    if (::lstat(verborgen.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    const TEintrag e = Eintrag(verborgen, false);
+    if (!e.Da() || e.art != TEintragsArt::Ordner) return std::nullopt;
     if (auto grund = Grund(Schreibfehler(verborgen, *this)))
         return "Der Ordner \"" + VollerName(verborgen) +
                "\" des Buchs ist schreibgeschützt: " + *grund;
